@@ -1,0 +1,54 @@
+#include "program_state.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdlib>
+
+#include "start_window.h"
+
+namespace {
+std::unique_ptr<ProgramState>& instance() {
+  static std::unique_ptr<ProgramState> s;
+  return s;
+}
+}  // namespace
+
+ProgramState& state() { return *instance(); }
+bool state_exists() { return instance() != nullptr; }
+
+static void init_core_resources() { Q_INIT_RESOURCE(core_resources); }
+
+void init_statics() {
+  init_core_resources();  // the icons and sounds built into a static library
+  auto s = std::make_unique<ProgramState>();
+  // The lists, groups and slots in the order the program declares them.
+  s->main_image_list = std::make_unique<PictureGroup>();
+  s->change_table_image_list = std::make_unique<PictureGroup>();
+  s->settings_image_list = std::make_unique<PictureGroup>();
+  s->points_image_list = std::make_unique<PictureGroup>();
+  s->login_image_list = std::make_unique<PictureGroup>();
+  instance() = std::move(s);
+}
+
+void free_statics() {
+  if (!instance()) return;
+  ProgramState& s = *instance();
+  s.db_connection.reset();
+  // Workers keep their own reference to a lock; the slots only drop theirs.
+  s.card_reader_lock.lock.reset();
+  s.trim_lock.lock.reset();
+  s.mail_lock.lock.reset();
+  instance().reset();
+}
+
+int program_entry(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QDir::setCurrent(QCoreApplication::applicationDirPath());
+  init_statics();
+  std::atexit(free_statics);
+  open_start_window();
+  const int rc = app.exec();
+  free_statics();
+  return rc;
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// GBK (code page 936) at the byte boundaries: INI files, service scripts,
+// raw printer text and byte-counted lengths. Everything else is UTF-8/QString.
+namespace gbk {
+QByteArray encode(const QString& text);
+QString decode(const QByteArray& bytes);
+// True when the bytes are a complete, valid GBK text.
+bool isValid(const QByteArray& bytes);
+// Length of the text in GBK bytes (a Chinese character counts 2).
+int byteLength(const QString& text);
+}  // namespace gbk

@@ -1,0 +1,152 @@
+#include "ini_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+#include <vector>
+
+#include "gbk.h"
+
+namespace {
+
+struct Line {
+  QByteArray raw;  // bytes of the line without its line end
+  enum Kind { Other, Section, Entry } kind = Other;
+  QString name;    // section name or key
+  QString value;   // value of an entry
+};
+
+struct Document {
+  std::vector<Line> lines;
+  QByteArray eol = "\r\n";
+  bool endsWithEol = true;
+};
+
+QString trimmed(const QString& s) {
+  int b = 0, e = static_cast<int>(s.size());
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.mid(b, e - b);
+}
+
+Line parseLine(const QByteArray& raw) {
+  Line line;
+  line.raw = raw;
+  const QString text = trimmed(gbk::decode(raw));
+  if (text.startsWith('[')) {
+    int close = static_cast<int>(text.indexOf(']'));
+    line.kind = Line::Section;
+    line.name = trimmed(close < 0 ? text.mid(1) : text.mid(1, close - 1));
+    return line;
+  }
+  int eq = static_cast<int>(text.indexOf('='));
+  if (eq > 0) {
+    line.kind = Line::Entry;
+    line.name = trimmed(text.left(eq));
+    QString v = trimmed(text.mid(eq + 1));
+    // A value wholly in matching quotes is read without them, as Windows does.
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+      v = v.mid(1, v.size() - 2);
+    line.value = v;
+  }
+  return line;
+}
+
+std::optional<Document> load(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray data = f.readAll();
+  Document doc;
+  if (data.isEmpty()) return doc;
+  doc.eol = data.contains("\r\n") || !data.contains('\n') ? QByteArray("\r\n") : QByteArray("\n");
+  doc.endsWithEol = data.endsWith('\n');
+  const QList<QByteArray> parts = data.split('\n');
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    QByteArray raw = parts[i];
+    if (i == parts.size() - 1 && raw.isEmpty()) break;  // after the final line end
+    if (raw.endsWith('\r')) raw.chop(1);
+    doc.lines.push_back(parseLine(raw));
+  }
+  return doc;
+}
+
+bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Index range [first, last) of the lines that belong to the first section named so; first points
+// at the header. Returns false when there is no such section.
+bool findSection(const Document& doc, const QString& section, size_t& header, size_t& end) {
+  for (size_t i = 0; i < doc.lines.size(); ++i) {
+    if (doc.lines[i].kind == Line::Section && same(doc.lines[i].name, section)) {
+      header = i;
+      end = i + 1;
+      while (end < doc.lines.size() && doc.lines[end].kind != Line::Section) ++end;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QString read_ini_value(const QString& section, const QString& key, const QString& def, const QString& file) {
+  auto doc = load(file);
+  if (!doc) return def;
+  size_t header = 0, end = 0;
+  if (!findSection(*doc, section, header, end)) return def;
+  for (size_t i = header + 1; i < end; ++i) {
+    const Line& l = doc->lines[i];
+    if (l.kind == Line::Entry && same(l.name, key)) return l.value;
+  }
+  return def;
+}
+
+bool write_ini_value(const QString& section, const QString& key, const QString& value, const QString& file) {
+  Document doc = load(file).value_or(Document{});
+  const QByteArray entry = gbk::encode(key + "=" + value);
+  size_t header = 0, end = 0;
+  if (findSection(doc, section, header, end)) {
+    bool replaced = false;
+    size_t lastContent = header;
+    for (size_t i = header + 1; i < end; ++i) {
+      Line& l = doc.lines[i];
+      if (l.kind == Line::Entry && same(l.name, key)) {
+        l = parseLine(entry);
+        replaced = true;
+        break;
+      }
+      if (!trimmed(gbk::decode(l.raw)).isEmpty()) lastContent = i;
+    }
+    if (!replaced)
+      doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), parseLine(entry));
+  } else {
+    doc.lines.push_back(parseLine(gbk::encode("[" + section + "]")));
+    doc.lines.push_back(parseLine(entry));
+    doc.endsWithEol = true;
+  }
+  QByteArray out;
+  for (size_t i = 0; i < doc.lines.size(); ++i) {
+    out += doc.lines[i].raw;
+    if (i + 1 < doc.lines.size() || doc.endsWithEol) out += doc.eol;
+  }
+  QSaveFile f(file);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  if (f.write(out) != out.size()) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
+QStringList read_ini_section_names(const QString& file) {
+  QStringList names;
+  auto doc = load(file);
+  if (!doc) return names;
+  for (const Line& l : doc->lines) {
+    if (l.kind != Line::Section) continue;
+    bool seen = false;
+    for (const QString& n : names) seen = seen || same(n, l.name);
+    if (!seen) names << l.name;
+  }
+  return names;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Loads the start window of buffetpos (the login window).
+void open_start_window();

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Regenerates the pictures and sounds held inside the programs (core/resources) and the
+# sounds of the run folder (assets/wav). Needs ImageMagick and python3; the results are
+# committed, so a build never runs this.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+res=$here/core/resources
+
+convert -size 77x77 xc:none -fill '#d93025' -draw 'circle 38,38 38,3' \
+  -stroke white -strokewidth 8 -draw 'line 24,24 52,52' -draw 'line 52,24 24,52' \
+  -define png:exclude-chunks=date,time "$res/icons/error.png"
+convert -size 77x77 xc:none -fill '#1a73e8' -draw 'circle 38,38 38,3' \
+  -fill white -draw 'circle 38,21 38,16' -draw 'roundrectangle 33,30 43,60 3,3' \
+  -define png:exclude-chunks=date,time "$res/icons/information.png"
+
+python3 - "$res/wav/alert.wav" "$here/assets/wav/提示.wav" <<'PY'
+import math, struct, sys
+
+def wav(path, frames, tones, rate=44100, channels=2):
+    data = bytearray()
+    for i in range(frames):
+        t = i / rate
+        v = 0.0
+        for start, freq in tones:
+            if t >= start:
+                dt = t - start
+                v += math.sin(2 * math.pi * freq * dt) * math.exp(-4.0 * dt)
+        s = int(max(-1.0, min(1.0, v * 0.35)) * 32767)
+        data += struct.pack('<h', s) * channels
+    header = b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVE'
+    header += b'fmt ' + struct.pack('<IHHIIHH', 16, 1, channels, rate, rate * channels * 2, channels * 2, 16)
+    header += b'data' + struct.pack('<I', len(data))
+    open(path, 'wb').write(header + bytes(data))
+
+# The alert: two falling tones, 60060 frames = 240,284 bytes with its header.
+wav(sys.argv[1], 60060, [(0.0, 880.0), (0.18, 660.0)])
+# The login sound: a short rising chime.
+wav(sys.argv[2], 22050, [(0.0, 523.25), (0.12, 783.99)])
+PY

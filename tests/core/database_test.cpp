@@ -1,0 +1,160 @@
+#include <QFile>
+#include <QTableView>
+
+#include "database/schema_upgrade.h"
+#include "gbk.h"
+#include "ini_file.h"
+#include "kit/list_view.h"
+#include "program_fixture.h"
+
+namespace {
+
+QString one(db::Connection& c, const QString& sql) {
+  auto r = c.query(sql);
+  return r && !r->empty() ? r->rows[0].at(0) : QString("<none>");
+}
+
+QStringList columnsOf(db::Connection& c, const QString& table) {
+  QStringList names;
+  if (auto r = c.query("show columns from `" + table + "`"))
+    for (const db::Row& row : r->rows) names << row["Field"];
+  return names;
+}
+
+}  // namespace
+
+using SchemaUpgrade = ProgramTest;
+
+TEST_F(SchemaUpgrade, FreshDatabaseGetsTablesSeedsAndDefaultsOnceOnly) {
+  connectProgram();
+  auto c = database->connect();
+  EXPECT_EQ(columnsOf(*c, "二消表"),
+            QStringList({"id", "名称", "数量", "单价", "编号", "自动编号", "时间", "锅底编号"}));
+  EXPECT_EQ(columnsOf(*c, "2014"), QStringList({"id"}));
+  EXPECT_EQ(one(*c, "select count(*) from 大类 where 类='会员类型'"), "1");
+  EXPECT_EQ(one(*c, "select group_concat(名称 order by id) from 分类 where 类型='会员类型'"),
+            "免费会员,普通会员,高级会员,VIP会员,黄金会员");
+  EXPECT_TRUE(columnsOf(*c, "会员").contains("会员类型"));
+  EXPECT_TRUE(columnsOf(*c, "酒水账单").contains("锅底编号"));
+  for (const char* col : {"无限库存", "二消模板", "锅底", "新版提示", "抽奖"})
+    EXPECT_TRUE(columnsOf(*c, "设置").contains(col)) << col;
+  for (const char* col : {"备注", "清台备注"}) EXPECT_TRUE(columnsOf(*c, "账单").contains(col)) << col;
+  EXPECT_EQ(one(*c, "select 锅底 from 设置 where id=1"), "10|是");
+  EXPECT_EQ(one(*c, "select 抽奖 from 设置 where id=1"), "1,2|-1|2,3,4");
+  EXPECT_EQ(one(*c, "select 二消模板 from 设置 where id=1"), default_second_consumption_template());
+  // 账单.锅底 keeps its cents: the shipped column is wider than the one the upgrade would add.
+  EXPECT_EQ(one(*c, "select column_type from information_schema.columns where table_schema=database() "
+                    "and table_name='账单' and column_name='锅底'"),
+            "decimal(50,2)");
+
+  // A user's changes survive the next connect, and nothing is seeded twice.
+  ASSERT_TRUE(c->run("update 设置 set 锅底='20|否', 二消模板='我的模板', 抽奖='1|1|1' where id=1"));
+  connectProgram();
+  EXPECT_EQ(one(*c, "select 锅底 from 设置 where id=1"), "20|否");
+  EXPECT_EQ(one(*c, "select 二消模板 from 设置 where id=1"), "我的模板");
+  EXPECT_EQ(one(*c, "select 抽奖 from 设置 where id=1"), "1|1|1");
+  EXPECT_EQ(one(*c, "select count(*) from 分类"), "5");
+  EXPECT_EQ(one(*c, "select count(*) from 大类"), "3");
+}
+
+TEST_F(SchemaUpgrade, TemplateIsWrittenOnlyWhenItsColumnIsNew) {
+  auto c = database->connect();
+  connectProgram();
+  ASSERT_TRUE(c->run("alter table 设置 drop column 二消模板"));
+  ASSERT_TRUE(c->run("update 设置 set 锅底='8|否' where id=1"));
+  connectProgram();
+  EXPECT_EQ(one(*c, "select 二消模板 from 设置 where id=1"), default_second_consumption_template());
+  EXPECT_EQ(one(*c, "select 锅底 from 设置 where id=1"), "8|否");
+}
+
+TEST(SecondConsumptionTemplate, ThirtyLinesOf820GbkBytes) {
+  const QString t = default_second_consumption_template();
+  const QStringList lines = t.split("\r\n");
+  ASSERT_EQ(lines.size(), 30);
+  EXPECT_EQ(gbk::encode(t).size(), 820);
+  EXPECT_FALSE(t.endsWith("\r\n"));
+  EXPECT_EQ(lines[1], QString(31, '='));
+  EXPECT_EQ(lines[3], QString(31, '-') + " ");
+  EXPECT_EQ(lines[10], "老人价格: $老人价格$ × $老人$");
+  EXPECT_EQ(lines[20], "名称        数量       价格");
+  EXPECT_EQ(lines[29], "         模版可自行修改");
+}
+
+using Connecting = ProgramTest;
+
+TEST_F(Connecting, MissingIpIniIsCreatedWithTheLocalAddress) {
+  QFile::remove(runFolder->file("ip.ini"));
+  connectProgram();
+  QFile f(runFolder->file("ip.ini"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), gbk::encode("[配置]\r\nip=127.0.0.1\r\n"));
+}
+
+TEST_F(Connecting, WrongHostLeavesNoConnectionAndEmptyLists) {
+  write_ini_value("配置", "ip", "127.0.0.2", runFolder->file("ip.ini"));
+  qputenv("BUFFETPOS_DB_PORT_SAVED", qgetenv("BUFFETPOS_DB_PORT"));
+  qputenv("BUFFETPOS_DB_PORT", "1");  // nothing listens there
+  connect_and_upgrade_db();
+  qputenv("BUFFETPOS_DB_PORT", qgetenv("BUFFETPOS_DB_PORT_SAVED"));
+  EXPECT_EQ(state().db_connection, nullptr);
+  EXPECT_FALSE(execute_sql("update 刷新 set 刷新='2' where id=1"));
+  QTableView list;
+  list_set_columns(&list, {"姓名"});
+  list_append_row(&list);
+  EXPECT_EQ(fill_list_from_query(state().db_connection.get(), "select * from 登录", {"姓名"}, &list), 0);
+  EXPECT_EQ(list_row_count(&list), 0);
+}
+
+TEST_F(Connecting, TypedTextRoundTripsUnchanged) {
+  connectProgram();
+  db::Connection& c = *state().db_connection;
+  const QStringList awkward = {"O'Brien", "back\\slash", "運", "運'", "\\'; drop table 登录; --", "表\\", "50%_x"};
+  for (const QString& text : awkward) {
+    ASSERT_TRUE(execute_sql(c.format("insert into 日记账 (摘要, 收入) values (?, ?)", {text, "1.00"}))) << text;
+    EXPECT_EQ(one(c, c.format("select 摘要 from 日记账 where 摘要=?", {text})), text);
+  }
+  EXPECT_EQ(one(c, "select count(*) from 日记账"), QString::number(awkward.size()));
+  EXPECT_EQ(one(c, "select count(*) from 登录"), "1");
+  EXPECT_EQ(one(c, "select count(*) from 日记账 where 摘要 like '%" + c.escapeLike("50%_") + "%'"), "1");
+}
+
+TEST_F(Connecting, FailedStatementsReportFailureAndTransactionsRollBack) {
+  connectProgram();
+  db::Connection& c = *state().db_connection;
+  EXPECT_FALSE(execute_sql("update 没有的表 set a='1'"));
+  EXPECT_FALSE(c.lastError().isEmpty());
+  {
+    db::Transaction t(c);
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE(c.run("insert into 交班 (流水, 收入) values ('1', '9.00')"));
+  }  // no commit: rolled back
+  EXPECT_EQ(one(c, "select count(*) from 交班"), "0");
+  {
+    db::Transaction t(c);
+    ASSERT_TRUE(c.run("insert into 交班 (流水, 收入) values ('2', '9.00')"));
+    EXPECT_TRUE(t.commit());
+  }
+  auto other = database->connect();
+  EXPECT_EQ(one(*other, "select 流水 from 交班"), "2");
+  // An UPDATE that changes nothing still reports the row it matched.
+  ASSERT_TRUE(c.run("update 交班 set 收入='9.00' where 流水='2'"));
+  EXPECT_EQ(c.affectedRows(), 1u);
+}
+
+TEST_F(Connecting, FillListTakesColumnsInTheGivenOrderWithNullsEmpty) {
+  connectProgram();
+  db::Connection& c = *state().db_connection;
+  ASSERT_TRUE(c.run("insert into 会员 (卡号, 姓名, 手机) values ('001', '张三', NULL), ('002', '李四', '138')"));
+  QTableView list;
+  list_set_columns(&list, {"手机", "卡号", "不存在"});
+  list_append_row(&list);  // old rows go
+  const int n = fill_list_from_query(&c, "select * from 会员 order by 卡号", {"手机", "姓名", "卡号"}, &list);
+  ASSERT_EQ(n, 2);
+  ASSERT_EQ(list_row_count(&list), 2);
+  EXPECT_EQ(list_cell(&list, 1, 1), "");
+  EXPECT_EQ(list_cell(&list, 1, 2), "张三");
+  EXPECT_EQ(list_cell(&list, 1, 3), "001");
+  EXPECT_EQ(list_cell(&list, 2, 1), "138");
+  EXPECT_EQ(fill_list_from_query(&c, "select * from 没有", {"x"}, &list), 0);
+  EXPECT_EQ(list_row_count(&list), 0);
+}

@@ -1,0 +1,24 @@
+#include "program_fixture.h"
+
+#include "database/schema_upgrade.h"
+#include "ini_file.h"
+
+void ProgramTest::SetUp() {
+  database = std::make_unique<TestDatabase>();
+  runFolder = std::make_unique<TempRunFolder>();
+  write_ini_value("配置", "ip", "127.0.0.1", runFolder->file("ip.ini"));
+  init_statics();
+  answers = std::make_unique<ModalAnswers>();
+}
+
+void ProgramTest::TearDown() {
+  answers.reset();
+  free_statics();
+  runFolder.reset();
+  database.reset();
+}
+
+void ProgramTest::connectProgram() {
+  connect_and_upgrade_db();
+  ASSERT_NE(state().db_connection, nullptr) << "the program could not connect";
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "modal_answers.h"
+#include "program_state.h"
+#include "run_folder.h"
+#include "test_db.h"
+
+// A test of the main program: its own database, its own run folder with ip.ini pointing at the
+// test server, a fresh program state and every modal window answered.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Opens the program's own connection the way it does at start (with the schema upgrade).
+  void connectProgram();
+
+  std::unique_ptr<TestDatabase> database;
+  std::unique_ptr<TempRunFolder> runFolder;
+  std::unique_ptr<ModalAnswers> answers;
+};

@@ -1,0 +1,46 @@
+#include "test_db.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "database/schema_upgrade.h"
+
+db::ConnectParams test_server_params() {
+  db::ConnectParams p = database_params("127.0.0.1");
+  p.database.clear();
+  return p;
+}
+
+TestDatabase::TestDatabase() {
+  QString error;
+  admin_ = db::Connection::open(test_server_params(), &error);
+  if (!admin_)
+    throw std::runtime_error("test database server not reachable (run the tests through scripts/test.sh): " +
+                             error.toStdString());
+  name_ = "t_" + QUuid::createUuid().toString(QUuid::Id128).left(20);
+  if (!admin_->run("CREATE DATABASE `" + name_ + "` DEFAULT CHARACTER SET gbk"))
+    throw std::runtime_error(admin_->lastError().toStdString());
+  QFile schema(QStringLiteral(BUFFETPOS_SOURCE_DIR) + "/assets/mysql/db_zlv5.sql");
+  if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("schema file missing");
+  auto conn = connect();
+  if (!conn || !conn->runScript(QString::fromUtf8(schema.readAll())))
+    throw std::runtime_error("schema did not load: " + (conn ? conn->lastError() : QString()).toStdString());
+  qputenv("BUFFETPOS_DB_NAME", name_.toUtf8());
+}
+
+TestDatabase::~TestDatabase() {
+  admin_->run("DROP DATABASE IF EXISTS `" + name_ + "`");
+  qunsetenv("BUFFETPOS_DB_NAME");
+}
+
+db::ConnectParams TestDatabase::params() const {
+  db::ConnectParams p = test_server_params();
+  p.database = name_;
+  return p;
+}
+
+std::unique_ptr<db::Connection> TestDatabase::connect() const { return db::Connection::open(params()); }
