@@ -5,6 +5,7 @@
 
 #include "kit/modal.h"
 #include "message_window.h"
+#include "program_end.h"
 
 ModalAnswers::ModalAnswers() {
   set_modal_hook([this](QDialog& dialog) -> int {
@@ -34,3 +35,8 @@ QStringList ModalAnswers::texts() const {
   for (const Message& m : messages) out << m.text;
   return out;
 }
+
+CatchProgramEnd::CatchProgramEnd() {
+  set_end_program_hook([](int code) { throw ProgramEnded{code}; });
+}
+CatchProgramEnd::~CatchProgramEnd() { set_end_program_hook(nullptr); }

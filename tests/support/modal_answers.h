@@ -27,3 +27,10 @@ class ModalAnswers {
 
   QStringList texts() const;
 };
+
+// While it lives, end_program throws ProgramEnded instead of exiting the test.
+class CatchProgramEnd {
+ public:
+  CatchProgramEnd();
+  ~CatchProgramEnd();
+};
