@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 QString two(int n) { return QString::asprintf("%02d", n); }
@@ -82,4 +83,22 @@ QString format_byte_size(std::int64_t bytes) {
   long double scale = std::pow(10.0L, decimals);
   long double cut = std::floor(value * scale + 1e-9L) / scale;
   return QString::asprintf("%.*Lf %s", decimals, cut, units[unit]);
+}
+
+double text_to_number(const QString& text) {
+  const QByteArray bytes = text.trimmed().toLatin1();
+  // Only decimal forms: strtod would also take hex, "inf" and "nan".
+  qsizetype end = 0;
+  if (end < bytes.size() && (bytes[end] == '+' || bytes[end] == '-')) ++end;
+  while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == '.')) ++end;
+  if (end < bytes.size() && (bytes[end] == 'e' || bytes[end] == 'E')) {
+    qsizetype exp = end + 1;
+    if (exp < bytes.size() && (bytes[exp] == '+' || bytes[exp] == '-')) ++exp;
+    if (exp < bytes.size() && bytes[exp] >= '0' && bytes[exp] <= '9') {
+      end = exp;
+      while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    }
+  }
+  const QByteArray number = bytes.left(end);
+  return std::strtod(number.constData(), nullptr);
 }

@@ -30,5 +30,9 @@ bool make_directory(const QString& folder, const QString& name);
 // Creates or truncates the file and writes all bytes; true when everything was written.
 bool write_bytes_file(const QString& path, const QByteArray& bytes);
 
+// A text read as a number the way the program reads typed figures: leading blanks skipped,
+// the longest numeric start taken, 0 when there is none ("12元" is 12, "" and "abc" are 0).
+double text_to_number(const QString& text);
+
 // The size text the Windows shell gives: "999 bytes", "1.00 KB", "1.17 MB", "118 MB" ...
 QString format_byte_size(std::int64_t bytes);

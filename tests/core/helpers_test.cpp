@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include "helpers.h"
+#include "locks.h"
 
 TEST(TimeTexts, ThreeFormsPadEveryFieldButTheYear) {
   const QDateTime newYear(QDate(2015, 1, 1), QTime(0, 0, 0));
@@ -56,4 +60,33 @@ TEST(ByteSize, TextsOfTheWindowsShell) {
       {5LL * 1024 * 1024 * 1024 * 1024, "5.00 TB"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_byte_size(c.bytes), c.text) << c.bytes;
+}
+
+TEST(TextToNumber, LeadingNumberOrZero) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {{"", 0},    {"abc", 0},      {"12元", 12},   {" 3.5 ", 3.5}, {"-2", -2},
+               {"1e3", 1000}, {"0x10", 0}, {"inf", 0},     {"1|", 1},      {"1.5e", 1.5}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(text_to_number(c.text), c.value) << c.text;
+}
+
+TEST(Folders, MakeDirectoryJoinsOnceAndReportsOnlyANewFolder) {
+  QTemporaryDir dir;
+  EXPECT_TRUE(make_directory(dir.path(), "zd"));
+  EXPECT_TRUE(QFileInfo(dir.path() + "/zd").isDir());
+  EXPECT_FALSE(make_directory(dir.path() + "/", "zd"));  // exists already
+  EXPECT_TRUE(make_directory(dir.path() + "/", "kc"));
+  EXPECT_TRUE(QFileInfo(dir.path() + "/kc").isDir());
+  EXPECT_TRUE(write_bytes_file(dir.path() + "/kc/a.bin", QByteArray("\x00\x01\xff", 3)));
+  EXPECT_TRUE(write_bytes_file(dir.path() + "/kc/a.bin", "x"));  // truncates
+  EXPECT_EQ(QFileInfo(dir.path() + "/kc/a.bin").size(), 1);
+  EXPECT_FALSE(write_bytes_file(dir.path() + "/missing/a.bin", "x"));
+}
+
+TEST(Loaders, RunInOrderSkippingAbsentOnes) {
+  std::vector<int> calls;
+  run_loaders({[&] { calls.push_back(1); }, nullptr, [&] { calls.push_back(3); }, nullptr,
+               [&] { calls.push_back(5); }, [&] { calls.push_back(6); }});
+  EXPECT_EQ(calls, (std::vector<int>{1, 3, 5, 6}));
 }

@@ -1,0 +1,41 @@
+#include "kit/toolbar.h"
+
+#include <QActionGroup>
+#include <QIcon>
+#include <QToolBar>
+
+namespace {
+QActionGroup* selectionGroup(QToolBar* bar) {
+  auto* group = bar->findChild<QActionGroup*>("selection", Qt::FindDirectChildrenOnly);
+  if (!group) {
+    group = new QActionGroup(bar);
+    group->setObjectName("selection");
+    group->setExclusive(true);
+  }
+  return group;
+}
+}  // namespace
+
+QAction* toolbar_add_button(QToolBar* bar, const QString& caption, const QString& picture, bool selectable) {
+  QAction* a = bar->addAction(QIcon(picture), caption);
+  if (selectable) {
+    a->setCheckable(true);
+    selectionGroup(bar)->addAction(a);
+  }
+  return a;
+}
+
+QAction* toolbar_button(QToolBar* bar, int position) {
+  const auto actions = bar->actions();
+  return position >= 1 && position <= actions.size() ? actions[position - 1] : nullptr;
+}
+
+int toolbar_button_count(QToolBar* bar) { return static_cast<int>(bar->actions().size()); }
+
+void toolbar_select(QToolBar* bar, int position) {
+  if (QAction* a = toolbar_button(bar, position)) a->setChecked(true);
+}
+
+int toolbar_position(QToolBar* bar, QAction* button) {
+  return static_cast<int>(bar->actions().indexOf(button)) + 1;
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+class QAction;
+class QToolBar;
+
+// Toolbar buttons as the program counts them: the position from 1 is the button's value.
+// Selectable buttons form one group of which one is marked selected at a time.
+QAction* toolbar_add_button(QToolBar* bar, const QString& caption, const QString& picture, bool selectable);
+QAction* toolbar_button(QToolBar* bar, int position);
+int toolbar_button_count(QToolBar* bar);
+void toolbar_select(QToolBar* bar, int position);
+// The position of a button, 0 when it is not on the bar.
+int toolbar_position(QToolBar* bar, QAction* button);
