@@ -1,0 +1,257 @@
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "database/schema_upgrade.h"
+#include "ini_file.h"
+#include "local_db_service.h"
+#include "modal_answers.h"
+#include "program_end.h"
+#include "program_state.h"
+#include "run_folder.h"
+
+namespace {
+
+const QStringList kScripts = {"安装服务", "启动服务", "停止服务", "卸载服务"};
+
+unsigned free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("no free port");
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Sets (or unsets, with nullopt) an environment variable and puts the old value back.
+class EnvOverride {
+ public:
+  EnvOverride(const char* name, std::optional<QByteArray> value) : name_(name) {
+    if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
+    if (value) qputenv(name, *value);
+    else qunsetenv(name);
+  }
+  ~EnvOverride() {
+    if (old_) qputenv(name_, *old_);
+    else qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<QByteArray> old_;
+};
+
+// The fields of /proc/<pid>/stat after the command name; empty when there is no such process.
+QStringList proc_stat(qint64 pid) {
+  QFile f(QString("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray text = f.readAll();
+  return QString::fromLatin1(text.mid(text.lastIndexOf(')') + 2)).split(' ');
+}
+
+// Gone or a zombie: whoever adopted the server may never reap it.
+bool process_ended(qint64 pid) {
+  const QStringList fields = proc_stat(pid);
+  return fields.isEmpty() || fields[0] == "Z";
+}
+
+qint64 pid_in(const QString& pidFile) {
+  QFile f(pidFile);
+  return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+}
+
+bool wait_until_ended(qint64 pid, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!process_ended(pid)) {
+    if (t.elapsed() > ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Stops the server of the run folder by its PID when the test ends, passed or failed.
+class ServerGuard {
+ public:
+  explicit ServerGuard(QString pidFile) : pidFile_(std::move(pidFile)) {}
+  ~ServerGuard() {
+    const qint64 pid = pid_in(pidFile_);
+    if (pid <= 0 || process_ended(pid)) return;
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    if (!wait_until_ended(pid, 30000)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  }
+
+ private:
+  QString pidFile_;
+};
+
+std::unique_ptr<db::Connection> connect_shop_database() {
+  return db::Connection::open(database_params("127.0.0.1"));
+}
+
+QString first_value(db::Connection& c, const QString& sql) {
+  auto r = c.query(sql);
+  return r && !r->empty() ? r->rows[0].at(0) : QString("<none>");
+}
+
+class LocalDbService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_statics();
+    answers = std::make_unique<ModalAnswers>();
+  }
+  void TearDown() override {
+    answers.reset();
+    free_statics();
+  }
+
+  QString mysqlFile(const QString& name) const { return runFolder.file("mysql/" + name); }
+  qint64 serverPid() const { return pid_in(mysqlFile("mysqld.pid")); }
+
+  // A port where nothing answers, and the program's own database name.
+  EnvOverride port{"BUFFETPOS_DB_PORT", QByteArray::number(free_port())};
+  EnvOverride name{"BUFFETPOS_DB_NAME", std::nullopt};
+  TempRunFolder runFolder;
+  ServerGuard server{runFolder.file("mysql/mysqld.pid")};
+  CatchProgramEnd catchEnd;
+  std::unique_ptr<ModalAnswers> answers;
+};
+
+TEST_F(LocalDbService, FirstStartInstallsTheServerAndTheNextStartFindsItRunning) {
+  connect_and_upgrade_db();
+  ASSERT_EQ(state().db_connection, nullptr) << "a server already answers on the test's port";
+
+  ASSERT_TRUE(wait_for_database_or_install());
+  EXPECT_EQ(answers->texts(), QStringList({"检测没有找到数据库，请点击安装", "数据库安装成功,点击进入系统吧！"}));
+  ASSERT_EQ(answers->messages.size(), 2u);
+  EXPECT_EQ(answers->messages[0].caption, "提示！");
+  EXPECT_EQ(answers->messages[1].caption, "提示！");
+  ASSERT_NE(state().db_connection, nullptr);
+  EXPECT_TRUE(state().mysql_server_version.contains("MariaDB")) << state().mysql_server_version;
+
+  // The shipped database with its first account, in GBK, upgraded by the connect.
+  db::Connection& c = *state().db_connection;
+  EXPECT_EQ(first_value(c, "select concat(姓名,'/',密码,'/',类型) from 登录"), "admin/123456/超级管理员");
+  EXPECT_EQ(first_value(c, "select default_character_set_name from information_schema.schemata "
+                           "where schema_name=database()"),
+            "gbk");
+  EXPECT_EQ(first_value(c, "select count(*) from information_schema.tables where table_schema=database() "
+                           "and table_name='二消表'"),
+            "1");
+
+  // The configuration names this folder and the test's port.
+  const QString ini = mysqlFile("my.ini");
+  EXPECT_EQ(read_ini_value("mysqld", "basedir", ini), runFolder.path() + "/mysql/");
+  EXPECT_EQ(read_ini_value("mysqld", "datadir", ini), runFolder.path() + "/mysql/data");
+  EXPECT_EQ(read_ini_value("mysqld", "port", ini), qgetenv("BUFFETPOS_DB_PORT"));
+  EXPECT_EQ(read_ini_value("mysqld", "character-set-server", ini), "gbk") << "the shipped lines stay";
+  for (const QString& script : kScripts) {
+    QFile f(mysqlFile(script + ".sh"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << script;
+    for (char byte : f.readAll()) ASSERT_GE(static_cast<signed char>(byte), 0) << script << " is not ASCII";
+    EXPECT_TRUE(f.permissions() & QFile::ExeOwner) << script;
+  }
+
+  // The server is nobody's child here: it runs in a session of its own and outlives the program.
+  const qint64 pid = serverPid();
+  ASSERT_GT(pid, 0);
+  const QStringList stat = proc_stat(pid);
+  ASSERT_GE(stat.size(), 4);
+  EXPECT_NE(stat[1].toLongLong(), ::getpid()) << "the server's parent";
+  EXPECT_EQ(stat[3].toLongLong(), pid) << "the server leads its own session";
+
+  // The next start of the program: old times on every file the installation wrote show any rewrite.
+  const QDateTime old = QDateTime::currentDateTime().addYears(-1);
+  std::map<QString, QDateTime> written;
+  for (const QString& file : QDir(mysqlFile("")).entryList(QDir::Files)) {
+    if (file.startsWith("mysqld.")) continue;  // the server's own pid, socket and log
+    QFile f(mysqlFile(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << file;
+    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime)) << file;
+    written[file] = QFileInfo(f).lastModified();
+  }
+  free_statics();
+  init_statics();
+  answers->messages.clear();
+
+  connect_and_upgrade_db();
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_TRUE(wait_for_database_or_install());
+  const qint64 waited = timer.elapsed();
+  EXPECT_GE(waited, 50);
+  EXPECT_LT(waited, 200) << "one wait of 50 ms, not four";
+  EXPECT_TRUE(answers->messages.empty()) << answers->texts().join("|");
+  ASSERT_NE(state().db_connection, nullptr);
+  std::map<QString, QDateTime> now;
+  for (const auto& [file, time] : written) now[file] = QFileInfo(mysqlFile(file)).lastModified();
+  EXPECT_EQ(now, written);
+  EXPECT_EQ(serverPid(), pid);
+}
+
+TEST_F(LocalDbService, ScriptsStopAndStartTheServerAndKeepTheShopsData) {
+  write_mysql_service_files();
+  auto c = connect_shop_database();
+  ASSERT_NE(c, nullptr) << "installed and started by writing the service files";
+  ASSERT_TRUE(c->run("insert into 桌台分类 (分类) values ('四区')"));
+  c.reset();
+  const qint64 first = serverPid();
+
+  // Installing and starting again against the running server changes nothing.
+  EXPECT_TRUE(run_service_script("安装服务"));
+  EXPECT_TRUE(run_service_script("启动服务"));
+  EXPECT_EQ(serverPid(), first);
+
+  EXPECT_TRUE(run_service_script("停止服务"));
+  EXPECT_TRUE(process_ended(first));
+  EXPECT_EQ(connect_shop_database(), nullptr);
+  EXPECT_TRUE(run_service_script("停止服务")) << "stopping a stopped server";
+
+  EXPECT_TRUE(run_service_script("启动服务"));
+  c = connect_shop_database();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(first_value(*c, "select count(*) from 桌台分类 where 分类='四区'"), "1");
+  c.reset();
+
+  // Removing the service stops the server and leaves its data.
+  const qint64 second = serverPid();
+  EXPECT_TRUE(run_service_script("卸载服务"));
+  EXPECT_TRUE(process_ended(second));
+  EXPECT_TRUE(QFileInfo::exists(mysqlFile("data/db_zlv5")));
+  EXPECT_TRUE(answers->messages.empty());
+}
+
+TEST_F(LocalDbService, WithoutTheMysqlFolderTheInstallationFailsAndEndsTheProgram) {
+  ASSERT_TRUE(QDir(mysqlFile("")).removeRecursively());
+  connect_and_upgrade_db();
+  ASSERT_EQ(state().db_connection, nullptr);
+
+  EXPECT_THROW(wait_for_database_or_install(), ProgramEnded);
+  EXPECT_EQ(answers->texts(), QStringList({"检测没有找到数据库，请点击安装", "数据库安装失败请重现打开软件再试！"}));
+  ASSERT_EQ(answers->messages.size(), 2u);
+  EXPECT_EQ(answers->messages[1].caption, "错误！");
+  EXPECT_FALSE(QFileInfo::exists(mysqlFile(""))) << "nothing is written without the folder";
+  EXPECT_TRUE(state().mysql_server_version.isEmpty());
+}
+
+}  // namespace
