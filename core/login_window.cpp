@@ -1,0 +1,146 @@
+#include "login_window.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "database/schema_upgrade.h"
+#include "helpers.h"
+#include "ini_file.h"
+#include "kit/skin.h"
+#include "local_db_service.h"
+#include "main_window.h"
+#include "message_window.h"
+#include "program_end.h"
+#include "program_state.h"
+#include "skin_picture.h"
+#include "sound_player.h"
+#include "ui_LoginWindow.h"
+#include "update_check.h"
+
+namespace {
+QString runFile(const QString& relative) { return get_current_directory() + "/" + relative; }
+}  // namespace
+
+LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LoginWindow>()) {
+  ui->setupUi(this);
+  setAttribute(Qt::WA_DeleteOnClose);
+  connect(ui->组合框_帐户, &QComboBox::currentIndexChanged, this, &LoginWindow::on_login_account_selected);
+  connect(ui->登录按钮, &QPushButton::clicked, this, &LoginWindow::on_login_clicked);
+  // The released key counts wherever the focus is (the combo box keeps its edit's releases).
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  on_login_created();
+}
+
+LoginWindow::~LoginWindow() { on_login_destroyed(); }
+
+void LoginWindow::on_login_created() {
+  ProgramState& s = state();
+  connect_and_upgrade_db();
+  const QString skinNumber = read_ini_value("皮肤", "皮肤", runFile("skin/change_skin/skin.ini"));
+  load_skin_picture(static_cast<int>(text_to_number(skinNumber)));
+  apply_skin(ui->窗口EX1, s.skin_picture);
+  show_picture_file(ui->底图画板, runFile("skin/logo_skin/bj6.png"));
+  s.login_image_list->clear();
+  wait_for_database_or_install();  // ends the program when no database can be had
+
+  s.saved_accounts = read_ini_section_names(runFile("Configuration.ex"));
+  {
+    const QSignalBlocker quiet(ui->组合框_帐户);
+    s.saved_account_index = 0;
+    for (const QString& account : s.saved_accounts) {
+      ++s.saved_account_index;
+      const int picture = s.login_image_list->addFile(runFile("skin/xingbie_skin/dl.png"));
+      ui->组合框_帐户->addItem(QIcon(s.login_image_list->at(picture)), account, s.saved_account_index);
+    }
+  }
+  ui->选择框EX1->setChecked(false);
+  ui->组合框_帐户->setCurrentIndex(ui->组合框_帐户->count() > 0 ? 0 : -1);
+  on_login_account_selected();
+  check_for_update(this);
+}
+
+void LoginWindow::on_login_account_selected() {
+  const QString file = get_current_directory() + "/Configuration.ex";
+  const QString section = ui->组合框_帐户->currentText();
+  ui->口令编辑框->setText(read_ini_value(section, "密码", file));
+  const QString remembered = read_ini_value(section, "记忆", file);
+  if (remembered == "真") ui->选择框EX1->setChecked(true);
+  else if (remembered == "假") ui->选择框EX1->setChecked(false);
+}
+
+void LoginWindow::on_login_key(int key) {
+  if (key == Qt::Key_Tab) {
+    if (ui->组合框_帐户->hasFocus()) ui->口令编辑框->setFocus(Qt::TabFocusReason);
+    else ui->组合框_帐户->setFocus(Qt::TabFocusReason);
+  } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    on_login_clicked();
+  }
+}
+
+void LoginWindow::on_login_clicked() {
+  ProgramState& s = state();
+  const QString account = ui->组合框_帐户->currentText();
+  const QString password = ui->口令编辑框->text();
+  std::optional<db::Row> found;
+  if (db::Connection* c = s.db_connection.get()) {
+    if (auto r = c->query(c->format("select * from 登录 where 姓名=?", {account})); r && !r->empty())
+      found = r->rows.front();
+  }
+  // The server compares without regard to case; the login does not.
+  const bool nameMatches = found && (*found)["姓名"] == account;
+  if (nameMatches && (*found)["密码"] == password) {
+    // The operator is known only now: a failed attempt leaves nobody's name or rights behind.
+    s.current_user_name = (*found)["姓名"];
+    s.current_user_role = (*found)["类型"];
+    s.current_user_id = (*found)["id"].toLongLong();
+    s.current_user_area = (*found)["座限"];
+    s.user_permissions = (*found)["权限"].split('|');
+    const QString file = get_current_directory() + "/Configuration.ex";
+    write_ini_value(account, "帐户", account, file);
+    const bool remember = ui->选择框EX1->isChecked();
+    write_ini_value(account, "密码", remember ? password : QString(), file);
+    write_ini_value(account, "记忆", remember ? "真" : "假", file);
+    auto* main = new MainWindow;
+    main->show();
+    QFile sound(get_current_directory() + "/wav/提示.wav");
+    if (sound.open(QIODevice::ReadOnly)) play_wav(sound.readAll(), true);
+    close();
+    return;
+  }
+  ++s.failed_login_count;
+  if (s.failed_login_count >= 3) {
+    show_message("用户口令不正确，请勿非法登录！", MessageError, s.skin_picture);
+    close();
+    end_program();
+  }
+  if (!nameMatches) {
+    show_message("无此账号", MessageError, s.skin_picture);
+  } else {
+    show_message("您的密码有误，请重新输入", MessageError, s.skin_picture);
+    ui->口令编辑框->clear();
+    ui->口令编辑框->setFocus();
+  }
+}
+
+void LoginWindow::on_login_destroyed() {
+  if (state_exists() && state().login_image_list) state().login_image_list->clear();
+}
+
+bool LoginWindow::focusNextPrevChild(bool) {
+  // Tab moves the focus when it is released (on_login_key), not when it is pressed.
+  return true;
+}
+
+bool LoginWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease) {
+    keyReleaseEvent(static_cast<QKeyEvent*>(event));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void LoginWindow::keyReleaseEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat()) return;
+  on_login_key(event->key());
+}

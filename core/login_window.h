@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class LoginWindow;
+}
+class MainWindow;
+
+// The start window: connects to the database (installing the local one when none answers),
+// offers the accounts remembered on this PC and logs an operator in.
+class LoginWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LoginWindow(QWidget* parent = nullptr);
+  ~LoginWindow() override;
+
+  void on_login_created();
+  void on_login_key(int key);
+  void on_login_destroyed();
+  void on_login_account_selected();
+  void on_login_clicked();
+
+  Ui::LoginWindow* form() const { return ui.get(); }
+
+ protected:
+  bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  std::unique_ptr<Ui::LoginWindow> ui;
+};
