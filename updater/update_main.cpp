@@ -1,0 +1,3 @@
+#include "update_program.h"
+
+int main(int argc, char** argv) { return update_program_entry(argc, argv); }

@@ -1,0 +1,33 @@
+#include "update_program.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include "range_downloader.h"
+#include "update_window.h"
+
+RangeDownloader* downloader = nullptr;
+
+void create_downloader() {
+  if (!downloader) downloader = new RangeDownloader();
+}
+
+void destroy_downloader() {
+  delete downloader;
+  downloader = nullptr;
+}
+
+int update_program_entry(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString run_folder = QCoreApplication::applicationDirPath();
+  QDir::setCurrent(run_folder);
+  create_downloader();
+  int code = 0;
+  {
+    UpdateWindow window(*downloader, run_folder);
+    window.show();
+    code = app.exec();
+  }
+  destroy_downloader();
+  return code;
+}

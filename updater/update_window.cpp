@@ -1,0 +1,107 @@
+#include "update_window.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QTimer>
+
+#include "download_math.h"
+#include "helpers.h"
+#include "ini_file.h"
+#include "process_start.h"
+#include "range_downloader.h"
+#include "ui_UpdateWindow.h"
+#include "version_text.h"
+#include "zip_extractor.h"
+
+namespace {
+const QString kSection = QStringLiteral("下载");
+}  // namespace
+
+UpdateWindow::UpdateWindow(RangeDownloader& downloader, const QString& run_folder, QWidget* parent)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::UpdateWindow>()),
+      ZIP压缩1(new ZipExtractor(this)),
+      downloader_(downloader),
+      run_folder_(run_folder) {
+  ui->setupUi(this);
+  ZIP压缩1->setObjectName(QStringLiteral("ZIP压缩1"));
+  connect(ui->下载按钮, &QPushButton::clicked, this, &UpdateWindow::on_update_download_clicked);
+  connect(ZIP压缩1, &ZipExtractor::extract_progress, this, &UpdateWindow::on_update_extract_progress);
+  on_update_created();
+}
+
+UpdateWindow::~UpdateWindow() { on_update_destroyed(); }
+
+QString UpdateWindow::setting(const QString& key) const {
+  return read_ini_value(kSection, key, QString(), run_folder_ + "/skin/update.ini");
+}
+
+QString UpdateWindow::archive_path() const {
+  const QString name = setting(QStringLiteral("文件名"));
+  return name.isEmpty() ? QString() : run_folder_ + "/" + name;
+}
+
+void UpdateWindow::on_update_created() { setWindowTitle(setting(QStringLiteral("标题"))); }
+
+void UpdateWindow::on_update_download_clicked() {
+  const QString archive = archive_path();
+  if (archive.isEmpty()) return;  // the run folder itself must never become the archive
+  downloader_.init(
+      [this](const QString& path, std::int64_t total, int speed, int percent) {
+        on_download_progress(path, total, speed, percent);
+      },
+      [this](const QString& url, int status, const QString& text, int percent) {
+        on_download_status(url, status, text, percent);
+      });
+  downloader_.set_save_path(archive);
+  downloader_.set_url(setting(QStringLiteral("下载地址")), QString());
+  downloader_.set_buffer_size(download::buffer_size_from_text(setting(QStringLiteral("缓冲区尺寸"))));
+  downloader_.start();
+}
+
+void UpdateWindow::on_download_progress(const QString& save_path, std::int64_t total_bytes, int speed_kb,
+                                        int percent) {
+  ui->进度条EX1->setValue(percent);
+  ui->标签EX1->setText(QStringLiteral("保存路径：") + save_path + QStringLiteral("\n\n文件大小：") +
+                       format_byte_size(total_bytes) + QStringLiteral("\n\n下载进度：") + QString::number(percent) +
+                       QStringLiteral("%\n\n下载速度：") + QString::number(speed_kb) + QStringLiteral(" KB/S"));
+}
+
+void UpdateWindow::on_download_status(const QString& url, int http_status, const QString& status_text,
+                                      int percent) {
+  if (status_text != RangeDownloader::kComplete) return;
+  ui->进度条EX1->setValue(0);
+  ui->标签EX1->setText(QStringLiteral("开始安装........."));
+  ZIP压缩1->extract(archive_path(), run_folder_);
+}
+
+void UpdateWindow::on_update_extract_progress(int percent) {
+  ui->进度条EX1->setValue(percent);
+  ui->标签EX1->setText(QStringLiteral("抽取：") + ZIP压缩1->current_entry_name());
+  if (percent != 100) return;
+
+  if (const auto version = fetch_version_text(setting(QStringLiteral("新版本号地址"))))
+    write_ini_value(kSection, QStringLiteral("版本"), *version, run_folder_ + "/skin/update.ini");
+  const QString program = run_folder_ + "/" + setting(QStringLiteral("程序名"));
+  const bool started = start_program_detached(program, {}, run_folder_);
+  downloader_.close();
+  if (!started) {
+    // The window stays, so the operator learns that the program has to be started by hand.
+    ui->标签EX1->setText(QStringLiteral("程序启动失败：") + program);
+    return;
+  }
+  // Closed once the click handler that runs all of this has returned.
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void UpdateWindow::on_update_destroyed() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  downloader_.abort();
+  if (const QString archive = archive_path(); !archive.isEmpty()) QFile::remove(archive);
+}
+
+void UpdateWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) on_update_destroyed();
+}

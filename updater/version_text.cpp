@@ -1,0 +1,23 @@
+#include "version_text.h"
+
+#include "gbk.h"
+#include "http_session.h"
+
+namespace {
+constexpr std::int64_t kTimeoutMs = 30000;
+constexpr std::int64_t kMaxBytes = 64 * 1024;
+}  // namespace
+
+std::optional<QString> version_text_from_answer(const HttpAnswer& answer) {
+  if (!answer.succeeded()) return std::nullopt;
+  QByteArray bytes = answer.body;
+  for (char end : {'\0', '\r', '\n'})
+    if (const qsizetype at = bytes.indexOf(end); at >= 0) bytes.truncate(at);
+  if (bytes.isEmpty()) return std::nullopt;
+  return gbk::decode(bytes);
+}
+
+std::optional<QString> fetch_version_text(const QString& url) {
+  if (url.isEmpty()) return std::nullopt;
+  return version_text_from_answer(http_get(url, kTimeoutMs, kMaxBytes));
+}

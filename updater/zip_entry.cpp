@@ -1,0 +1,63 @@
+#include "zip_entry.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+#include "gbk.h"
+
+namespace zip_entry {
+
+std::optional<QString> decode_name(const QByteArray& raw, bool utf8_flag) {
+  if (raw.contains('\0')) return std::nullopt;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString as_utf8 = utf8.decode(raw);
+  if (!utf8.hasError()) return as_utf8;
+  if (utf8_flag) return std::nullopt;
+  if (!gbk::isValid(raw)) return std::nullopt;
+  return gbk::decode(raw);
+}
+
+std::optional<QString> safe_relative_path(const QString& name) {
+  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+  if (name.isEmpty() || name.contains('\\') || name.startsWith('/') || drive.match(name).hasMatch())
+    return std::nullopt;
+  QStringList parts = name.split('/');
+  if (parts.size() > 1 && parts.last().isEmpty()) parts.removeLast();  // "folder/"
+  QStringList kept;
+  for (const QString& part : parts) {
+    if (part.isEmpty() || part == "..") return std::nullopt;
+    if (part != ".") kept << part;
+  }
+  if (kept.isEmpty()) return std::nullopt;
+  return kept.join('/');
+}
+
+Attributes attributes(std::uint32_t version_made_by, std::uint32_t external_attributes, bool name_is_dir) {
+  constexpr std::uint32_t kMadeOnUnix = 3;
+  constexpr std::uint32_t kDosDirectory = 0x10;
+  Attributes a;
+  a.kind = name_is_dir || (external_attributes & kDosDirectory) ? Kind::Directory : Kind::File;
+  if ((version_made_by >> 8) != kMadeOnUnix) return a;
+  const std::uint32_t mode = external_attributes >> 16;
+  if (mode == 0) return a;  // some tools leave the Unix half empty
+  switch (mode & S_IFMT) {
+    case 0:
+      break;
+    case S_IFREG:
+      a.kind = name_is_dir ? Kind::Refused : Kind::File;
+      break;
+    case S_IFDIR:
+      a.kind = Kind::Directory;
+      break;
+    default:  // links, devices, pipes, sockets
+      a.kind = Kind::Refused;
+      return a;
+  }
+  a.unix_mode = static_cast<int>(mode & 0777);
+  return a;
+}
+
+}  // namespace zip_entry

@@ -1,0 +1,28 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+// Unpacks every entry of a ZIP archive into a folder. All entries are first checked (names,
+// kinds, CRC) and written into a staging folder inside the target, and only then moved into
+// place, so a damaged or hostile archive leaves the folder as it was. Files are replaced by
+// rename, which works for a running program too.
+class ZipExtractor : public QObject {
+  Q_OBJECT
+ public:
+  explicit ZipExtractor(QObject* parent = nullptr);
+
+  // True when every entry is in place; error() tells why not.
+  bool extract(const QString& archive, const QString& target_folder);
+  // The name of the entry written last (valid while extract_progress runs).
+  QString current_entry_name() const { return current_entry_name_; }
+  QString error() const { return error_; }
+
+ signals:
+  // After each written entry: the entries written before it × 100 / all entries; once all are
+  // in place: 100.
+  void extract_progress(int percent);
+
+ private:
+  QString current_entry_name_;
+  QString error_;
+};
