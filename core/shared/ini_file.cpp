@@ -102,7 +102,10 @@ QString read_ini_value(const QString& section, const QString& key, const QString
 }
 
 bool write_ini_value(const QString& section, const QString& key, const QString& value, const QString& file) {
-  Document doc = load(file).value_or(Document{});
+  std::optional<Document> loaded = load(file);
+  // A file that exists but cannot be read is left alone rather than replaced by one value.
+  if (!loaded && QFile::exists(file)) return false;
+  Document doc = loaded.value_or(Document{});
   const QByteArray entry = gbk::encode(key + "=" + value);
   size_t header = 0, end = 0;
   if (findSection(doc, section, header, end)) {
