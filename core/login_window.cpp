@@ -79,6 +79,8 @@ void LoginWindow::on_login_key(int key) {
 }
 
 void LoginWindow::on_login_clicked() {
+  // The login sound plays in a local event loop: a second Enter then must not log in twice.
+  if (logged_in_) return;
   ProgramState& s = state();
   const QString account = ui->组合框_帐户->currentText();
   const QString password = ui->口令编辑框->text();
@@ -90,6 +92,7 @@ void LoginWindow::on_login_clicked() {
   // The server compares without regard to case; the login does not.
   const bool nameMatches = found && (*found)["姓名"] == account;
   if (nameMatches && (*found)["密码"] == password) {
+    logged_in_ = true;
     // The operator is known only now: a failed attempt leaves nobody's name or rights behind.
     s.current_user_name = (*found)["姓名"];
     s.current_user_role = (*found)["类型"];

@@ -32,4 +32,5 @@ class LoginWindow : public QWidget {
 
  private:
   std::unique_ptr<Ui::LoginWindow> ui;
+  bool logged_in_ = false;
 };

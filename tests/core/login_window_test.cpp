@@ -104,6 +104,10 @@ TEST_F(Login, SuccessOpensTheMainWindowAndSetsTheOperator) {
   EXPECT_EQ(main->windowTitle(), "Zelvar系列自助餐版");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(w.isNull() || !w->isVisible());
+  if (w) w->on_login_clicked();  // a second Enter during the login sound
+  int mains = 0;
+  for (QWidget* top : QApplication::topLevelWidgets()) mains += qobject_cast<MainWindow*>(top) != nullptr;
+  EXPECT_EQ(mains, 1);
 }
 
 TEST_F(Login, RememberedAndForgottenPasswordsAtTheNextStart) {
