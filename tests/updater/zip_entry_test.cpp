@@ -70,6 +70,8 @@ TEST(ZipEntry, KindsAndModesFromTheAttributes) {
     SCOPED_TRACE(testing::Message() << std::oct << c.attributes);
     const auto a = zip_entry::attributes(c.made_by, c.attributes, c.name_is_dir);
     EXPECT_EQ(a.kind, c.kind);
-    if (a.kind != Kind::Refused) EXPECT_EQ(a.unix_mode, c.mode);
+    if (a.kind != Kind::Refused) {
+      EXPECT_EQ(a.unix_mode, c.mode);
+    }
   }
 }

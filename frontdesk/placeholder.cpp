@@ -1,0 +1,2 @@
+// Keeps the library non-empty while its folder grows.
+namespace { [[maybe_unused]] int placeholder_frontdesk; }
