@@ -213,11 +213,11 @@ bool wait_for_database_or_install() {
   run_install_and_start();
   connect_and_upgrade_db();
   run_install_and_start();
-  s.mysql_server_version = s.db_connection ? s.db_connection->serverVersion() : QString();
+  s.mysql_server_version = s.db_connection ? s.db_connection->server_version() : QString();
   if (!s.mysql_server_version.isEmpty()) {
     show_message("数据库安装成功,点击进入系统吧！", MessageInformation, s.skin_picture);
     return true;
   }
   show_message("数据库安装失败请重现打开软件再试！", MessageError, s.skin_picture);
-  end_program();
+  end_program(1);
 }

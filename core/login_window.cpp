@@ -25,7 +25,10 @@ QString runFile(const QString& relative) { return get_current_directory() + "/" 
 LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LoginWindow>()) {
   ui->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
-  connect(ui->组合框_帐户, &QComboBox::currentIndexChanged, this, &LoginWindow::on_login_account_selected);
+  // Only a choice from the list fills the password: a typed name never switches the account
+  // (no inline completion, no selection by a matching name on Enter or on leaving the box).
+  ui->组合框_帐户->setCompleter(nullptr);
+  connect(ui->组合框_帐户, &QComboBox::activated, this, &LoginWindow::on_login_account_selected);
   connect(ui->登录按钮, &QPushButton::clicked, this, &LoginWindow::on_login_clicked);
   // The released key counts wherever the focus is (the combo box keeps its edit's releases).
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
@@ -50,7 +53,7 @@ void LoginWindow::on_login_created() {
     s.saved_account_index = 0;
     for (const QString& account : s.saved_accounts) {
       ++s.saved_account_index;
-      const int picture = s.login_image_list->addFile(runFile("skin/xingbie_skin/dl.png"));
+      const int picture = s.login_image_list->add_file(runFile("skin/xingbie_skin/dl.png"));
       ui->组合框_帐户->addItem(QIcon(s.login_image_list->at(picture)), account, s.saved_account_index);
     }
   }
@@ -84,11 +87,17 @@ void LoginWindow::on_login_clicked() {
   ProgramState& s = state();
   const QString account = ui->组合框_帐户->currentText();
   const QString password = ui->口令编辑框->text();
-  std::optional<db::Row> found;
-  if (db::Connection* c = s.db_connection.get()) {
-    if (auto r = c->query(c->format("select * from 登录 where 姓名=?", {account})); r && !r->empty())
-      found = r->rows.front();
+  // A server that cannot answer is no "no such account": say so and count no failure.
+  if (!s.db_connection) connect_and_upgrade_db();
+  std::optional<db::Result> result;
+  if (db::Connection* c = s.db_connection.get()) result = c->query("select * from 登录 where 姓名=?", {account});
+  if (!result) {
+    const QString why = s.db_connection ? s.db_connection->last_error() : QStringLiteral("no connection");
+    show_message("数据库连接失败！\n" + why, MessageError, s.skin_picture);
+    return;
   }
+  std::optional<db::Row> found;
+  if (!result->empty()) found = result->rows.front();
   // The server compares without regard to case; the login does not.
   const bool nameMatches = found && (*found)["姓名"] == account;
   if (nameMatches && (*found)["密码"] == password) {
@@ -115,7 +124,7 @@ void LoginWindow::on_login_clicked() {
   if (s.failed_login_count >= 3) {
     show_message("用户口令不正确，请勿非法登录！", MessageError, s.skin_picture);
     close();
-    end_program();
+    end_program(1);
   }
   if (!nameMatches) {
     show_message("无此账号", MessageError, s.skin_picture);

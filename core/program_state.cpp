@@ -24,9 +24,6 @@ void init_statics() {
   auto s = std::make_unique<ProgramState>();
   // The lists, groups and slots in the order the program declares them.
   s->main_image_list = std::make_unique<PictureGroup>();
-  s->change_table_image_list = std::make_unique<PictureGroup>();
-  s->settings_image_list = std::make_unique<PictureGroup>();
-  s->points_image_list = std::make_unique<PictureGroup>();
   s->login_image_list = std::make_unique<PictureGroup>();
   instance() = std::move(s);
 }

@@ -1,14 +1,63 @@
 #include "db.h"
 
+#include <QDebug>
+
+#include <errmsg.h>
 #include <mysql.h>
+#include <poll.h>
 
 namespace db {
 
+namespace {
+
+void warn_unknown_column([[maybe_unused]] const QString& column) {
+#ifndef NDEBUG
+  qWarning() << "no column named" << column << "in this result";
+#endif
+}
+
+// Backslash, % and _ of typed text match literally in a LIKE pattern (backslash is the escape).
+QString escape_like_text(const QString& typed) {
+  QString out;
+  out.reserve(typed.size() + 4);
+  for (QChar c : typed) {
+    if (c == '\\' || c == '%' || c == '_') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_connection_error(unsigned code) {
+  switch (code) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_CONN_HOST_ERROR:
+    case CR_CONNECTION_ERROR:
+    case 2055:  // lost connection at a given stage (system error)
+    case 1053:  // server shutdown in progress
+    case 1927:  // connection was killed
+    case 4031:  // disconnected by the server for inactivity
+      return true;
+    default:
+      return false;
+  }
+}
+
+Value Value::like(const QString& before, const QString& typed, const QString& after) {
+  Value v(before + escape_like_text(typed) + after);
+  v.kind_ = Like;
+  return v;
+}
+
 QString Row::operator[](const QString& column) const {
-  if (!index_) return {};
-  auto it = index_->constFind(column);
-  if (it == index_->constEnd()) return {};
-  return at(it.value());
+  if (index_) {
+    auto it = index_->constFind(column);
+    if (it != index_->constEnd()) return at(it.value());
+  }
+  warn_unknown_column(column);
+  return {};
 }
 
 QString Row::at(int i) const {
@@ -16,69 +65,178 @@ QString Row::at(int i) const {
   return *values_[static_cast<size_t>(i)];
 }
 
-bool Row::isNull(const QString& column) const {
+bool Row::is_null(const QString& column) const {
   if (!index_) return true;
   auto it = index_->constFind(column);
-  return it == index_->constEnd() || !values_[static_cast<size_t>(it.value())];
+  if (it == index_->constEnd()) {
+    warn_unknown_column(column);
+    return true;
+  }
+  return !values_[static_cast<size_t>(it.value())];
 }
+
+namespace {
+
+MYSQL* connect_handle(const ConnectParams& p, QString* error, unsigned* code) {
+  MYSQL* m = mysql_init(nullptr);
+  if (!m) {
+    if (error) *error = "out of memory";
+    return nullptr;
+  }
+  mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &p.connect_timeout);
+  mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &p.read_timeout);
+  mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &p.write_timeout);
+  mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  // An empty host would mean the local Unix socket: the program always means TCP on 127.0.0.1.
+  const QString host_text = p.host.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : p.host.trimmed();
+  const QByteArray host = host_text.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
+                   dbname = p.database.toUtf8();
+  if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
+                          dbname.isEmpty() ? nullptr : dbname.constData(), p.port, nullptr, CLIENT_FOUND_ROWS)) {
+    if (error) *error = QString::fromUtf8(mysql_error(m));
+    if (code) *code = mysql_errno(m);
+    mysql_close(m);
+    return nullptr;
+  }
+  mysql_set_character_set(m, "utf8mb4");
+  return m;
+}
+
+}  // namespace
 
 Connection::~Connection() {
   if (mysql_) mysql_close(mysql_);
 }
 
 std::unique_ptr<Connection> Connection::open(const ConnectParams& p, QString* error) {
-  MYSQL* m = mysql_init(nullptr);
+  MYSQL* m = connect_handle(p, error, nullptr);
+  if (!m) return nullptr;
+  return std::unique_ptr<Connection>(new Connection(m, p));
+}
+
+void Connection::record_error() {
+  last_errno_ = mysql_errno(mysql_);
+  last_error_ = QString::fromUtf8(mysql_error(mysql_));
+}
+
+void Connection::set_error(unsigned code, const QString& text) {
+  last_errno_ = code;
+  last_error_ = text;
+}
+
+bool Connection::reopen() {
+  QString error;
+  unsigned code = CR_SERVER_GONE_ERROR;
+  MYSQL* m = connect_handle(params_, &error, &code);
   if (!m) {
-    if (error) *error = "out of memory";
-    return nullptr;
-  }
-  unsigned timeout = 5;
-  mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-  mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  const QByteArray host = p.host.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
-                   dbname = p.database.toUtf8();
-  if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
-                          dbname.isEmpty() ? nullptr : dbname.constData(), p.port, nullptr,
-                          CLIENT_FOUND_ROWS)) {
-    if (error) *error = QString::fromUtf8(mysql_error(m));
-    mysql_close(m);
-    return nullptr;
-  }
-  mysql_set_character_set(m, "utf8mb4");
-  return std::unique_ptr<Connection>(new Connection(m));
-}
-
-void Connection::recordError() {
-  lastErrno_ = mysql_errno(mysql_);
-  lastError_ = QString::fromUtf8(mysql_error(mysql_));
-}
-
-bool Connection::exec(const QString& sql) {
-  const QByteArray bytes = sql.toUtf8();
-  if (mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0) {
-    recordError();
+    set_error(code, error);
     return false;
   }
-  lastErrno_ = 0;
-  lastError_.clear();
+  mysql_close(mysql_);
+  mysql_ = m;
   return true;
 }
 
-bool Connection::run(const QString& sql) {
-  if (!exec(sql)) return false;
+// An idle connection has nothing to read; readable means the server closed it (or sent the
+// error it sends before closing), so nothing sent on it now would arrive.
+bool Connection::peer_closed() const {
+  const int fd = static_cast<int>(mysql_get_socket(mysql_));
+  if (fd < 0) return true;
+  pollfd p{fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+bool Connection::send_once(const QByteArray& sql) {
+  if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
+    record_error();
+    return false;
+  }
+  last_errno_ = 0;
+  last_error_.clear();
+  return true;
+}
+
+bool Connection::send(const QByteArray& sql, bool repeatable) {
+  if (peer_closed()) {
+    // Inside a transaction the statements before this one are lost with the connection.
+    if (in_transaction_) {
+      set_error(CR_SERVER_GONE_ERROR, "the connection was lost inside a transaction");
+      return false;
+    }
+    if (!reopen()) return false;
+  }
+  if (send_once(sql)) return true;
+  if (in_transaction_ || !is_connection_error(last_errno_)) return false;
+  // A statement lost on its way back may have run: only a read is sent a second time.
+  const bool never_arrived = last_errno_ == CR_SERVER_GONE_ERROR;
+  const unsigned code = last_errno_;
+  const QString text = last_error_;
+  if (!reopen()) return false;
+  if (!repeatable && !never_arrived) {
+    set_error(code, text);
+    return false;
+  }
+  return send_once(sql);
+}
+
+std::optional<QString> Connection::format(const QString& sql, const Values& values) {
+  QString out;
+  out.reserve(sql.size() + 16 * static_cast<qsizetype>(values.size()));
+  size_t next = 0;
+  QChar quote_char;  // null outside quoted text and quoted names
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!quote_char.isNull()) {
+      out += c;
+      if (c == '\\' && quote_char != '`' && i + 1 < sql.size()) out += sql[++i];
+      else if (c == quote_char) quote_char = QChar();
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '`') {
+      quote_char = c;
+      out += c;
+      continue;
+    }
+    if (c != '?') {
+      out += c;
+      continue;
+    }
+    if (next >= values.size()) {
+      set_error(0, QString("the statement has more marks than the %1 values given").arg(values.size()));
+      return std::nullopt;
+    }
+    const Value& v = values[next++];
+    switch (v.kind()) {
+      case Value::Null: out += "NULL"; break;
+      case Value::Integer: out += v.text(); break;
+      case Value::Text:
+      case Value::Like: out += quote(v.text()); break;
+    }
+  }
+  if (next != values.size()) {
+    set_error(0, QString("the statement has %1 marks for %2 values").arg(next).arg(values.size()));
+    return std::nullopt;
+  }
+  return out;
+}
+
+bool Connection::run(const QString& sql, const Values& values) {
+  const std::optional<QString> text = format(sql, values);
+  if (!text) return false;
+  if (!send(text->toUtf8(), false)) return false;
   affected_ = mysql_affected_rows(mysql_);
-  insertId_ = mysql_insert_id(mysql_);
+  insert_id_ = mysql_insert_id(mysql_);
   bool ok = true;
   // Drain every result (a script may hold several statements).
   for (;;) {
     if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
     else if (mysql_field_count(mysql_) != 0) {
-      recordError();
+      record_error();
       ok = false;
     }
-    int next = mysql_next_result(mysql_);
+    const int next = mysql_next_result(mysql_);
     if (next > 0) {
-      recordError();
+      record_error();
       return false;
     }
     if (next < 0) break;
@@ -86,8 +244,14 @@ bool Connection::run(const QString& sql) {
   return ok;
 }
 
-std::optional<Result> Connection::query(const QString& sql) {
-  if (!exec(sql)) return std::nullopt;
+Outcome Connection::run_guarded(const QString& sql, const Values& values, std::uint64_t expected) {
+  if (!run(sql, values)) return Outcome::Failed;
+  return affected_ == expected ? Outcome::Done : Outcome::Refused;
+}
+
+std::optional<Result> Connection::query(const QString& sql, const Values& values) {
+  const std::optional<QString> text = format(sql, values);
+  if (!text || !send(text->toUtf8(), true)) return std::nullopt;
   MYSQL_RES* res = mysql_store_result(mysql_);
   affected_ = mysql_affected_rows(mysql_);
   Result out;
@@ -103,14 +267,14 @@ std::optional<Result> Connection::query(const QString& sql) {
     out.rows.reserve(static_cast<size_t>(mysql_num_rows(res)));
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
       unsigned long* lengths = mysql_fetch_lengths(res);
-      std::vector<std::optional<QString>> values(n);
+      std::vector<std::optional<QString>> values_of_row(n);
       for (unsigned i = 0; i < n; ++i)
-        if (row[i]) values[i] = QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]));
-      out.rows.emplace_back(index, std::move(values));
+        if (row[i]) values_of_row[i] = QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]));
+      out.rows.emplace_back(index, std::move(values_of_row));
     }
     mysql_free_result(res);
   } else if (mysql_field_count(mysql_) != 0) {
-    recordError();
+    record_error();
     return std::nullopt;
   }
   while (mysql_next_result(mysql_) == 0) {
@@ -119,66 +283,102 @@ std::optional<Result> Connection::query(const QString& sql) {
   return out;
 }
 
-std::uint64_t Connection::affectedRows() const { return affected_; }
-std::uint64_t Connection::insertId() const { return insertId_; }
+std::optional<std::vector<QStringList>> Connection::query_texts(const QString& sql, const Values& values,
+                                                                const QStringList& columns) {
+  const std::optional<QString> text = format(sql, values);
+  if (!text || !send(text->toUtf8(), true)) return std::nullopt;
+  MYSQL_RES* res = mysql_use_result(mysql_);
+  if (!res) {
+    if (mysql_field_count(mysql_) != 0) {
+      record_error();
+      return std::nullopt;
+    }
+    return std::vector<QStringList>{};
+  }
+  const unsigned n = mysql_num_fields(res);
+  MYSQL_FIELD* fields = mysql_fetch_fields(res);
+  std::vector<int> pick;  // result column of each wanted column, -1 when absent
+  for (const QString& name : columns) {
+    int found = -1;
+    for (unsigned i = 0; i < n && found < 0; ++i)
+      if (QString::fromUtf8(fields[i].name, fields[i].name_length) == name) found = static_cast<int>(i);
+    if (found < 0) warn_unknown_column(name);
+    pick.push_back(found);
+  }
+  std::vector<QStringList> rows;
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    unsigned long* lengths = mysql_fetch_lengths(res);
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(pick.size()));
+    for (int i : pick)
+      texts << (i >= 0 && row[i] ? QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i])) : QString());
+    rows.push_back(std::move(texts));
+  }
+  // Rows read up to a failure are no result: a cut list must not pass for the whole one.
+  const bool failed = mysql_errno(mysql_) != 0;
+  if (failed) record_error();
+  mysql_free_result(res);
+  if (failed) return std::nullopt;
+  return rows;
+}
 
 QString Connection::quote(const QString& text) const {
   const QByteArray in = text.toUtf8();
   QByteArray out(in.size() * 2 + 1, '\0');
-  unsigned long n = mysql_real_escape_string(mysql_, out.data(), in.constData(), static_cast<unsigned long>(in.size()));
+  const unsigned long n =
+      mysql_real_escape_string(mysql_, out.data(), in.constData(), static_cast<unsigned long>(in.size()));
   out.truncate(static_cast<qsizetype>(n));
   return "'" + QString::fromUtf8(out) + "'";
 }
 
-QString Connection::escapeLike(const QString& text) const {
-  QString q = quote(text);
-  q = q.mid(1, q.size() - 2);
-  q.replace("%", "\\%").replace("_", "\\_");
-  return q;
-}
-
-QString Connection::format(const QString& sqlTemplate, const std::vector<Value>& values) const {
-  QString out;
-  size_t next = 0;
-  for (QChar c : sqlTemplate) {
-    if (c == '?' && next < values.size()) {
-      const Value& v = values[next++];
-      switch (v.kind()) {
-        case Value::Null: out += "NULL"; break;
-        case Value::Integer: out += v.text(); break;
-        case Value::Text: out += quote(v.text()); break;
-      }
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-bool Connection::runScript(const QString& script) {
+bool Connection::run_script(const QString& script) {
+  if (peer_closed() && !in_transaction_ && !reopen()) return false;
   // Several statements in one text only here; every other statement runs alone.
   if (mysql_set_server_option(mysql_, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) {
-    recordError();
+    record_error();
     return false;
   }
-  const bool ok = run(script);
+  // The script is ours and holds no marks to fill.
+  const bool ok = send(script.toUtf8(), false) && [this] {
+    for (;;) {
+      if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+      const int next = mysql_next_result(mysql_);
+      if (next > 0) {
+        record_error();
+        return false;
+      }
+      if (next < 0) return true;
+    }
+  }();
   mysql_set_server_option(mysql_, MYSQL_OPTION_MULTI_STATEMENTS_OFF);
   return ok;
 }
 
-QString Connection::serverVersion() const { return QString::fromUtf8(mysql_get_server_info(mysql_)); }
+QString Connection::server_version() const { return QString::fromUtf8(mysql_get_server_info(mysql_)); }
 
-bool Connection::ping() { return mysql_ping(mysql_) == 0; }
+bool Connection::ping() {
+  if (peer_closed() && !in_transaction_ && !reopen()) return false;
+  if (mysql_ping(mysql_) == 0) return true;
+  record_error();
+  return false;
+}
 
-Transaction::Transaction(Connection& c) : conn_(c) { begun_ = conn_.run("START TRANSACTION"); }
+Transaction::Transaction(Connection& c) : conn_(c) {
+  begun_ = conn_.run("START TRANSACTION");
+  conn_.in_transaction_ = begun_;
+}
 
 Transaction::~Transaction() {
-  if (begun_ && !done_) conn_.run("ROLLBACK");
+  if (begun_ && !done_) {
+    conn_.run("ROLLBACK");
+    conn_.in_transaction_ = false;
+  }
 }
 
 bool Transaction::commit() {
   if (!begun_ || done_) return false;
   done_ = conn_.run("COMMIT");
+  if (done_) conn_.in_transaction_ = false;
   return done_;
 }
 

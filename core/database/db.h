@@ -2,7 +2,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <cstdint>
 #include <memory>
@@ -14,14 +13,19 @@ typedef struct st_mysql MYSQL;
 namespace db {
 
 struct ConnectParams {
-  QString host;
+  QString host;  // empty means 127.0.0.1, never the local Unix socket
   QString user;
   QString password;
   QString database;
   unsigned port = 3306;
+  // Seconds. A dead or stalled server must not hold the window thread for long.
+  unsigned connect_timeout = 3;
+  unsigned read_timeout = 5;
+  unsigned write_timeout = 5;
 };
 
-// One row of a result, read by column name. NULL and unknown columns read as empty text.
+// One row of a result, read by column name. NULL reads as empty text; so does an unknown
+// column, which debug builds warn about (it is nearly always a misspelt name).
 class Row {
  public:
   Row() = default;
@@ -29,7 +33,7 @@ class Row {
       : index_(std::move(index)), values_(std::move(values)) {}
   QString operator[](const QString& column) const;
   QString at(int i) const;
-  bool isNull(const QString& column) const;
+  bool is_null(const QString& column) const;
   int size() const { return static_cast<int>(values_.size()); }
 
  private:
@@ -42,32 +46,43 @@ struct Result {
   std::vector<Row> rows;
   bool empty() const { return rows.empty(); }
   int size() const { return static_cast<int>(rows.size()); }
+  // The first row's column, or empty text when there is no row.
+  QString first(const QString& column) const { return rows.empty() ? QString() : rows.front()[column]; }
 };
 
-// A value to put into SQL: text (quoted and escaped), NULL, or a checked integer (unquoted).
+// A value for a "?" mark: text (quoted and escaped), NULL, a checked integer (bare), or a
+// LIKE pattern whose typed part matches literally while the given wildcards stay wildcards.
 class Value {
  public:
+  enum Kind { Text, Null, Integer, Like };
   Value(const QString& text) : text_(text) {}
   Value(const char* text) : text_(QString::fromUtf8(text)) {}
-  static Value null() { return Value(); }
-  static Value integer(std::int64_t n) {
-    Value v;
-    v.text_ = QString::number(n);
-    v.kind_ = Integer;
-    return v;
-  }
-  enum Kind { Text, Null, Integer };
+  Value(int n) : text_(QString::number(n)), kind_(Integer) {}
+  Value(long n) : text_(QString::number(n)), kind_(Integer) {}
+  Value(long long n) : text_(QString::number(n)), kind_(Integer) {}
+  static Value null() { return Value(Null); }
+  static Value integer(std::int64_t n) { return Value(n); }
+  // like("%", typed, "%") is a pattern for "contains typed".
+  static Value like(const QString& before, const QString& typed, const QString& after);
   Kind kind() const { return kind_; }
   const QString& text() const { return text_; }
 
  private:
-  Value() : kind_(Null) {}
+  explicit Value(Kind k) : kind_(k) {}
   QString text_;
   Kind kind_ = Text;
 };
+using Values = std::vector<Value>;
+
+// What a guarded write did: done, refused because the rows it expected had changed (another
+// terminal was first), or failed with the server's error.
+enum class Outcome { Done, Refused, Failed };
 
 // One connection to the server. The connection charset is utf8mb4 (the server converts to the
 // gbk tables), and CLIENT_FOUND_ROWS makes an UPDATE report the rows it matched.
+//
+// A statement that finds the connection gone reopens it once and is sent again, unless a
+// transaction is open: then it fails, and so does the transaction as a whole.
 class Connection {
  public:
   ~Connection();
@@ -77,40 +92,55 @@ class Connection {
   // Null when the server cannot be reached; *error (when given) says why.
   static std::unique_ptr<Connection> open(const ConnectParams& params, QString* error = nullptr);
 
-  // Runs one statement; false (with lastError) on failure. Any result set is discarded.
-  bool run(const QString& sql);
-  // Runs a query; nullopt on failure.
-  std::optional<Result> query(const QString& sql);
-  // Rows changed (or matched, for UPDATE) by the last statement.
-  std::uint64_t affectedRows() const;
-  std::uint64_t insertId() const;
+  // Runs one statement whose "?" marks take the values; false (with last_error) on failure,
+  // also when the marks and the values do not match in number (then nothing is sent).
+  bool run(const QString& sql, const Values& values = {});
+  // Runs a query; nullopt on failure, never an empty result in its place.
+  std::optional<Result> query(const QString& sql, const Values& values = {});
+  // Only the named columns of each row, as texts (NULL as empty): what a list shows, read
+  // straight from the wire without an intermediate copy.
+  std::optional<std::vector<QStringList>> query_texts(const QString& sql, const Values& values,
+                                                      const QStringList& columns);
+  // An UPDATE or DELETE that must touch exactly `expected` rows (matched, not changed).
+  Outcome run_guarded(const QString& sql, const Values& values, std::uint64_t expected = 1);
 
-  // Builds SQL from a template whose "?" marks take the values in order: texts quoted and
-  // escaped, integers bare, NULL as NULL. Typed text therefore never changes the statement.
-  QString format(const QString& sqlTemplate, const std::vector<Value>& values) const;
+  // Rows matched by the last UPDATE, changed by other statements.
+  std::uint64_t affected_rows() const { return affected_; }
+  std::uint64_t insert_id() const { return insert_id_; }
+
+  // The statement with its marks filled (marks inside quoted text or names are left alone);
+  // nullopt and last_error when the numbers differ.
+  std::optional<QString> format(const QString& sql, const Values& values);
   // 'text' quoted and escaped for this connection.
   QString quote(const QString& text) const;
-  // The text escaped for a LIKE pattern (also % and _), without quotes.
-  QString escapeLike(const QString& text) const;
 
   // Runs statements separated by ";" at line ends (a schema file).
-  bool runScript(const QString& script);
+  bool run_script(const QString& script);
 
-  QString lastError() const { return lastError_; }
-  unsigned lastErrno() const { return lastErrno_; }
-  QString serverVersion() const;
+  QString last_error() const { return last_error_; }
+  unsigned last_errno() const { return last_errno_; }
+  QString server_version() const;
   bool ping();
+  bool in_transaction() const { return in_transaction_; }
   MYSQL* raw() const { return mysql_; }
 
  private:
-  explicit Connection(MYSQL* m) : mysql_(m) {}
-  bool exec(const QString& sql);
-  void recordError();
+  friend class Transaction;
+  Connection(MYSQL* m, const ConnectParams& p) : mysql_(m), params_(p) {}
+  // Sends the statement; repeats it once on a fresh connection where that is safe.
+  bool send(const QByteArray& sql, bool repeatable);
+  bool send_once(const QByteArray& sql);
+  bool reopen();
+  bool peer_closed() const;
+  void record_error();
+  void set_error(unsigned code, const QString& text);
   MYSQL* mysql_;
-  QString lastError_;
-  unsigned lastErrno_ = 0;
+  ConnectParams params_;
+  QString last_error_;
+  unsigned last_errno_ = 0;
   std::uint64_t affected_ = 0;
-  std::uint64_t insertId_ = 0;
+  std::uint64_t insert_id_ = 0;
+  bool in_transaction_ = false;
 };
 
 // Begins on construction; rolls back on destruction unless commit() succeeded.
@@ -128,5 +158,8 @@ class Transaction {
   bool begun_ = false;
   bool done_ = false;
 };
+
+// Errors that mean the connection itself is gone, not the statement.
+bool is_connection_error(unsigned code);
 
 }  // namespace db

@@ -1,11 +1,9 @@
 #include "database/schema_upgrade.h"
 
 #include <QFileInfo>
-#include <QTableView>
 
 #include "helpers.h"
 #include "ini_file.h"
-#include "kit/list_view.h"
 #include "program_state.h"
 
 db::ConnectParams database_params(const QString& host) {
@@ -22,83 +20,86 @@ db::ConnectParams database_params(const QString& host) {
   return p;
 }
 
-void connect_and_upgrade_db() {
+QString connect_and_upgrade_db() {
   ProgramState& s = state();
   s.db_connection.reset();
   const QString ini = get_current_directory() + "/ip.ini";
   if (!QFileInfo::exists(ini)) write_ini_value("配置", "ip", "127.0.0.1", ini);
   const QString host = read_ini_value("配置", "ip", ini);
   s.db_connection = db::Connection::open(database_params(host));
-  upgrade_schema(s.db_connection.get());
+  return upgrade_schema(s.db_connection.get());
 }
+
+namespace {
+// The upgrade tries each change and expects "already there" for everything done before; any
+// other failure is collected and reported, never taken for "already there".
+bool run_expecting(db::Connection* conn, const QString& sql, unsigned expected_error, QStringList* errors) {
+  if (conn->run(sql)) return true;
+  if (conn->last_errno() != expected_error && errors) errors->append(conn->last_error());
+  return false;
+}
+}  // namespace
 
 bool add_column_if_missing(db::Connection* conn, const QString& table, const QString& column, const QString& type,
-                           int length) {
+                           int length, QStringList* errors) {
   if (!conn) return false;
-  return conn->run("alter table " + table + " add (" + column + " " + type + "(" + QString::number(length) + "));");
+  constexpr unsigned kDuplicateColumn = 1060;
+  return run_expecting(
+      conn, "alter table " + table + " add (" + column + " " + type + "(" + QString::number(length) + "));",
+      kDuplicateColumn, errors);
 }
 
-bool create_table_with_id(db::Connection* conn, const QString& table) {
+bool create_table_with_id(db::Connection* conn, const QString& table, QStringList* errors) {
   if (!conn) return false;
-  return conn->run("CREATE TABLE `" + table +
-                   "` (`id` bigint( 20 ) NOT NULL AUTO_INCREMENT  , PRIMARY KEY ( `id` )) ENGINE = InnoDB;");
+  constexpr unsigned kTableExists = 1050;
+  return run_expecting(conn,
+                       "CREATE TABLE `" + table +
+                           "` (`id` bigint( 20 ) NOT NULL AUTO_INCREMENT  , PRIMARY KEY ( `id` )) ENGINE = InnoDB;",
+                       kTableExists, errors);
 }
 
-void upgrade_schema(db::Connection* conn) {
-  if (!conn) return;
+QString upgrade_schema(db::Connection* conn) {
+  if (!conn) return {};
+  QStringList errors;
+  // Writes that must succeed once their column or table is new.
+  auto must = [&](const QString& sql, const db::Values& values = {}) {
+    if (!conn->run(sql, values)) errors.append(conn->last_error());
+  };
   // The tables created here take the database's charset (gbk), like the shipped ones.
-  add_column_if_missing(conn, "设置", "无限库存", "varchar", 50);
-  add_column_if_missing(conn, "酒水账单", "锅底编号", "int", 11);
-  if (add_column_if_missing(conn, "设置", "二消模板", "text", 0))
-    conn->run(conn->format("update 设置 set `二消模板`=? where id=1", {default_second_consumption_template()}));
-  if (create_table_with_id(conn, "二消表")) {
-    add_column_if_missing(conn, "二消表", "名称", "varchar", 50);
-    add_column_if_missing(conn, "二消表", "数量", "varchar", 50);
-    add_column_if_missing(conn, "二消表", "单价", "varchar", 50);
-    add_column_if_missing(conn, "二消表", "编号", "int", 11);
-    add_column_if_missing(conn, "二消表", "自动编号", "varchar", 50);
-    add_column_if_missing(conn, "二消表", "时间", "varchar", 50);
-    add_column_if_missing(conn, "二消表", "锅底编号", "int", 50);
+  add_column_if_missing(conn, "设置", "无限库存", "varchar", 50, &errors);
+  add_column_if_missing(conn, "酒水账单", "锅底编号", "int", 11, &errors);
+  if (add_column_if_missing(conn, "设置", "二消模板", "text", 0, &errors))
+    must("update 设置 set `二消模板`=? where id=1", {default_second_consumption_template()});
+  if (create_table_with_id(conn, "二消表", &errors)) {
+    add_column_if_missing(conn, "二消表", "名称", "varchar", 50, &errors);
+    add_column_if_missing(conn, "二消表", "数量", "varchar", 50, &errors);
+    add_column_if_missing(conn, "二消表", "单价", "varchar", 50, &errors);
+    add_column_if_missing(conn, "二消表", "编号", "int", 11, &errors);
+    add_column_if_missing(conn, "二消表", "自动编号", "varchar", 50, &errors);
+    add_column_if_missing(conn, "二消表", "时间", "varchar", 50, &errors);
+    add_column_if_missing(conn, "二消表", "锅底编号", "int", 50, &errors);
   }
-  if (add_column_if_missing(conn, "设置", "锅底", "varchar", 50))
-    conn->run("update 设置 set `锅底`='10|是' where id=1");
-  add_column_if_missing(conn, "账单", "锅底", "decimal", 50);
-  add_column_if_missing(conn, "设置", "新版提示", "varchar", 50);
-  add_column_if_missing(conn, "账单", "备注", "text", 0);
-  add_column_if_missing(conn, "账单", "清台备注", "text", 0);
-  if (create_table_with_id(conn, "2014")) {
-    conn->run("insert into 大类 (类) values ('会员类型')");
+  if (add_column_if_missing(conn, "设置", "锅底", "varchar", 50, &errors))
+    must("update 设置 set `锅底`='10|是' where id=1");
+  add_column_if_missing(conn, "账单", "锅底", "decimal", 50, &errors);
+  add_column_if_missing(conn, "设置", "新版提示", "varchar", 50, &errors);
+  add_column_if_missing(conn, "账单", "备注", "text", 0, &errors);
+  add_column_if_missing(conn, "账单", "清台备注", "text", 0, &errors);
+  if (create_table_with_id(conn, "2014", &errors)) {
+    must("insert into 大类 (类) values ('会员类型')");
     for (const char* type : {"免费会员", "普通会员", "高级会员", "VIP会员", "黄金会员"})
-      conn->run(conn->format("insert into 分类 (名称,类型) values (?,'会员类型')", {type}));
-    add_column_if_missing(conn, "会员", "会员类型", "varchar", 50);
+      must("insert into 分类 (名称,类型) values (?,'会员类型')", {type});
+    add_column_if_missing(conn, "会员", "会员类型", "varchar", 50, &errors);
   }
-  if (add_column_if_missing(conn, "设置", "抽奖", "text", 0))
-    conn->run("update 设置 set `抽奖`='1,2|-1|2,3,4' where id=1");
+  if (add_column_if_missing(conn, "设置", "抽奖", "text", 0, &errors))
+    must("update 设置 set `抽奖`='1,2|-1|2,3,4' where id=1");
+  errors.removeDuplicates();
+  return errors.join("\n");
 }
 
 bool execute_sql(const QString& sql) {
   if (!state_exists() || !state().db_connection) return false;
   return state().db_connection->run(sql);
-}
-
-int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
-                         QTableView* list) {
-  std::optional<db::Result> result;
-  if (conn) result = conn->query(sql);
-  if (!result) {
-    list_clear(list);
-    return 0;
-  }
-  std::vector<QStringList> rows;
-  rows.reserve(result->rows.size());
-  for (const db::Row& record : result->rows) {
-    QStringList row;
-    row.reserve(field_names.size());
-    for (const QString& name : field_names) row << record[name];
-    rows.push_back(std::move(row));
-  }
-  list_set_rows(list, std::move(rows));
-  return result->size();
 }
 
 QString default_second_consumption_template() {

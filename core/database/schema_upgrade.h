@@ -4,32 +4,27 @@
 
 #include "database/db.h"
 
-class QTableView;
-
 // Connection values of the shop's database. The port and the database name can be overridden
 // by BUFFETPOS_DB_PORT and BUFFETPOS_DB_NAME, which only the tests set.
 db::ConnectParams database_params(const QString& host);
 
 // (Re)opens state().db_connection with the host of ip.ini (created with 127.0.0.1 when
-// missing), then brings the schema up to date.
-void connect_and_upgrade_db();
+// missing), then brings the schema up to date. Returns the upgrade's errors (empty when none).
+QString connect_and_upgrade_db();
 
 // Brings an older database up to the schema the program expects; harmless when up to date.
-void upgrade_schema(db::Connection* conn);
+// Returns the server's errors other than "already there", one a line (empty when none).
+QString upgrade_schema(db::Connection* conn);
 
 // True when the column was added now (the ALTER fails when it already exists).
+// Failures other than "already there" are appended to *errors.
 bool add_column_if_missing(db::Connection* conn, const QString& table, const QString& column, const QString& type,
-                           int length);
+                           int length, QStringList* errors = nullptr);
 // True when the table was created now.
-bool create_table_with_id(db::Connection* conn, const QString& table);
+bool create_table_with_id(db::Connection* conn, const QString& table, QStringList* errors = nullptr);
 
 // Runs one statement on the shared connection; false when there is none or it failed.
 bool execute_sql(const QString& sql);
-
-// Runs the query and fills the list with the named columns (NULL as empty text); returns the
-// number of rows. A failed query leaves the list empty and returns 0.
-int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
-                         QTableView* list);
 
 // The second-consumption receipt template a database gets when its column is new.
 QString default_second_consumption_template();

@@ -1,6 +1,7 @@
 #include "kit/list_view.h"
 
 #include <QHeaderView>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 
 int TextRowsModel::rowCount(const QModelIndex& parent) const {
@@ -12,8 +13,22 @@ int TextRowsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TextRowsModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return cell(index.row() + 1, index.column() + 1);
+  if (!index.isValid()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return cell(index.row() + 1, index.column() + 1);
+    case Qt::TextAlignmentRole: {
+      auto it = alignments_.constFind(index.column());
+      return it == alignments_.constEnd() ? QVariant() : QVariant(int(it.value()));
+    }
+    case Qt::ForegroundRole: {
+      if (auto it = row_colors_.constFind(index.row()); it != row_colors_.constEnd()) return it.value();
+      if (auto it = column_colors_.constFind(index.column()); it != column_colors_.constEnd()) return it.value();
+      return {};
+    }
+    default:
+      return {};
+  }
 }
 
 QVariant TextRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -22,21 +37,22 @@ QVariant TextRowsModel::headerData(int section, Qt::Orientation orientation, int
   return section + 1;
 }
 
-void TextRowsModel::setHeaders(const QStringList& headers) {
+void TextRowsModel::set_headers(const QStringList& headers) {
   beginResetModel();
   headers_ = headers;
   endResetModel();
 }
 
-void TextRowsModel::setRows(std::vector<QStringList> rows) {
+void TextRowsModel::set_rows(std::vector<QStringList> rows) {
   beginResetModel();
   rows_ = std::move(rows);
+  row_colors_.clear();
   endResetModel();
 }
 
-void TextRowsModel::clear() { setRows({}); }
+void TextRowsModel::clear() { set_rows({}); }
 
-int TextRowsModel::appendRow() {
+int TextRowsModel::append_row() {
   const int n = static_cast<int>(rows_.size());
   beginInsertRows({}, n, n);
   rows_.emplace_back();
@@ -44,7 +60,7 @@ int TextRowsModel::appendRow() {
   return n + 1;
 }
 
-void TextRowsModel::setCell(int row, int column, const QString& text) {
+void TextRowsModel::set_cell(int row, int column, const QString& text) {
   if (row < 1 || row > static_cast<int>(rows_.size()) || column < 1) return;
   QStringList& r = rows_[static_cast<size_t>(row - 1)];
   while (r.size() < column) r.append(QString());
@@ -59,8 +75,30 @@ QString TextRowsModel::cell(int row, int column) const {
   return column <= r.size() ? r[column - 1] : QString();
 }
 
+void TextRowsModel::set_column_alignment(int column, Qt::Alignment alignment) {
+  if (column < 1) return;
+  alignments_.insert(column - 1, alignment);
+  if (!rows_.empty()) emit dataChanged(index(0, column - 1), index(rowCount() - 1, column - 1));
+}
+
+void TextRowsModel::set_column_color(int column, const QColor& color) {
+  if (column < 1) return;
+  if (color.isValid()) column_colors_.insert(column - 1, color);
+  else column_colors_.remove(column - 1);
+  if (!rows_.empty()) emit dataChanged(index(0, column - 1), index(rowCount() - 1, column - 1));
+}
+
+void TextRowsModel::set_row_color(int row, const QColor& color) {
+  if (row < 1 || row > static_cast<int>(rows_.size())) return;
+  if (color.isValid()) row_colors_.insert(row - 1, color);
+  else row_colors_.remove(row - 1);
+  if (columnCount() > 0) emit dataChanged(index(row - 1, 0), index(row - 1, columnCount() - 1));
+}
+
 TextRowsModel* list_model(QTableView* list) {
-  if (auto* m = qobject_cast<TextRowsModel*>(list->model())) return m;
+  QAbstractItemModel* current = list->model();
+  if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(current)) current = proxy->sourceModel();
+  if (auto* m = qobject_cast<TextRowsModel*>(current)) return m;
   auto* m = new TextRowsModel(list);
   list->setModel(m);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -69,12 +107,41 @@ TextRowsModel* list_model(QTableView* list) {
   return m;
 }
 
-void list_set_columns(QTableView* list, const QStringList& headers) { list_model(list)->setHeaders(headers); }
+void list_enable_sorting(QTableView* list) {
+  TextRowsModel* m = list_model(list);
+  if (qobject_cast<QSortFilterProxyModel*>(list->model())) return;
+  auto* proxy = new QSortFilterProxyModel(list);
+  proxy->setSourceModel(m);
+  list->setModel(proxy);
+  list->setSortingEnabled(true);
+}
+
+void list_set_columns(QTableView* list, const QStringList& headers) { list_model(list)->set_headers(headers); }
 void list_clear(QTableView* list) { list_model(list)->clear(); }
-int list_append_row(QTableView* list) { return list_model(list)->appendRow(); }
+int list_append_row(QTableView* list) { return list_model(list)->append_row(); }
 void list_set_cell(QTableView* list, int row, int column, const QString& text) {
-  list_model(list)->setCell(row, column, text);
+  list_model(list)->set_cell(row, column, text);
 }
 QString list_cell(QTableView* list, int row, int column) { return list_model(list)->cell(row, column); }
 int list_row_count(QTableView* list) { return list_model(list)->rowCount(); }
-void list_set_rows(QTableView* list, std::vector<QStringList> rows) { list_model(list)->setRows(std::move(rows)); }
+void list_set_rows(QTableView* list, std::vector<QStringList> rows) { list_model(list)->set_rows(std::move(rows)); }
+
+int list_current_row(QTableView* list) {
+  QModelIndex current = list->currentIndex();
+  if (!current.isValid()) return 0;
+  if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(list->model())) current = proxy->mapToSource(current);
+  return current.row() + 1;
+}
+
+int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
+                         QTableView* list, const db::Values& values) {
+  std::optional<std::vector<QStringList>> rows;
+  if (conn) rows = conn->query_texts(sql, values, field_names);
+  if (!rows) {
+    list_clear(list);
+    return 0;
+  }
+  const int n = static_cast<int>(rows->size());
+  list_set_rows(list, std::move(*rows));
+  return n;
+}

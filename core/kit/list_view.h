@@ -1,14 +1,19 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
+#include "database/db.h"
+
 class QTableView;
 
 // Rows of texts behind a list with columns. A QTableView over this model fills a hundred
-// thousand rows quickly, which the bill and goods lists need.
+// thousand rows quickly, which the bill and goods lists need. Besides the texts it serves a
+// column's alignment (money right-aligned) and colours per column or per row (a row mark).
 class TextRowsModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -18,21 +23,31 @@ class TextRowsModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  void setHeaders(const QStringList& headers);
-  void setRows(std::vector<QStringList> rows);
+  // Rows and columns count from 1 here, as the program's callers count them.
+  void set_headers(const QStringList& headers);
+  void set_rows(std::vector<QStringList> rows);
   void clear();
-  int appendRow();
-  void setCell(int row, int column, const QString& text);
+  int append_row();
+  void set_cell(int row, int column, const QString& text);
   QString cell(int row, int column) const;
   const QStringList& headers() const { return headers_; }
+  void set_column_alignment(int column, Qt::Alignment alignment);
+  void set_column_color(int column, const QColor& color);
+  // A row's colour wins over its column's; an invalid colour removes the mark.
+  void set_row_color(int row, const QColor& color);
 
  private:
   QStringList headers_;
   std::vector<QStringList> rows_;
+  QHash<int, Qt::Alignment> alignments_;  // by 0-based column
+  QHash<int, QColor> column_colors_;
+  QHash<int, QColor> row_colors_;  // by 0-based row; cleared with the rows
 };
 
-// Lists with columns as callers count them: rows and columns from 1.
+// Lists with columns as callers count them: rows and columns from 1. The list's model is a
+// TextRowsModel, possibly behind a sort proxy (list_enable_sorting); rows are the model's.
 TextRowsModel* list_model(QTableView* list);
+void list_enable_sorting(QTableView* list);
 void list_set_columns(QTableView* list, const QStringList& headers);
 void list_clear(QTableView* list);
 int list_append_row(QTableView* list);
@@ -40,3 +55,10 @@ void list_set_cell(QTableView* list, int row, int column, const QString& text);
 QString list_cell(QTableView* list, int row, int column);
 int list_row_count(QTableView* list);
 void list_set_rows(QTableView* list, std::vector<QStringList> rows);
+// The model row (from 1) of the view's current row, 0 when none.
+int list_current_row(QTableView* list);
+
+// Runs the query and fills the list with the named columns (NULL as empty text); returns the
+// number of rows. A failed query leaves the list empty and returns 0.
+int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
+                         QTableView* list, const db::Values& values = {});

@@ -11,7 +11,7 @@ class PictureGroup {
     pictures_.push_back(p);
     return static_cast<int>(pictures_.size());
   }
-  int addFile(const QString& path) { return add(QPixmap(path)); }
+  int add_file(const QString& path) { return add(QPixmap(path)); }
   QPixmap at(int number) const {
     return number >= 1 && number <= size() ? pictures_[static_cast<size_t>(number - 1)] : QPixmap();
   }

@@ -110,19 +110,23 @@ TEST_F(Connecting, TypedTextRoundTripsUnchanged) {
   db::Connection& c = *state().db_connection;
   const QStringList awkward = {"O'Brien", "back\\slash", "運", "運'", "\\'; drop table 登录; --", "表\\", "50%_x"};
   for (const QString& text : awkward) {
-    ASSERT_TRUE(execute_sql(c.format("insert into 日记账 (摘要, 收入) values (?, ?)", {text, "1.00"}))) << text;
-    EXPECT_EQ(one(c, c.format("select 摘要 from 日记账 where 摘要=?", {text})), text);
+    ASSERT_TRUE(c.run("insert into 日记账 (摘要, 收入) values (?, ?)", {text, "1.00"})) << text;
+    auto back = c.query("select 摘要 from 日记账 where 摘要=?", {text});
+    ASSERT_TRUE(back && back->size() == 1) << text;
+    EXPECT_EQ(back->first("摘要"), text);
   }
   EXPECT_EQ(one(c, "select count(*) from 日记账"), QString::number(awkward.size()));
   EXPECT_EQ(one(c, "select count(*) from 登录"), "1");
-  EXPECT_EQ(one(c, "select count(*) from 日记账 where 摘要 like '%" + c.escapeLike("50%_") + "%'"), "1");
+  auto like = c.query("select count(*) as n from 日记账 where 摘要 like ?", {db::Value::like("%", "50%_", "%")});
+  ASSERT_TRUE(like);
+  EXPECT_EQ(like->first("n"), "1");
 }
 
 TEST_F(Connecting, FailedStatementsReportFailureAndTransactionsRollBack) {
   connectProgram();
   db::Connection& c = *state().db_connection;
   EXPECT_FALSE(execute_sql("update 没有的表 set a='1'"));
-  EXPECT_FALSE(c.lastError().isEmpty());
+  EXPECT_FALSE(c.last_error().isEmpty());
   {
     db::Transaction t(c);
     ASSERT_TRUE(t.ok());
@@ -138,7 +142,7 @@ TEST_F(Connecting, FailedStatementsReportFailureAndTransactionsRollBack) {
   EXPECT_EQ(one(*other, "select 流水 from 交班"), "2");
   // An UPDATE that changes nothing still reports the row it matched.
   ASSERT_TRUE(c.run("update 交班 set 收入='9.00' where 流水='2'"));
-  EXPECT_EQ(c.affectedRows(), 1u);
+  EXPECT_EQ(c.affected_rows(), 1u);
 }
 
 TEST_F(Connecting, FillListTakesColumnsInTheGivenOrderWithNullsEmpty) {

@@ -133,7 +133,9 @@ TEST_F(Login, RememberedAndForgottenPasswordsAtTheNextStart) {
   EXPECT_FALSE(accounts->itemIcon(0).isNull());
   EXPECT_EQ(next.form()->口令编辑框->text(), "pw1");
   EXPECT_TRUE(next.form()->选择框EX1->isChecked());
+  // A choice from the list (what a click on the drop-down gives).
   accounts->setCurrentIndex(1);
+  emit accounts->activated(1);
   EXPECT_EQ(next.form()->口令编辑框->text(), "");
   EXPECT_FALSE(next.form()->选择框EX1->isChecked());
 }

@@ -23,12 +23,12 @@ TestDatabase::TestDatabase() {
                              error.toStdString());
   name_ = "t_" + QUuid::createUuid().toString(QUuid::Id128).left(20);
   if (!admin_->run("CREATE DATABASE `" + name_ + "` DEFAULT CHARACTER SET gbk"))
-    throw std::runtime_error(admin_->lastError().toStdString());
+    throw std::runtime_error(admin_->last_error().toStdString());
   QFile schema(QStringLiteral(BUFFETPOS_SOURCE_DIR) + "/assets/mysql/db_zlv5.sql");
   if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("schema file missing");
   auto conn = connect();
-  if (!conn || !conn->runScript(QString::fromUtf8(schema.readAll())))
-    throw std::runtime_error("schema did not load: " + (conn ? conn->lastError() : QString()).toStdString());
+  if (!conn || !conn->run_script(QString::fromUtf8(schema.readAll())))
+    throw std::runtime_error("schema did not load: " + (conn ? conn->last_error() : QString()).toStdString());
   qputenv("BUFFETPOS_DB_NAME", name_.toUtf8());
 }
 
