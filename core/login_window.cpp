@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "message_window.h"
 #include "program_end.h"
+#include "permissions.h"
 #include "program_state.h"
 #include "skin_picture.h"
 #include "sound_player.h"
@@ -103,11 +104,7 @@ void LoginWindow::on_login_clicked() {
   if (nameMatches && (*found)["密码"] == password) {
     logged_in_ = true;
     // The operator is known only now: a failed attempt leaves nobody's name or rights behind.
-    s.current_user_name = (*found)["姓名"];
-    s.current_user_role = (*found)["类型"];
-    s.current_user_id = (*found)["id"].toLongLong();
-    s.current_user_area = (*found)["座限"];
-    s.user_permissions = (*found)["权限"].split('|');
+    set_current_operator(*found);
     const QString file = get_current_directory() + "/Configuration.ex";
     write_ini_value(account, "帐户", account, file);
     const bool remember = ui->选择框EX1->isChecked();

@@ -12,6 +12,7 @@ packages=(
   libcups2-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest
   fonts-wqy-microhei xvfb xauth
+  python3 unicode-data
 )
 
 missing=()

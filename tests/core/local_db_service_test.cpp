@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,41 +27,11 @@
 #include "program_end.h"
 #include "program_state.h"
 #include "run_folder.h"
+#include "test_helpers.h"
 
 namespace {
 
 const QStringList kScripts = {"安装服务", "启动服务", "停止服务", "卸载服务"};
-
-unsigned free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("no free port");
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
-
-// Sets (or unsets, with nullopt) an environment variable and puts the old value back.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, std::optional<QByteArray> value) : name_(name) {
-    if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
-    if (value) qputenv(name, *value);
-    else qunsetenv(name);
-  }
-  ~EnvOverride() {
-    if (old_) qputenv(name_, *old_);
-    else qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<QByteArray> old_;
-};
 
 // The fields of /proc/<pid>/stat after the command name; empty when there is no such process.
 QStringList proc_stat(qint64 pid) {
@@ -109,11 +81,6 @@ std::unique_ptr<db::Connection> connect_shop_database() {
   return db::Connection::open(database_params("127.0.0.1"));
 }
 
-QString first_value(db::Connection& c, const QString& sql) {
-  auto r = c.query(sql);
-  return r && !r->empty() ? r->rows[0].at(0) : QString("<none>");
-}
-
 class LocalDbService : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,6 +90,13 @@ class LocalDbService : public ::testing::Test {
   void TearDown() override {
     answers.reset();
     free_statics();
+    if (HasFailure()) {
+      // The server's own words are what tells a slow start from a refused port.
+      for (const char* log : {"mysqld.err", "install.log", "service.log"}) {
+        QFile f(mysqlFile(log));
+        if (f.open(QIODevice::ReadOnly)) std::cerr << "---- " << log << "\n" << f.readAll().right(4000).toStdString();
+      }
+    }
   }
 
   QString mysqlFile(const QString& name) const { return runFolder.file("mysql/" + name); }
@@ -141,8 +115,8 @@ TEST_F(LocalDbService, FirstStartInstallsTheServerAndTheNextStartFindsItRunning)
   connect_and_upgrade_db();
   ASSERT_EQ(state().db_connection, nullptr) << "a server already answers on the test's port";
 
+  answers->expect_message("检测没有找到数据库，请点击安装").expect_message("数据库安装成功,点击进入系统吧！");
   ASSERT_TRUE(wait_for_database_or_install());
-  EXPECT_EQ(answers->texts(), QStringList({"检测没有找到数据库，请点击安装", "数据库安装成功,点击进入系统吧！"}));
   ASSERT_EQ(answers->messages.size(), 2u);
   EXPECT_EQ(answers->messages[0].caption, "提示！");
   EXPECT_EQ(answers->messages[1].caption, "提示！");
@@ -246,8 +220,8 @@ TEST_F(LocalDbService, WithoutTheMysqlFolderTheInstallationFailsAndEndsTheProgra
   connect_and_upgrade_db();
   ASSERT_EQ(state().db_connection, nullptr);
 
+  answers->expect_message("检测没有找到数据库，请点击安装").expect_message("数据库安装失败请重现打开软件再试！");
   EXPECT_THROW(wait_for_database_or_install(), ProgramEnded);
-  EXPECT_EQ(answers->texts(), QStringList({"检测没有找到数据库，请点击安装", "数据库安装失败请重现打开软件再试！"}));
   ASSERT_EQ(answers->messages.size(), 2u);
   EXPECT_EQ(answers->messages[1].caption, "错误！");
   EXPECT_FALSE(QFileInfo::exists(mysqlFile(""))) << "nothing is written without the folder";

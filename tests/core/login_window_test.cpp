@@ -65,6 +65,7 @@ TEST_F(Login, RefusedAccountsLeaveNoOperatorBehind) {
     answers->messages.clear();
     // The third failure ends the program; count only two per window here.
     state().failed_login_count = 0;
+    answers->expect_message("无此账号");
     attempt(w, c.account, c.password);
     ASSERT_EQ(answers->texts(), QStringList({"无此账号"})) << c.account;
     EXPECT_EQ(answers->messages[0].caption, "错误！");
@@ -79,6 +80,8 @@ TEST_F(Login, RefusedAccountsLeaveNoOperatorBehind) {
 TEST_F(Login, ThirdFailureOfAnyKindEndsTheProgramAfterTheMessage) {
   CatchProgramEnd catcher;
   LoginWindow w;
+  answers->expect_message("您的密码有误，请重新输入").expect_message("您的密码有误，请重新输入");
+  answers->expect_message("用户口令不正确，请勿非法登录！");
   attempt(w, "收银员", "wrong");
   EXPECT_EQ(w.form()->口令编辑框->text(), "");
   EXPECT_EQ(w.form()->组合框_帐户->currentText(), "收银员");

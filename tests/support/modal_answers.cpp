@@ -3,31 +3,90 @@
 #include <QDialog>
 #include <QLabel>
 
+#include <gtest/gtest.h>
+
 #include "kit/modal.h"
 #include "message_window.h"
 #include "program_end.h"
+
+namespace {
+std::string describe(const QString& kind, const QString& title, const QString& text) {
+  return (kind + " \"" + title + "\": " + text).toStdString();
+}
+}  // namespace
 
 ModalAnswers::ModalAnswers() {
   set_modal_hook([this](QDialog& dialog) -> int {
     if (qobject_cast<MessageWindow*>(&dialog)) {
       auto* label = dialog.findChild<QLabel*>("标签EX1");
-      messages.push_back({dialog.windowTitle(), label ? label->text() : QString()});
+      const Message m{dialog.windowTitle(), label ? label->text() : QString()};
+      messages.push_back(m);
+      const bool matches = !expected_.empty() && expected_.front().kind == Expected::ProgramMessage &&
+                           (expected_.front().prefix ? m.text.startsWith(expected_.front().name)
+                                                     : m.text == expected_.front().name);
+      if (!matches) {
+        ADD_FAILURE() << "unexpected " << describe("message", m.caption, m.text)
+                      << (expected_.empty() ? std::string() : ", expected " + expected_.front().name.toStdString());
+      } else {
+        expected_.pop_front();
+      }
       dialog.done(QDialog::Accepted);
       return QDialog::Accepted;
     }
-    if (onDialog) return onDialog(dialog);
+    const QString cls = QString::fromLatin1(dialog.metaObject()->className());
+    if (!expected_.empty() && expected_.front().kind == Expected::Dialog &&
+        (expected_.front().name == dialog.objectName() || expected_.front().name == cls)) {
+      auto handler = std::move(expected_.front().handler);
+      expected_.pop_front();
+      return handler(dialog);
+    }
+    ADD_FAILURE() << "unexpected " << describe("window " + cls, dialog.windowTitle(), dialog.objectName());
     dialog.done(QDialog::Rejected);
     return QDialog::Rejected;
   });
   set_message_box_hook([this](const QString& title, const QString& text) {
     boxes << title + "|" + text;
-    return boxAnswer;
+    if (!expected_.empty() && expected_.front().kind == Expected::Box && expected_.front().name == title &&
+        (expected_.front().text.isEmpty() || expected_.front().text == text)) {
+      const QMessageBox::StandardButton answer = expected_.front().answer;
+      expected_.pop_front();
+      return answer;
+    }
+    ADD_FAILURE() << "unexpected " << describe("system box", title, text);
+    return QMessageBox::No;
   });
 }
 
 ModalAnswers::~ModalAnswers() {
+  verify();
   set_modal_hook(nullptr);
   set_message_box_hook(nullptr);
+}
+
+ModalAnswers& ModalAnswers::expect_message(const QString& text) {
+  expected_.push_back({Expected::ProgramMessage, text, {}, QMessageBox::NoButton, {}});
+  return *this;
+}
+
+ModalAnswers& ModalAnswers::expect_message_starting(const QString& start) {
+  expected_.push_back({Expected::ProgramMessage, start, {}, QMessageBox::NoButton, {}, true});
+  return *this;
+}
+
+ModalAnswers& ModalAnswers::expect_box(const QString& title, QMessageBox::StandardButton answer,
+                                       const QString& text) {
+  expected_.push_back({Expected::Box, title, text, answer, {}});
+  return *this;
+}
+
+ModalAnswers& ModalAnswers::expect_dialog(const QString& name, std::function<int(QDialog&)> handler) {
+  expected_.push_back({Expected::Dialog, name, {}, QMessageBox::NoButton, std::move(handler)});
+  return *this;
+}
+
+void ModalAnswers::verify() {
+  for (const Expected& e : expected_) ADD_FAILURE() << "expected but never shown: " << e.name.toStdString();
+  expected_.clear();
 }
 
 QStringList ModalAnswers::texts() const {

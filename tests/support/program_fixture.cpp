@@ -2,6 +2,7 @@
 
 #include "database/schema_upgrade.h"
 #include "ini_file.h"
+#include "permissions.h"
 
 void ProgramTest::SetUp() {
   database = std::make_unique<TestDatabase>();
@@ -21,4 +22,11 @@ void ProgramTest::TearDown() {
 void ProgramTest::connectProgram() {
   connect_and_upgrade_db();
   ASSERT_NE(state().db_connection, nullptr) << "the program could not connect";
+}
+
+void ProgramTest::login_as(const QString& account) {
+  if (!state().db_connection) connectProgram();
+  auto row = state().db_connection->query("select * from 登录 where 姓名=?", {account});
+  ASSERT_TRUE(row && !row->empty()) << "no account " << account.toStdString();
+  set_current_operator(row->rows.front());
 }

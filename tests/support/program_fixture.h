@@ -7,6 +7,7 @@
 #include "program_state.h"
 #include "run_folder.h"
 #include "test_db.h"
+#include "test_helpers.h"
 
 // A test of the main program: its own database, its own run folder with ip.ini pointing at the
 // test server, a fresh program state and every modal window answered.
@@ -16,6 +17,8 @@ class ProgramTest : public ::testing::Test {
   void TearDown() override;
   // Opens the program's own connection the way it does at start (with the schema upgrade).
   void connectProgram();
+  // The logged-in state of this account (a row of 登录) without the login window.
+  void login_as(const QString& account);
 
   std::unique_ptr<TestDatabase> database;
   std::unique_ptr<TempRunFolder> runFolder;

@@ -1,0 +1,115 @@
+#include "private_server.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "database/schema_upgrade.h"
+#include "test_helpers.h"
+
+namespace {
+
+bool process_gone(qint64 pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray text = stat.readAll();
+  return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+QStringList user_args() { return ::geteuid() == 0 ? QStringList{"--user=root"} : QStringList{}; }
+
+}  // namespace
+
+PrivateServer::PrivateServer() {
+  if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+  QProcess install;
+  install.setProcessChannelMode(QProcess::MergedChannels);
+  install.start("mariadb-install-db", QStringList{"--no-defaults"} + user_args() +
+                                          QStringList{"--datadir=" + dir_.filePath("data"),
+                                                      "--auth-root-authentication-method=socket", "--skip-test-db"});
+  if (!install.waitForFinished(120000) || install.exitCode() != 0)
+    throw std::runtime_error("mariadb-install-db failed: " + install.readAll().toStdString());
+  port_ = free_port();
+  launch();
+  QElapsedTimer t;
+  t.start();
+  // The first start knows only root by socket: add the program's account for TCP.
+  const QStringList socket_args{"--no-defaults", "--socket=" + dir_.filePath("sock"), "-uroot"};
+  while (QProcess::execute("mariadb-admin", socket_args + QStringList{"ping"}) != 0) {
+    if (t.elapsed() > 60000 || process_gone(pid_))
+      throw std::runtime_error("private server did not start: " + error_log().toStdString());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const QString password = database_params("127.0.0.1").password;
+  const int rc = QProcess::execute(
+      "mariadb", socket_args + QStringList{"-e", "CREATE USER 'root'@'127.0.0.1' IDENTIFIED BY '" + password +
+                                                     "'; GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1';"});
+  if (rc != 0) throw std::runtime_error("could not add the program's account");
+}
+
+PrivateServer::~PrivateServer() {
+  if (pid_ <= 0 || process_gone(pid_)) return;
+  ::kill(static_cast<pid_t>(pid_), SIGCONT);
+  ::kill(static_cast<pid_t>(pid_), SIGTERM);
+  QElapsedTimer t;
+  t.start();
+  while (!process_gone(pid_) && t.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!process_gone(pid_)) ::kill(static_cast<pid_t>(pid_), SIGKILL);
+}
+
+void PrivateServer::launch() {
+  const QStringList args = QStringList{"--no-defaults"} + user_args() +
+                           QStringList{"--datadir=" + dir_.filePath("data"), "--socket=" + dir_.filePath("sock"),
+                                       "--port=" + QString::number(port_), "--bind-address=127.0.0.1",
+                                       "--skip-name-resolve", "--pid-file=" + dir_.filePath("pid"),
+                                       "--log-error=" + dir_.filePath("error.log"), "--skip-log-bin",
+                                       "--innodb-buffer-pool-size=32M", "--innodb-log-file-size=16M",
+                                       "--innodb-flush-log-at-trx-commit=0", "--character-set-server=utf8mb4"};
+  if (!QProcess::startDetached("mariadbd", args, QString(), &pid_))
+    throw std::runtime_error("mariadbd could not be started");
+}
+
+db::ConnectParams PrivateServer::params(const QString& database) const {
+  db::ConnectParams p = database_params("127.0.0.1");
+  p.port = port_;
+  p.database = database;
+  p.connect_timeout = 2;
+  p.read_timeout = 2;
+  p.write_timeout = 2;
+  return p;
+}
+
+bool PrivateServer::answers() const { return db::Connection::open(params()) != nullptr; }
+
+void PrivateServer::kill() {
+  ::kill(static_cast<pid_t>(pid_), SIGKILL);
+  QElapsedTimer t;
+  t.start();
+  while (!process_gone(pid_) && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void PrivateServer::start() {
+  launch();
+  QElapsedTimer t;
+  t.start();
+  while (!answers()) {
+    if (t.elapsed() > 60000 || process_gone(pid_))
+      throw std::runtime_error("private server did not restart: " + error_log().toStdString());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+void PrivateServer::pause() { ::kill(static_cast<pid_t>(pid_), SIGSTOP); }
+void PrivateServer::resume() { ::kill(static_cast<pid_t>(pid_), SIGCONT); }
+
+QString PrivateServer::error_log() const {
+  QFile f(dir_.filePath("error.log"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll().right(4000)) : QString();
+}

@@ -1,0 +1,45 @@
+#include "test_helpers.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+#include <stdexcept>
+
+QString first_value(db::Connection& c, const QString& sql, const db::Values& values) {
+  auto r = c.query(sql, values);
+  return r && !r->empty() ? r->rows[0].at(0) : QString("<none>");
+}
+
+EnvOverride::EnvOverride(const char* name, std::optional<QByteArray> value) : name_(name) {
+  if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
+  if (value) qputenv(name, *value);
+  else qunsetenv(name);
+}
+
+EnvOverride::~EnvOverride() {
+  if (old_) qputenv(name_, *old_);
+  else qunsetenv(name_);
+}
+
+unsigned free_port() {
+  static std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<unsigned> pick(20000, 32767);
+  for (int tries = 0; tries < 200; ++tries) {
+    const unsigned port = pick(random);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) break;
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (free) return port;
+  }
+  throw std::runtime_error("no free port");
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "database/db.h"
+
+// The first column of the first row, or "<none>" when the query failed or found nothing.
+QString first_value(db::Connection& c, const QString& sql, const db::Values& values = {});
+
+// Sets (or unsets, with nullopt) an environment variable and puts the old value back.
+class EnvOverride {
+ public:
+  EnvOverride(const char* name, std::optional<QByteArray> value);
+  ~EnvOverride();
+  EnvOverride(const EnvOverride&) = delete;
+  EnvOverride& operator=(const EnvOverride&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<QByteArray> old_;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on. Taken below the kernel's ephemeral range, so
+// no outgoing connection of another test takes it between this call and the server's bind.
+unsigned free_port();
+
+// The control of this objectName inside the window; fails the test when it is missing.
+template <typename T>
+T* control(QWidget* window, const QString& name) {
+  T* found = window->findChild<T*>(name);
+  EXPECT_NE(found, nullptr) << "no control " << name.toStdString();
+  return found;
+}
