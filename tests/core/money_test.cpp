@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <random>
 
 #include "money.h"
+
+// Failures show amounts as their two-decimal text.
+void PrintTo(Money m, std::ostream* out) { *out << m.to_text().toStdString(); }
 
 namespace {
 Money cents(std::int64_t c) { return Money::from_cents(c); }
