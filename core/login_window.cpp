@@ -106,10 +106,12 @@ void LoginWindow::on_login_clicked() {
     // The operator is known only now: a failed attempt leaves nobody's name or rights behind.
     set_current_operator(*found);
     const QString file = get_current_directory() + "/Configuration.ex";
-    write_ini_value(account, "帐户", account, file);
+    // It holds remembered passwords: for the operator's account only.
+    constexpr auto kPrivate = IniFileAccess::OwnerOnly;
+    write_ini_value(account, "帐户", account, file, kPrivate);
     const bool remember = ui->选择框EX1->isChecked();
-    write_ini_value(account, "密码", remember ? password : QString(), file);
-    write_ini_value(account, "记忆", remember ? "真" : "假", file);
+    write_ini_value(account, "密码", remember ? password : QString(), file, kPrivate);
+    write_ini_value(account, "记忆", remember ? "真" : "假", file, kPrivate);
     auto* main = new MainWindow;
     main->show();
     QFile sound(get_current_directory() + "/wav/提示.wav");

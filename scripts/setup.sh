@@ -10,7 +10,7 @@ packages=(
   libmariadb-dev mariadb-server-core mariadb-client
   libcurl4-openssl-dev libminizip-dev zlib1g-dev
   libcups2-dev libfreexl-dev
-  libgtest-dev libgmock-dev googletest
+  libgtest-dev libgmock-dev googletest locales
   fonts-wqy-microhei xvfb xauth
   python3 unicode-data
 )

@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "number_text.h"
 
 namespace {
 QString two(int n) { return QString::asprintf("%02d", n); }
@@ -86,19 +90,17 @@ QString format_byte_size(std::int64_t bytes) {
 }
 
 double text_to_number(const QString& text) {
-  const QByteArray bytes = text.trimmed().toLatin1();
-  // Only decimal forms: strtod would also take hex, "inf" and "nan".
-  qsizetype end = 0;
-  if (end < bytes.size() && (bytes[end] == '+' || bytes[end] == '-')) ++end;
-  while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == '.')) ++end;
-  if (end < bytes.size() && (bytes[end] == 'e' || bytes[end] == 'E')) {
-    qsizetype exp = end + 1;
-    if (exp < bytes.size() && (bytes[exp] == '+' || bytes[exp] == '-')) ++exp;
-    if (exp < bytes.size() && bytes[exp] >= '0' && bytes[exp] <= '9') {
-      end = exp;
-      while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
-    }
-  }
-  const QByteArray number = bytes.left(end);
-  return std::strtod(number.constData(), nullptr);
+  const NumberPrefix n = scan_number_prefix(text);
+  if (n.empty()) return 0;
+  const auto point = static_cast<std::string::size_type>(n.point);
+  const std::string written = (n.negative ? "-" : "") + n.digits.substr(0, point) + "." + n.digits.substr(point) +
+                              "e" + std::to_string(n.exponent);
+  double value = 0;
+  const auto [end, error] = std::from_chars(written.data(), written.data() + written.size(), value);
+  if (error != std::errc::result_out_of_range) return value;
+  // Too large reads as infinity and too small as zero, as strtod gives them.
+  const auto first = n.digits.find_first_not_of('0');
+  const bool large = first != std::string::npos && n.point - static_cast<std::int64_t>(first) + n.exponent > 0;
+  const double magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
+  return n.negative ? -magnitude : magnitude;
 }

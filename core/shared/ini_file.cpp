@@ -30,6 +30,22 @@ QString trimmed(const QString& s) {
   return s.mid(b, e - b);
 }
 
+bool quoted(const QString& v) {
+  return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+}
+
+// A text that one line of the file holds and that reads back the same through GBK.
+bool fits_in_line(const QString& text) {
+  return !text.contains('\r') && !text.contains('\n') && gbk::decode(gbk::encode(text)) == text;
+}
+
+// The reader trims blanks around a value and then strips one pair of quotes: a value that
+// would lose either is wrapped in a pair of its own.
+QString stored_value(const QString& value) {
+  if (quoted(value) || trimmed(value) != value) return '"' + value + '"';
+  return value;
+}
+
 Line parseLine(const QByteArray& raw) {
   Line line;
   line.raw = raw;
@@ -46,8 +62,7 @@ Line parseLine(const QByteArray& raw) {
     line.name = trimmed(text.left(eq));
     QString v = trimmed(text.mid(eq + 1));
     // A value wholly in matching quotes is read without them, as Windows does.
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-      v = v.mid(1, v.size() - 2);
+    if (quoted(v)) v = v.mid(1, v.size() - 2);
     line.value = v;
   }
   return line;
@@ -101,12 +116,16 @@ QString read_ini_value(const QString& section, const QString& key, const QString
   return def;
 }
 
-bool write_ini_value(const QString& section, const QString& key, const QString& value, const QString& file) {
+bool write_ini_value(const QString& section, const QString& key, const QString& value, const QString& file,
+                     IniFileAccess access) {
+  if (!fits_in_line(section) || section.contains(']') || !fits_in_line(key) || key.isEmpty() || key.contains('=') ||
+      key.startsWith('[') || !fits_in_line(value) || trimmed(section) != section || trimmed(key) != key)
+    return false;
   std::optional<Document> loaded = load(file);
   // A file that exists but cannot be read is left alone rather than replaced by one value.
   if (!loaded && QFile::exists(file)) return false;
   Document doc = loaded.value_or(Document{});
-  const QByteArray entry = gbk::encode(key + "=" + value);
+  const QByteArray entry = gbk::encode(key + "=" + stored_value(value));
   size_t header = 0, end = 0;
   if (findSection(doc, section, header, end)) {
     bool replaced = false;
@@ -134,6 +153,11 @@ bool write_ini_value(const QString& section, const QString& key, const QString& 
   }
   QSaveFile f(file);
   if (!f.open(QIODevice::WriteOnly)) return false;
+  // The new file is still empty here: nothing is ever readable under a wider mode.
+  if (access == IniFileAccess::OwnerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    f.cancelWriting();
+    return false;
+  }
   if (f.write(out) != out.size()) {
     f.cancelWriting();
     return false;

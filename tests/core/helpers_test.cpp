@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -67,7 +69,9 @@ TEST(TextToNumber, LeadingNumberOrZero) {
     const char* text;
     double value;
   } cases[] = {{"", 0},    {"abc", 0},      {"12元", 12},   {" 3.5 ", 3.5}, {"-2", -2},
-               {"1e3", 1000}, {"0x10", 0}, {"inf", 0},     {"1|", 1},      {"1.5e", 1.5}};
+               {"1e3", 1000}, {"0x10", 0}, {"inf", 0},     {"1|", 1},      {"1.5e", 1.5},
+               {"+5", 5},     {".5", 0.5}, {"-", 0},       {".", 0},       {"1.2.3", 1.2},
+               {"1e-400", 0}, {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL}, {"0e999999999", 0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(text_to_number(c.text), c.value) << c.text;
 }
 

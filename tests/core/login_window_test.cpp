@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <sys/stat.h>
+
 #include "gbk.h"
 #include "ini_file.h"
 #include "kit/toolbar.h"
@@ -194,4 +196,31 @@ TEST_F(Login, PermissionFlagsDisablePageButtons) {
       EXPECT_EQ(toolbar_button(bar, n)->isEnabled(), !off) << c.flags << " button " << n;
     }
   }
+}
+
+TEST_F(Login, RememberedPasswordsAreForTheOwnerOnlyAndKeepTheirQuotes) {
+  struct OpenUmask {
+    mode_t previous = ::umask(022);
+    ~OpenUmask() { ::umask(previous); }
+  } open_umask;
+  const auto mode = [&] {
+    struct stat st {};
+    return ::stat(QFile::encodeName(configuration()).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+  };
+  // A file left readable by others, as an earlier version wrote it, is narrowed at the next login.
+  ASSERT_TRUE(write_ini_value("admin", "帐户", "admin", configuration()));
+  ASSERT_EQ(mode(), 0644u);
+  ASSERT_TRUE(database->connect()->run("update 登录 set 密码='\"q\"' where 姓名='收银员'"));
+  {
+    LoginWindow w;
+    attempt(w, "收银员", "\"q\"", true);
+  }
+  ASSERT_TRUE(answers->messages.empty()) << answers->texts().join(" | ").toStdString();
+  EXPECT_EQ(mode(), 0600u);
+  EXPECT_EQ(read_ini_value("admin", "帐户", configuration()), "admin");
+
+  LoginWindow next;
+  ASSERT_EQ(next.form()->组合框_帐户->currentText(), "admin");
+  next.form()->组合框_帐户->setCurrentIndex(1);
+  EXPECT_EQ(next.form()->口令编辑框->text(), "\"q\"");
 }
