@@ -25,6 +25,15 @@ bool process_gone(qint64 pid) {
 
 QStringList user_args() { return ::geteuid() == 0 ? QStringList{"--user=root"} : QStringList{}; }
 
+int run_quiet(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.setStandardErrorFile(QProcess::nullDevice());
+  p.start(program, args);
+  if (!p.waitForFinished(30000)) return -1;
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 }  // namespace
 
 PrivateServer::PrivateServer() {
@@ -42,13 +51,13 @@ PrivateServer::PrivateServer() {
   t.start();
   // The first start knows only root by socket: add the program's account for TCP.
   const QStringList socket_args{"--no-defaults", "--socket=" + dir_.filePath("sock"), "-uroot"};
-  while (QProcess::execute("mariadb-admin", socket_args + QStringList{"ping"}) != 0) {
+  while (run_quiet("mariadb-admin", socket_args + QStringList{"ping"}) != 0) {
     if (t.elapsed() > 60000 || process_gone(pid_))
       throw std::runtime_error("private server did not start: " + error_log().toStdString());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   const QString password = database_params("127.0.0.1").password;
-  const int rc = QProcess::execute(
+  const int rc = run_quiet(
       "mariadb", socket_args + QStringList{"-e", "CREATE USER 'root'@'127.0.0.1' IDENTIFIED BY '" + password +
                                                      "'; GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1';"});
   if (rc != 0) throw std::runtime_error("could not add the program's account");
@@ -71,7 +80,7 @@ void PrivateServer::launch() {
                                        "--skip-name-resolve", "--pid-file=" + dir_.filePath("pid"),
                                        "--log-error=" + dir_.filePath("error.log"), "--skip-log-bin",
                                        "--innodb-buffer-pool-size=32M", "--innodb-log-file-size=16M",
-                                       "--innodb-flush-log-at-trx-commit=0", "--character-set-server=utf8mb4"};
+                                       "--character-set-server=utf8mb4"};
   if (!QProcess::startDetached("mariadbd", args, QString(), &pid_))
     throw std::runtime_error("mariadbd could not be started");
 }
