@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
 #include <QProcess>
 
 #include <signal.h>
@@ -38,10 +39,13 @@ int run_quiet(const QString& program, const QStringList& args) {
 
 PrivateServer::PrivateServer() {
   if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+  // A temporary folder of its own: installations running side by side in /tmp trip over each other.
+  QDir(dir_.path()).mkpath("tmp");
   QProcess install;
   install.setProcessChannelMode(QProcess::MergedChannels);
   install.start("mariadb-install-db", QStringList{"--no-defaults"} + user_args() +
                                           QStringList{"--datadir=" + dir_.filePath("data"),
+                                                      "--tmpdir=" + dir_.filePath("tmp"),
                                                       "--auth-root-authentication-method=socket", "--skip-test-db"});
   if (!install.waitForFinished(120000) || install.exitCode() != 0)
     throw std::runtime_error("mariadb-install-db failed: " + install.readAll().toStdString());
@@ -75,7 +79,8 @@ PrivateServer::~PrivateServer() {
 
 void PrivateServer::launch() {
   const QStringList args = QStringList{"--no-defaults"} + user_args() +
-                           QStringList{"--datadir=" + dir_.filePath("data"), "--socket=" + dir_.filePath("sock"),
+                           QStringList{"--datadir=" + dir_.filePath("data"), "--tmpdir=" + dir_.filePath("tmp"),
+                                       "--socket=" + dir_.filePath("sock"),
                                        "--port=" + QString::number(port_), "--bind-address=127.0.0.1",
                                        "--skip-name-resolve", "--pid-file=" + dir_.filePath("pid"),
                                        "--log-error=" + dir_.filePath("error.log"), "--skip-log-bin",
