@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 
 #include "download_math.h"
@@ -24,6 +25,7 @@ UpdateWindow::UpdateWindow(RangeDownloader& downloader, const QString& run_folde
       downloader_(downloader),
       run_folder_(run_folder) {
   ui->setupUi(this);
+  ui->进度条EX1->setTextVisible(false);
   ZIP压缩1->setObjectName(QStringLiteral("ZIP压缩1"));
   connect(ui->下载按钮, &QPushButton::clicked, this, &UpdateWindow::on_update_download_clicked);
   connect(ZIP压缩1, &ZipExtractor::extract_progress, this, &UpdateWindow::on_update_extract_progress);
@@ -45,7 +47,13 @@ void UpdateWindow::on_update_created() { setWindowTitle(setting(QStringLiteral("
 
 void UpdateWindow::on_update_download_clicked() {
   const QString archive = archive_path();
-  if (archive.isEmpty()) return;  // the run folder itself must never become the archive
+  if (archive.isEmpty()) {  // the run folder itself must never become the archive
+    show_download_failure(0, RangeDownloader::kFileNotOpened);
+    return;
+  }
+  // Events run during the download; a second click then would only report "already running".
+  ui->下载按钮->setEnabled(false);
+  const QPointer<UpdateWindow> alive(this);
   downloader_.init(
       [this](const QString& path, std::int64_t total, int speed, int percent) {
         on_download_progress(path, total, speed, percent);
@@ -57,6 +65,7 @@ void UpdateWindow::on_update_download_clicked() {
   downloader_.set_url(setting(QStringLiteral("下载地址")), QString());
   downloader_.set_buffer_size(download::buffer_size_from_text(setting(QStringLiteral("缓冲区尺寸"))));
   downloader_.start();
+  if (alive) ui->下载按钮->setEnabled(true);  // after any failure the operator may try again
 }
 
 void UpdateWindow::on_download_progress(const QString& save_path, std::int64_t total_bytes, int speed_kb,
@@ -69,10 +78,25 @@ void UpdateWindow::on_download_progress(const QString& save_path, std::int64_t t
 
 void UpdateWindow::on_download_status(const QString& url, int http_status, const QString& status_text,
                                       int percent) {
-  if (status_text != RangeDownloader::kComplete) return;
+  if (status_text != RangeDownloader::kComplete) {
+    // An empty text without an HTTP error is an abort noticed between two ranges: the window
+    // is going away.
+    if ((!status_text.isEmpty() || http_status > 299) && !destroyed_) show_download_failure(http_status, status_text);
+    return;
+  }
   ui->进度条EX1->setValue(0);
   ui->标签EX1->setText(QStringLiteral("开始安装........."));
-  ZIP压缩1->extract(archive_path(), run_folder_);
+  const QString archive = archive_path();
+  if (ZIP压缩1->extract(archive, run_folder_)) return;
+  ui->标签EX1->setText(QStringLiteral("安装失败：") + ZIP压缩1->error());
+  // A retry downloads a damaged archive anew; after any other failure it only installs again.
+  if (ZIP压缩1->archive_unusable()) QFile::remove(archive);
+}
+
+void UpdateWindow::show_download_failure(int http_status, const QString& outcome) {
+  // The server's own status text says little without its number (and may even be empty).
+  const QString number = http_status > 299 ? QString::number(http_status) : QString();
+  ui->标签EX1->setText(QStringLiteral("下载失败：") + QStringList{number, outcome}.join(' ').trimmed());
 }
 
 void UpdateWindow::on_update_extract_progress(int percent) {

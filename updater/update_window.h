@@ -33,6 +33,7 @@ class UpdateWindow : public QWidget {
 
  private:
   QString setting(const QString& key) const;
+  void show_download_failure(int http_status, const QString& outcome);
   // The downloaded archive; empty when "文件名" is not set.
   QString archive_path() const;
 

@@ -12,12 +12,20 @@ namespace zip_entry {
 
 std::optional<QString> decode_name(const QByteArray& raw, bool utf8_flag) {
   if (raw.contains('\0')) return std::nullopt;
+  if (!utf8_flag) {
+    if (!gbk::isValid(raw)) return std::nullopt;
+    return gbk::decode(raw);
+  }
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString as_utf8 = utf8.decode(raw);
-  if (!utf8.hasError()) return as_utf8;
-  if (utf8_flag) return std::nullopt;
-  if (!gbk::isValid(raw)) return std::nullopt;
-  return gbk::decode(raw);
+  QString name = utf8.decode(raw);
+  if (utf8.hasError()) return std::nullopt;
+  return name;
+}
+
+QStringList ancestors(const QString& path) {
+  QStringList out;
+  for (qsizetype i = path.indexOf('/'); i >= 0; i = path.indexOf('/', i + 1)) out << path.left(i);
+  return out;
 }
 
 std::optional<QString> safe_relative_path(const QString& name) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -8,14 +9,18 @@
 // What an archive entry's header says, read without touching the disk.
 namespace zip_entry {
 
-// The entry name as text: UTF-8 when the archive flags it so or when the bytes are valid
-// UTF-8, else GBK (archives made on Chinese Windows). Nullopt when it is neither.
+// The entry name as text: UTF-8 when the archive flags it so, else GBK (archives made on
+// Chinese Windows), even when the bytes would also read as UTF-8. Nullopt when the bytes are
+// not valid in that encoding.
 std::optional<QString> decode_name(const QByteArray& raw, bool utf8_flag);
 
 // The relative path of the entry below the target folder, "/"-separated, or nullopt when the
 // name could leave the folder or is no path at all: "..", a leading "/", a drive letter, "\"
 // as separator, an empty component. "." components are dropped.
 std::optional<QString> safe_relative_path(const QString& name);
+
+// The folders a relative path lies in, outermost first ("a", "a/b" for "a/b/c").
+QStringList ancestors(const QString& path);
 
 enum class Kind { File, Directory, Refused };
 struct Attributes {

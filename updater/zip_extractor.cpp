@@ -9,11 +9,10 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "staged_install.h"
 #include "zip_entry.h"
 
 namespace {
@@ -43,8 +42,6 @@ class Archive {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-QString system_error() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
 bool read_entries(unzFile zip, std::vector<Entry>& entries, QString& error) {
   constexpr unsigned long kEncrypted = 0x1;
   constexpr unsigned long kUtf8Name = 0x800;
@@ -54,24 +51,24 @@ bool read_entries(unzFile zip, std::vector<Entry>& entries, QString& error) {
     QByteArray raw(65536, '\0');
     if (unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr, 0, nullptr, 0) !=
         UNZ_OK) {
-      error = QStringLiteral("unreadable entry header");
+      error = QStringLiteral("压缩包已损坏");
       return false;
     }
     raw.truncate(static_cast<qsizetype>(info.size_filename));
     const auto name = zip_entry::decode_name(raw, info.flag & kUtf8Name);
     if (!name) {
-      error = QStringLiteral("undecodable entry name ") + QString::fromLatin1(raw.toHex());
+      error = QStringLiteral("压缩包中的文件名无法识别：") + QString::fromLatin1(raw.toHex());
       return false;
     }
     const auto path = zip_entry::safe_relative_path(*name);
     const auto attrs = zip_entry::attributes(static_cast<std::uint32_t>(info.version),
                                              static_cast<std::uint32_t>(info.external_fa), name->endsWith('/'));
     if (!path || attrs.kind == zip_entry::Kind::Refused) {
-      error = QStringLiteral("refused entry ") + *name;
+      error = QStringLiteral("压缩包中有不安全的条目：") + *name;
       return false;
     }
     if ((info.flag & kEncrypted) || (info.compression_method != 0 && info.compression_method != Z_DEFLATED)) {
-      error = QStringLiteral("unsupported entry ") + *name;
+      error = QStringLiteral("压缩包中有无法解压的条目：") + *name;
       return false;
     }
     Entry e{*name, *path, attrs.kind == zip_entry::Kind::Directory, attrs.unix_mode, {}, info.uncompressed_size};
@@ -80,23 +77,27 @@ bool read_entries(unzFile zip, std::vector<Entry>& entries, QString& error) {
     rc = unzGoToNextFile(zip);
   }
   if (rc != UNZ_END_OF_LIST_OF_FILE) {
-    error = QStringLiteral("damaged archive directory");
+    error = QStringLiteral("压缩包已损坏");
     return false;
   }
   return true;
 }
 
-bool stage_file(unzFile zip, Entry& entry, const QString& destination, QString& error) {
+// `archive_fault` tells a damaged entry from a disk that refuses the copy.
+bool stage_file(unzFile zip, Entry& entry, const QString& destination, QString& error, bool& archive_fault) {
   const auto fail = [&](const QString& why) {
     error = why;
     return false;
   };
-  const QString damaged = QStringLiteral("damaged entry ") + entry.name;
-  if (unzGoToFilePos64(zip, &entry.position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) return fail(damaged);
+  const auto damaged = [&] {
+    archive_fault = true;
+    return fail(QStringLiteral("压缩包中的文件已损坏：") + entry.name);
+  };
+  if (unzGoToFilePos64(zip, &entry.position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) return damaged();
   QFile out(destination);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     unzCloseCurrentFile(zip);
-    return fail(QStringLiteral("cannot write ") + destination);
+    return fail(QStringLiteral("文件无法写入：") + destination);
   }
   QByteArray buffer(1 << 16, '\0');
   ZPOS64_T written = 0;
@@ -104,25 +105,18 @@ bool stage_file(unzFile zip, Entry& entry, const QString& destination, QString& 
   while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
     if (out.write(buffer.constData(), n) != n) {
       unzCloseCurrentFile(zip);
-      return fail(QStringLiteral("cannot write ") + destination);
+      return fail(QStringLiteral("文件无法写入：") + destination);
     }
     written += static_cast<ZPOS64_T>(n);
   }
   // Closing after the last byte is where the CRC is compared.
   const int closed = unzCloseCurrentFile(zip);
-  if (n < 0 || closed != UNZ_OK || written != entry.size) return fail(damaged);
-  if (!out.flush()) return fail(QStringLiteral("cannot write ") + destination);
+  if (n < 0 || closed != UNZ_OK || written != entry.size) return damaged();
+  if (!out.flush()) return fail(QStringLiteral("文件无法写入：") + destination);
   out.close();
   if (entry.unix_mode && ::chmod(native(destination).constData(), static_cast<mode_t>(entry.unix_mode)) != 0)
-    return fail(QStringLiteral("cannot set the mode of ") + destination);
+    return fail(QStringLiteral("文件权限无法设置：") + destination);
   return true;
-}
-
-// The parent folders of a relative path, outermost first ("a", "a/b" for "a/b/c").
-QStringList ancestors(const QString& path) {
-  QStringList out;
-  for (qsizetype i = path.indexOf('/'); i >= 0; i = path.indexOf('/', i + 1)) out << path.left(i);
-  return out;
 }
 
 // Finds what would make a move fail half-way: a file where a folder must go or the reverse.
@@ -131,48 +125,17 @@ bool check_targets(const std::vector<Entry>& entries, const QString& target, QSt
   for (const Entry& e : entries)
     if (!e.directory) files.insert(e.path);
   for (const Entry& e : entries) {
-    for (const QString& folder : ancestors(e.path)) {
+    for (const QString& folder : zip_entry::ancestors(e.path)) {
       const QFileInfo existing(target + "/" + folder);
       if (files.contains(folder) || (existing.exists() && !existing.isDir())) {
-        error = QStringLiteral("not a folder: ") + folder;
+        error = QStringLiteral("不是文件夹：") + target + "/" + folder;
         return false;
       }
     }
     const QFileInfo existing(target + "/" + e.path);
     if (e.directory ? files.contains(e.path) || (existing.exists() && !existing.isDir())
                     : existing.isDir() && !existing.isSymLink()) {
-      error = QStringLiteral("cannot replace ") + e.path;
-      return false;
-    }
-  }
-  return true;
-}
-
-bool move_into_place(const std::vector<Entry>& entries, const QString& staging, const QString& target,
-                     QString& error) {
-  QSet<QString> moved;
-  for (const Entry& e : entries) {
-    const QString destination = target + "/" + e.path;
-    if (e.directory) {
-      if (!QDir().mkpath(destination)) {
-        error = QStringLiteral("cannot create ") + destination;
-        return false;
-      }
-      continue;
-    }
-    if (moved.contains(e.path)) continue;  // a name stored twice: its last copy was staged
-    moved.insert(e.path);
-    const QString staged = staging + "/" + e.path;
-    if (!QDir().mkpath(QFileInfo(destination).path())) {
-      error = QStringLiteral("cannot create the folder of ") + destination;
-      return false;
-    }
-    // An archive without Unix modes keeps the mode of the file it replaces (an executable stays one).
-    struct stat old {};
-    if (!e.unix_mode && ::stat(native(destination).constData(), &old) == 0)
-      ::chmod(native(staged).constData(), old.st_mode & 0777);
-    if (::rename(native(staged).constData(), native(destination).constData()) != 0) {
-      error = QStringLiteral("cannot replace ") + destination + ": " + system_error();
+      error = QStringLiteral("文件无法替换：") + target + "/" + e.path;
       return false;
     }
   }
@@ -185,34 +148,42 @@ ZipExtractor::ZipExtractor(QObject* parent) : QObject(parent) {}
 
 bool ZipExtractor::extract(const QString& archive_path, const QString& target_folder) {
   error_.clear();
+  archive_unusable_ = false;
   current_entry_name_.clear();
+  const auto archive_fault = [this] {
+    archive_unusable_ = true;
+    return false;
+  };
   Archive archive(archive_path);
   if (!archive.get()) {
-    error_ = QStringLiteral("not a ZIP archive: ") + archive_path;
-    return false;
+    error_ = QStringLiteral("不是ZIP压缩包：") + archive_path;
+    return archive_fault();
   }
   std::vector<Entry> entries;
-  if (!read_entries(archive.get(), entries, error_) || !check_targets(entries, target_folder, error_)) return false;
+  if (!read_entries(archive.get(), entries, error_)) return archive_fault();
+  if (!check_targets(entries, target_folder, error_)) return false;
 
   std::optional<QTemporaryDir> staging(std::in_place, target_folder + "/.update-staging-XXXXXX");
   if (!staging->isValid()) {
-    error_ = QStringLiteral("cannot create a staging folder in ") + target_folder;
+    error_ = QStringLiteral("临时文件夹无法创建：") + target_folder;
     return false;
   }
   const auto count = static_cast<std::int64_t>(entries.size());
   for (std::int64_t i = 0; i < count; ++i) {
     Entry& e = entries[static_cast<size_t>(i)];
     const QString staged = staging->path() + "/" + e.path;
-    const bool ok = e.directory ? QDir().mkpath(staged)
-                                : QDir().mkpath(QFileInfo(staged).path()) && stage_file(archive.get(), e, staged, error_);
-    if (!ok) {
-      if (error_.isEmpty()) error_ = QStringLiteral("cannot create ") + staged;
+    const QString folder = e.directory ? staged : QFileInfo(staged).path();
+    if (!QDir().mkpath(folder)) {
+      error_ = QStringLiteral("文件夹无法创建：") + folder;
       return false;
     }
+    if (!e.directory && !stage_file(archive.get(), e, staged, error_, archive_unusable_)) return false;
     current_entry_name_ = e.name;
     emit extract_progress(static_cast<int>(i * 100 / count));
   }
-  if (!move_into_place(entries, staging->path(), target_folder, error_)) return false;
+  std::vector<StagedItem> items;
+  for (const Entry& e : entries) items.push_back({e.path, e.directory, e.unix_mode});
+  if (!install_staged(items, staging->path(), target_folder, error_)) return false;
   staging.reset();  // gone before anyone is told that the installation is complete
   current_entry_name_ = entries.empty() ? QString() : entries.back().name;
   emit extract_progress(100);

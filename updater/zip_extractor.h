@@ -4,8 +4,8 @@
 
 // Unpacks every entry of a ZIP archive into a folder. All entries are first checked (names,
 // kinds, CRC) and written into a staging folder inside the target, and only then moved into
-// place, so a damaged or hostile archive leaves the folder as it was. Files are replaced by
-// rename, which works for a running program too.
+// place all or nothing, so a damaged or hostile archive or a folder that refuses a file leaves
+// the installation as it was. Files are replaced by rename, which works for a running program too.
 class ZipExtractor : public QObject {
   Q_OBJECT
  public:
@@ -16,6 +16,9 @@ class ZipExtractor : public QObject {
   // The name of the entry written last (valid while extract_progress runs).
   QString current_entry_name() const { return current_entry_name_; }
   QString error() const { return error_; }
+  // After a failure: true when the archive itself is at fault (damaged, unsafe, no ZIP at all),
+  // so that only downloading it again can help.
+  bool archive_unusable() const { return archive_unusable_; }
 
  signals:
   // After each written entry: the entries written before it × 100 / all entries; once all are
@@ -25,4 +28,5 @@ class ZipExtractor : public QObject {
  private:
   QString current_entry_name_;
   QString error_;
+  bool archive_unusable_ = false;
 };

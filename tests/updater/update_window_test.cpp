@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
+#include "folder_snapshot.h"
 #include "ini_file.h"
+#include "permission_bits.h"
 #include "range_downloader.h"
 #include "run_folder.h"
 #include "test_http_server.h"
@@ -53,7 +57,7 @@ class UpdateWindowTest : public testing::Test {
     for (const auto& [key, value] : values) ASSERT_TRUE(write_ini_value(kSection, key, value, file));
   }
 
-  void serve_archive(const QString& program = "buffetpos") {
+  void serve_archive(const QString& program = "buffetpos", bool damaged = false) {
     // The new settings file as shipped: same keys, the old version, and a section of its own.
     const QString shipped = run.file("shipped.ini");
     write_settings(shipped, program);
@@ -71,6 +75,9 @@ class UpdateWindowTest : public testing::Test {
                                        {"buffetpos", "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n",
                                         S_IFREG | 0755},
                                    }));
+    if (damaged) {
+      ASSERT_TRUE(damage_entry(zip_path, "data/readme.txt"));
+    }
     QFile z(zip_path);
     ASSERT_TRUE(z.open(QIODevice::ReadOnly));
     archive_bytes = z.readAll();
@@ -106,6 +113,8 @@ class UpdateWindowTest : public testing::Test {
     return QFile::exists(path);
   }
 
+  QString label(UpdateWindow& w) { return control<QLabel>(w, "标签EX1")->text(); }
+
   TempRunFolder run;
   TestHttpServer server;
   RangeDownloader downloader;
@@ -119,6 +128,7 @@ TEST_F(UpdateWindowTest, StartsWithItsCaptionTextsAndAnEmptyBar) {
   EXPECT_EQ(control<QLabel>(w, "标签EX1")->text(), "准备下载.....");
   EXPECT_EQ(control<QLabel>(w, "标签EX2")->text(), "提示：如果下载进度条卡住不动请关闭后重新运行软件即可！");
   EXPECT_EQ(control<QProgressBar>(w, "进度条EX1")->value(), 0);
+  EXPECT_FALSE(control<QProgressBar>(w, "进度条EX1")->isTextVisible());
   EXPECT_NE(w.findChild<QWidget*>("窗口EX1"), nullptr);
   EXPECT_NE(w.findChild<ZipExtractor*>("ZIP压缩1"), nullptr);
   EXPECT_TRUE(server.requests().empty());  // nothing happens before the click
@@ -178,7 +188,7 @@ TEST_F(UpdateWindowTest, ASecondClickResumesAFailedDownload) {
   click(w);
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(QFileInfo(run.file("new.zip")).size(), 1024);
-  EXPECT_TRUE(control<QLabel>(w, "标签EX1")->text().contains("下载进度："));
+  EXPECT_EQ(label(w), "下载失败：下载的数据不完整，建议重试。");
 
   server.set_mode("/app.zip", Mode::Normal);
   click(w);
@@ -212,6 +222,7 @@ TEST_F(UpdateWindowTest, WithoutAFileNameNothingIsDownloadedOrDeleted) {
     w.show();
     click(w);
     EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(label(w), "下载失败：本地文件无法打开");
     w.close();
   }
   EXPECT_TRUE(server.requests().empty());
@@ -224,8 +235,96 @@ TEST_F(UpdateWindowTest, AProgramThatCannotStartKeepsTheWindowOpen) {
   w.show();
   click(w);
   EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(control<QLabel>(w, "标签EX1")->text(), "程序启动失败：" + run.file("missing-program"));
+  EXPECT_EQ(label(w), "程序启动失败：" + run.file("missing-program"));
   EXPECT_EQ(read_ini_value(kSection, "版本", ini()), "2.0");
+}
+
+// Requests time out after 300 ms instead of ten seconds per kilobyte of the range.
+class QuickTimeoutDownloader : public RangeDownloader {
+ public:
+  void set_buffer_size(std::uint8_t kilobytes) override {
+    RangeDownloader::set_buffer_size(kilobytes);
+    timeout_ms = 300;
+  }
+};
+
+TEST_F(UpdateWindowTest, AFailureIsShownAndTheButtonTriesAgain) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    QString shown;  // how 标签EX1 begins
+  };
+  const Case cases[] = {
+      {"not found", [&] { server.set_mode("/app.zip", Mode::NotFound); }, "下载失败：404 Not Found"},
+      {"ranges ignored", [&] { server.set_mode("/app.zip", Mode::IgnoreRange); }, "下载失败：服务器不支持断点续传！"},
+      {"connection refused",
+       [&] { ASSERT_TRUE(write_ini_value(kSection, "下载地址", "http://127.0.0.1:1/app.zip", ini())); },
+       "下载失败：Failed to connect to 127.0.0.1 port 1"},
+      {"timed out", [&] { server.set_mode("/app.zip", Mode::Stall, 1); }, "下载失败：数据下载超时，建议重试。"},
+      {"damaged archive", [&] { serve_archive("buffetpos", true); },
+       "安装失败：压缩包中的文件已损坏：data/readme.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_settings(ini());
+    ASSERT_TRUE(write_ini_value(kSection, "版本", "1.0", ini()));
+    QFile::remove(run.file("started.txt"));
+    QDir(run.file("data")).removeRecursively();
+    server.set_mode("/app.zip", Mode::Normal);
+    serve_archive();
+    c.arrange();
+
+    QuickTimeoutDownloader d;
+    UpdateWindow w(d, run.path());
+    w.show();
+    click(w);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(label(w).startsWith(c.shown)) << label(w).toStdString();
+    EXPECT_TRUE(control<QPushButton>(w, "下载按钮")->isEnabled());
+    EXPECT_EQ(read_ini_value(kSection, "版本", ini()), "1.0");
+    EXPECT_FALSE(QFile::exists(run.file("data/readme.txt")));
+
+    write_settings(ini());
+    server.set_mode("/app.zip", Mode::Normal);
+    serve_archive();
+    click(w);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(read_ini_value(kSection, "版本", ini()), "2.0");
+    EXPECT_TRUE(wait_for_file(run.file("started.txt")));
+  }
+}
+
+TEST_F(UpdateWindowTest, AFolderThatCannotBeWrittenLeavesTheOldInstallationAsItWas) {
+  const QByteArray skin = QFile::encodeName(run.file("skin"));
+  {
+    QFile old(run.file("buffetpos"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("#!/bin/sh\necho old\n");
+  }
+  ASSERT_EQ(::chmod(skin.constData(), 0555), 0);
+  const QStringList ignored = {run.file("new.zip")};
+  const QStringList before = folder_snapshot(run.path(), ignored);
+
+  UpdateWindow w(downloader, run.path());
+  w.show();
+  {
+    PermissionBitsEnforced enforced;
+    click(w);
+  }
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(label(w).startsWith("安装失败：文件夹无法写入：" + run.file("skin"))) << label(w).toStdString();
+  EXPECT_TRUE(control<QPushButton>(w, "下载按钮")->isEnabled());
+  EXPECT_EQ(folder_snapshot(run.path(), ignored), before);
+  EXPECT_EQ(file_bytes(run.file("new.zip")), archive_bytes);  // kept for the next try
+
+  // Once the folder can be written, the next click installs without downloading again.
+  ASSERT_EQ(::chmod(skin.constData(), 0755), 0);
+  const auto requests = server.requests_for("/app.zip").size();
+  click(w);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(server.requests_for("/app.zip").size(), requests + 1);  // answered 416: nothing left to fetch
+  EXPECT_EQ(read_ini_value(kSection, "版本", ini()), "2.0");
+  EXPECT_TRUE(wait_for_file(run.file("started.txt")));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -34,15 +36,35 @@ TEST(ZipEntry, OnlyPathsInsideTheFolderAreAccepted) {
   }
 }
 
-TEST(ZipEntry, NamesAreUtf8OrElseGbk) {
-  const QByteArray gbk_name = gbk::encode("旧版/文件.txt");
-  EXPECT_EQ(zip_entry::decode_name("plain/name.txt", false), QString("plain/name.txt"));
-  EXPECT_EQ(zip_entry::decode_name(QString("中文.txt").toUtf8(), true), QString("中文.txt"));
-  EXPECT_EQ(zip_entry::decode_name(QString("中文.txt").toUtf8(), false), QString("中文.txt"));
-  EXPECT_EQ(zip_entry::decode_name(gbk_name, false), QString("旧版/文件.txt"));
-  EXPECT_FALSE(zip_entry::decode_name(gbk_name, true));  // flagged UTF-8 but is not
-  EXPECT_FALSE(zip_entry::decode_name("\xff\xff", false));
-  EXPECT_FALSE(zip_entry::decode_name(QByteArray("a\0b", 3), false));
+TEST(ZipEntry, FlaggedNamesAreUtf8AndAllOthersGbk) {
+  // These GBK names are also valid UTF-8 ("ͼƬ", "ϵͳ"); the flag alone decides.
+  for (const QString gbk_also_utf8 : {"图片", "系统"}) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    utf8.decode(gbk::encode(gbk_also_utf8));
+    ASSERT_FALSE(utf8.hasError()) << gbk_also_utf8.toStdString();
+  }
+  struct Case {
+    QByteArray raw;
+    bool utf8_flag;
+    QString name;  // null: refused
+  };
+  const Case cases[] = {
+      {"plain/name.txt", false, "plain/name.txt"},
+      {"plain/name.txt", true, "plain/name.txt"},
+      {QString("中文.txt").toUtf8(), true, "中文.txt"},
+      {gbk::encode("旧版/文件.txt"), false, "旧版/文件.txt"},
+      {gbk::encode("图片/背景.png"), false, "图片/背景.png"},
+      {gbk::encode("系统"), false, "系统"},
+      {gbk::encode("旧版/文件.txt"), true, {}},  // flagged UTF-8 but is not
+      {"\xff\xff", false, {}},
+      {QByteArray("a\0b", 3), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.raw.toHex().toStdString() << (c.utf8_flag ? " flagged" : ""));
+    const auto name = zip_entry::decode_name(c.raw, c.utf8_flag);
+    EXPECT_EQ(name.has_value(), !c.name.isNull());
+    EXPECT_EQ(name.value_or(QString()), c.name);
+  }
 }
 
 TEST(ZipEntry, KindsAndModesFromTheAttributes) {

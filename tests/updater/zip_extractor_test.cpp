@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -7,8 +6,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
+
+#include "folder_snapshot.h"
 #include "gbk.h"
+#include "permission_bits.h"
 #include "test_zip_maker.h"
 #include "zip_extractor.h"
 
@@ -22,13 +26,17 @@ class ZipExtractorTest : public testing::Test {
  protected:
   void SetUp() override {
     target = scratch.path() + "/run";
+    make_installation();
+    archive = scratch.path() + "/new.zip";
+    QObject::connect(&zip, &ZipExtractor::extract_progress,
+                     [this](int percent) { events.push_back({percent, zip.current_entry_name()}); });
+  }
+
+  void make_installation() const {
     QDir().mkpath(target + "/skin");
     write(target + "/skin/update.ini", "[下载]\r\n版本=1.0\r\n");
     write(target + "/buffetpos", "old program");
     QFile::setPermissions(target + "/buffetpos", QFile::permissions(target + "/buffetpos") | QFile::ExeOwner);
-    archive = scratch.path() + "/new.zip";
-    QObject::connect(&zip, &ZipExtractor::extract_progress,
-                     [this](int percent) { events.push_back({percent, zip.current_entry_name()}); });
   }
 
   static void write(const QString& path, const QByteArray& bytes) {
@@ -36,23 +44,10 @@ class ZipExtractorTest : public testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
   }
-  static QByteArray read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-  }
-  // Every file and folder below the scratch folder (except the archive) with its contents.
-  QStringList snapshot() const {
-    QStringList out;
-    QDirIterator it(scratch.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString path = it.next();
-      if (path == archive) continue;
-      out << path + (it.fileInfo().isFile() ? "=" + read(path).toHex() : QByteArray());
-    }
-    out.sort();
-    return out;
-  }
+  static QByteArray read(const QString& path) { return file_bytes(path); }
+  // Everything below the scratch folder except the archive, so that anything leaving the run
+  // folder shows too.
+  QStringList snapshot() const { return folder_snapshot(scratch.path(), {archive}); }
   bool reached_100() const {
     return std::any_of(events.begin(), events.end(), [](const auto& e) { return e.first == 100; });
   }
@@ -177,6 +172,110 @@ TEST_F(ZipExtractorTest, ARunningProgramIsReplaced) {
   EXPECT_TRUE(QFileInfo(target + "/update").isExecutable());
   running.kill();
   running.waitForFinished();
+}
+
+TEST_F(ZipExtractorTest, NamesWithoutTheUtf8FlagAreGbkEvenWhenTheyReadAsUtf8) {
+  ASSERT_TRUE(make_zip(archive, {
+                                    {gbk::encode("图片/背景.png"), "gbk", kPlain},
+                                    {QString("图片/按钮.png").toUtf8(), "utf-8", kPlain, true},
+                                    {gbk::encode("系统/设置.ini"), "gbk"},
+                                }));
+  ASSERT_TRUE(zip.extract(archive, target)) << zip.error();
+  EXPECT_EQ(read(target + "/图片/背景.png"), "gbk");
+  EXPECT_EQ(read(target + "/图片/按钮.png"), "utf-8");  // one folder, whichever way it was named
+  EXPECT_EQ(read(target + "/系统/设置.ini"), "gbk");
+  EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);  // skin, 图片, 系统
+}
+
+TEST_F(ZipExtractorTest, FolderEntriesGetTheirModes) {
+  ASSERT_TRUE(make_zip(archive, {
+                                    {"skin/", {}, S_IFDIR | 0750},      // an existing folder
+                                    {"private/", {}, S_IFDIR | 0700},   // a new one
+                                    {"docs/", {}, S_IFDIR | 0555},      // read-only, yet it gets its file
+                                    {"docs/manual.txt", "manual", kPlain},
+                                    {"shared/", {}},                    // made on Windows: no mode
+                                }));
+  ASSERT_TRUE(zip.extract(archive, target)) << zip.error();
+  const auto mode_of = [&](const char* folder) { return QFileInfo(target + "/" + folder).permissions(); };
+  using P = QFile::Permission;
+  EXPECT_EQ(mode_of("skin"), P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadUser | P::WriteUser | P::ExeUser |
+                                 P::ReadGroup | P::ExeGroup);
+  EXPECT_EQ(mode_of("private"), P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadUser | P::WriteUser | P::ExeUser);
+  EXPECT_EQ(read(target + "/docs/manual.txt"), "manual");
+  EXPECT_FALSE(mode_of("docs") & P::WriteOwner);
+  EXPECT_TRUE(QFileInfo(target + "/shared").isDir());
+  ::chmod(QFile::encodeName(target + "/docs").constData(), 0755);
+}
+
+// Folders and files that refuse the update at each step of putting it in place; the runner is
+// held to permission bits even as root. Every time, nothing of the update may remain.
+TEST_F(ZipExtractorTest, AnUpdateThatCannotBeCompletedLeavesTheInstallationExactlyAsItWas) {
+  constexpr uid_t kOtherUser = 12345;
+  const QByteArray skin = QFile::encodeName(target + "/skin");
+  const QByteArray ini = QFile::encodeName(target + "/skin/update.ini");
+  // False when the case cannot be arranged here (giving files away needs root).
+  const auto give_away = [&](mode_t skin_mode, bool ini_too) {
+    return ::chown(skin.constData(), kOtherUser, kOtherUser) == 0 && ::chmod(skin.constData(), skin_mode) == 0 &&
+           (!ini_too || ::chown(ini.constData(), kOtherUser, kOtherUser) == 0);
+  };
+  const ZipItem program{"buffetpos", "new program", kExecutable};
+  const ZipItem new_data{"data/readme.txt", "new data", kPlain};
+  const ZipItem new_ini{"skin/update.ini", "[下载]\r\n版本=2.0\r\n", kPlain};
+  struct Case {
+    const char* what;
+    std::vector<ZipItem> items;
+    std::function<bool()> arrange;
+    QString error;  // how the error begins
+  };
+  const Case cases[] = {
+      {"a new folder in a read-only folder",
+       {program, new_data, {QString("skin/新皮肤/背景.png").toUtf8(), "png", kPlain, true}},
+       [&] { return ::chmod(skin.constData(), 0555) == 0; },
+       "文件夹无法创建：" + target + "/skin/新皮肤"},
+      {"a file into a read-only folder",
+       {program, new_data, new_ini},
+       [&] { return ::chmod(skin.constData(), 0555) == 0; },
+       "文件夹无法写入：" + target + "/skin"},
+      {"a file another user holds in a sticky folder",
+       {program, new_data, new_ini},
+       [&] { return give_away(01777, true); },
+       "文件无法替换：" + target + "/skin/update.ini"},
+      {"the mode of another user's folder, after every file is in place",
+       {program, new_data, new_ini, {"skin/", {}, S_IFDIR | 0755}},
+       [&] { return give_away(0777, false); },
+       "文件夹权限无法设置：" + target + "/skin"},
+      {"a file where a folder must go",
+       {program, new_data},
+       [&] {
+         write(target + "/data", "a file");
+         return true;
+       },
+       "不是文件夹：" + target + "/data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::chmod(skin.constData(), 0755);
+    QDir(target).removeRecursively();
+    make_installation();
+    if (!c.arrange()) {
+      ASSERT_NE(::geteuid(), 0u) << "could not be arranged";
+      continue;  // needs root
+    }
+    const QStringList before = snapshot();
+    ASSERT_TRUE(make_zip(archive, c.items));
+    events.clear();
+    bool installed = false;
+    {
+      PermissionBitsEnforced enforced;
+      installed = zip.extract(archive, target);
+    }
+    EXPECT_FALSE(installed);
+    EXPECT_TRUE(zip.error().startsWith(c.error)) << zip.error().toStdString();
+    EXPECT_FALSE(zip.archive_unusable());
+    EXPECT_FALSE(reached_100());
+    EXPECT_EQ(snapshot(), before);
+  }
+  ::chmod(skin.constData(), 0755);
 }
 
 }  // namespace
