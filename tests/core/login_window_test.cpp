@@ -222,5 +222,6 @@ TEST_F(Login, RememberedPasswordsAreForTheOwnerOnlyAndKeepTheirQuotes) {
   LoginWindow next;
   ASSERT_EQ(next.form()->组合框_帐户->currentText(), "admin");
   next.form()->组合框_帐户->setCurrentIndex(1);
+  emit next.form()->组合框_帐户->activated(1);
   EXPECT_EQ(next.form()->口令编辑框->text(), "\"q\"");
 }
