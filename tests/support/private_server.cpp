@@ -120,7 +120,19 @@ void PrivateServer::start() {
   }
 }
 
-void PrivateServer::pause() { ::kill(static_cast<pid_t>(pid_), SIGSTOP); }
+void PrivateServer::pause() {
+  ::kill(static_cast<pid_t>(pid_), SIGSTOP);
+  // The signal lands a moment later: a statement sent before then would still be answered.
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 5000) {
+    QFile stat(QString("/proc/%1/stat").arg(pid_));
+    if (!stat.open(QIODevice::ReadOnly)) break;
+    const QByteArray text = stat.readAll();
+    if (text.mid(text.lastIndexOf(')') + 2, 1) == "T") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 void PrivateServer::resume() { ::kill(static_cast<pid_t>(pid_), SIGCONT); }
 
 QString PrivateServer::error_log() const {
