@@ -1,19 +1,11 @@
 #include "receipt_values.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "helpers.h"
+#include "money.h"
 
 namespace {
 
-// A text read as money, in whole cents (half a cent rounds away from zero).
-long long cents_of(const QString& text) { return std::llround(text_to_number(text) * 100); }
-
-QString two_decimals(long long cents) {
-  const long long whole = std::llabs(cents);
-  return QString::asprintf("%s%lld.%02lld", cents < 0 ? "-" : "", whole / 100, whole % 100);
-}
+Money money(const QString& text) { return Money::from_text(text); }
 
 // A number in the "%.13g" form: up to 13 significant digits, no trailing zeros.
 QString plain_text(double n) { return QString::asprintf("%.13g", n == 0 ? 0.0 : n); }
@@ -60,9 +52,9 @@ void put_payment(ReceiptValues& v, const PaymentLabels& payment) {
 }
 
 // A receipt without a payment window: the amount due stands in both totals, nothing received.
-void put_unpaid_total(ReceiptValues& v, long long due_cents) {
-  v["$合计$"] = two_decimals(due_cents);
-  v["$应收金额$"] = two_decimals(due_cents);
+void put_unpaid_total(ReceiptValues& v, Money due) {
+  v["$合计$"] = due.to_text();
+  v["$应收金额$"] = due.to_text();
   v["$找零金额$"] = "0.00";
   v["$实收金额$"] = "0.00";
 }
@@ -104,7 +96,7 @@ ReceiptValues clear_table_receipt_values(const SettingsRecord& settings, const B
   ReceiptValues v = common_values(settings, order, ReceiptKind::ClearTable, now);
   put_bill_labels(v, order);
   put_prices(v, order_prices);
-  put_unpaid_total(v, cents_of(order.total) - cents_of(order.deposit));
+  put_unpaid_total(v, money(order.total) - money(order.deposit));
   return v;
 }
 
@@ -112,8 +104,8 @@ ReceiptValues bill_detail_receipt_values(const SettingsRecord& settings, const B
                                          const PriceTriple& detail_prices, const QDateTime& now) {
   ReceiptValues v = common_values(settings, detail, ReceiptKind::BillDetail, now);
   put_bill_labels(v, detail);
-  v["$酒水合计$"] = two_decimals(cents_of(detail.goods_amount) + cents_of(detail.hotpot_amount));
+  v["$酒水合计$"] = (money(detail.goods_amount) + money(detail.hotpot_amount)).to_text();
   put_prices(v, detail_prices);
-  put_unpaid_total(v, cents_of(detail.total));
+  put_unpaid_total(v, money(detail.total));
   return v;
 }
