@@ -6,6 +6,7 @@
 
 #include "kit/picture_group.h"
 #include "program_state.h"
+#include "receipt_printer.h"
 
 // The front desk's part of the program state: floor view, order window, checkout, second
 // consumption and change table.
@@ -30,6 +31,7 @@ struct FrontDeskState : SubsystemState {
 
   // Checkout, second consumption and receipts.
   QStringList receipt_placeholders;
+  std::unique_ptr<ReceiptPrinter> receipt_printer;  // made on first use; tests put a recording one
   QString checkout_member_id, checkout_member_visits;
   QString second_pay_member_visits, second_pay_member_id;
 };

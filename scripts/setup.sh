@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libminizip-dev zlib1g-dev
   libcups2-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest locales
-  fonts-wqy-microhei xvfb xauth
+  fonts-wqy-microhei xvfb xauth poppler-utils
   python3 unicode-data
 )
 

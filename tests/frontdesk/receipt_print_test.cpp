@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "database/schema_upgrade.h"
+#include "front_desk_state.h"
+#include "program_state.h"
+#include "receipt/receipt_print.h"
+#include "test_db.h"
+
+namespace {
+
+SettingsRecord print_settings(const QString& options) {
+  SettingsRecord s;
+  s.模板 = "桌号：$桌号$\r\n$报表$合计：$合计$";
+  s.二消模板 = "二消 $桌号$ $合计$";
+  s.打印 = options;
+  return s;
+}
+
+const ReceiptValues kValues{{"$桌号$", "A01"}, {"$报表$", "可乐      2     6.00元\r\n"}, {"$合计$", "106.00"}};
+
+}  // namespace
+
+TEST(ReceiptPrint, EachReceiptPrintsItsTemplateAsOftenAsTheOptionsAsk) {
+  RecordingReceiptPrinter printer;
+  const SettingsRecord s = print_settings("是|2|否|1|是|1");
+  struct Case {
+    ReceiptKind kind;
+    int pages;
+  } cases[] = {{ReceiptKind::Checkout, 2}, {ReceiptKind::ClearTable, 1}, {ReceiptKind::BillDetail, 1},
+               {ReceiptKind::SecondPay, 0}};
+  for (const Case& c : cases) {
+    printer.clear();
+    EXPECT_TRUE(print_receipt(printer, s, c.kind, kValues).ok);
+    EXPECT_EQ(printer.pages().size(), c.pages);
+  }
+  printer.clear();
+  print_receipt(printer, s, ReceiptKind::Checkout, kValues);
+  EXPECT_EQ(printer.pages()[0], QStringList({"桌号：A01", "可乐      2     6.00元", "合计：106.00"}));
+  EXPECT_EQ(printer.pages()[1], printer.pages()[0]);
+
+  printer.clear();
+  EXPECT_TRUE(print_receipt(printer, print_settings("是|1"), ReceiptKind::Checkout, kValues).ok);
+  EXPECT_TRUE(printer.pages().isEmpty());
+}
+
+TEST(ReceiptPrint, AFailedPrintIsReported) {
+  RecordingReceiptPrinter printer;
+  printer.set_printers({});
+  const PrintResult r = print_receipt(printer, print_settings("是|1|是|1|是|1"), ReceiptKind::Checkout, kValues);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, kNoPrinterMessage);
+}
+
+TEST(ReceiptPrint, TheProgramPrinterCanBeReplacedAndPrintsTheTestPage) {
+  init_statics();
+  auto recording = std::make_unique<RecordingReceiptPrinter>();
+  RecordingReceiptPrinter* seen = recording.get();
+  front_desk_state().receipt_printer = std::move(recording);
+  EXPECT_EQ(&receipt_printer(), seen);
+  EXPECT_TRUE(receipt_printer().print_text(receipt_test_page_text(), 1).ok);
+  ASSERT_EQ(seen->pages().size(), 1);
+  const QStringList rows = seen->pages()[0];
+  ASSERT_EQ(rows.size(), 13);  // twelve lines, each ended by CR LF
+  EXPECT_EQ(rows[0], "打印测试页");
+  EXPECT_EQ(rows[2], "欢迎使用Zelvar自助系统！");
+  EXPECT_EQ(rows[8], "希望有志之士的加入，做大做强！");
+  free_statics();
+}
+
+class SecondPayReceipt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conn = database.connect();
+    ASSERT_TRUE(conn);
+    upgrade_schema(conn.get());
+    for (const char* serial : {"20140524090503", "20140524090503", "20140524100000"})
+      ASSERT_TRUE(conn->run("insert into 二消表 (名称,数量,单价,编号,自动编号) values ('可乐','1','3.00',1,?)",
+                            {QString(serial)}));
+  }
+  QStringList pending() {
+    QStringList serials;
+    auto r = conn->query("select 自动编号 from 二消表 order by id");
+    if (r)
+      for (const db::Row& row : r->rows) serials << row["自动编号"];
+    return serials;
+  }
+
+  TestDatabase database;
+  std::unique_ptr<db::Connection> conn;
+  RecordingReceiptPrinter printer;
+};
+
+TEST_F(SecondPayReceipt, PrintedReceiptRemovesOnlyThisBillsPendingLines) {
+  const PrintResult r = print_second_pay_receipt(printer, *conn, print_settings("否|1|是|2|否|1"), kValues,
+                                                 "20140524090503");
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(printer.pages().size(), 2);
+  EXPECT_EQ(printer.pages()[0], QStringList({"二消 A01 106.00"}));
+  EXPECT_EQ(pending(), QStringList({"20140524100000"}));  // another terminal's table keeps its lines
+}
+
+TEST_F(SecondPayReceipt, NoReceiptAskedLeavesTheLinesAndAFailedDeleteIsReported) {
+  EXPECT_TRUE(print_second_pay_receipt(printer, *conn, print_settings("是|1|否|2|是|1"), kValues, "20140524090503").ok);
+  EXPECT_TRUE(printer.pages().isEmpty());
+  EXPECT_EQ(pending().size(), 3);
+
+  ASSERT_TRUE(conn->run("create trigger 二消表_locked before delete on 二消表 for each row "
+                        "signal sqlstate '45000' set message_text='locked'"));
+  const PrintResult r =
+      print_second_pay_receipt(printer, *conn, print_settings("否|1|是|1|否|1"), kValues, "20140524090503");
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.error.startsWith("清除已结算的二次消费记录失败：")) << r.error;
+  EXPECT_EQ(printer.pages().size(), 1);
+  EXPECT_EQ(pending().size(), 3);
+}
