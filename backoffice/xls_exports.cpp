@@ -98,6 +98,11 @@ ExportResult export_bills_to_xls(db::Connection& conn, const QString& start, con
                     {start, end}, place);
 }
 
+ExportResult export_todays_bills_xls(db::Connection& conn, const ExportPlace& place) {
+  const QString today = place.today.toString(QStringLiteral("yyyy-MM-dd"));
+  return export_bills_to_xls(conn, today, today, place);
+}
+
 ExportResult export_low_stock_xls(db::Connection& conn, const ExportPlace& place) {
   return run_export(conn, kLowStockExportLayout,
                     QStringLiteral("select * from `商品` where `数量` < 10 order by `id`"), {}, place);
@@ -108,4 +113,15 @@ std::optional<QByteArray> read_exported_workbook(const ExportResult& result) {
   QFile file(result.path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   return file.readAll();
+}
+
+std::vector<ExportedWorkbook> list_exported_workbooks(const QString& folder) {
+  const QDir dir(folder + "/" + kBillsExportLayout.folder);
+  std::vector<ExportedWorkbook> out;
+  for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name)) {
+    const QString name = info.fileName();
+    if (!name.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)) continue;
+    out.push_back({name.left(name.indexOf(QStringLiteral(".xls"), 0, Qt::CaseInsensitive)), info.absoluteFilePath()});
+  }
+  return out;
 }

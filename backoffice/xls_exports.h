@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "database/db.h"
 
@@ -47,6 +48,8 @@ inline const QString kExportDone =
 // end finds nothing and still succeeds).
 ExportResult export_bills_to_xls(db::Connection& conn, const QString& start, const QString& end,
                                  const ExportPlace& place);
+// The report mail's bills: today as start and end.
+ExportResult export_todays_bills_xls(db::Connection& conn, const ExportPlace& place);
 // Goods with fewer than 10 in stock.
 ExportResult export_low_stock_xls(db::Connection& conn, const ExportPlace& place);
 
@@ -57,3 +60,12 @@ QString low_stock_workbook_path(const ExportPlace& place);
 // The bytes of the workbook an export wrote, for a mail attachment; nullopt when it wrote none
 // or the file cannot be read.
 std::optional<QByteArray> read_exported_workbook(const ExportResult& result);
+
+// A workbook of zd/ as the bills page lists it: its name up to ".xls", and its full path, which
+// a click opens (never a path rebuilt from the caption).
+struct ExportedWorkbook {
+  QString caption;
+  QString path;
+};
+// Files of folder/zd whose names end in ".xls" in any case, by name; empty without the folder.
+std::vector<ExportedWorkbook> list_exported_workbooks(const QString& folder);

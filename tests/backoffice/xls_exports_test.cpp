@@ -270,3 +270,39 @@ TEST_F(XlsExports, FullSheetAndOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XlsExports, ReportMailBillsAreTodaysOnly) {
+  add_bill({"1", "A1", "1", "0", "1", "0", "0", "0", "0", "0-1-0", "49.00", "甲", "2026-12-11 23:59:59"},
+           "2026-12-11");
+  add_bill({"2", "A2", "1", "0", "1", "0", "0", "0", "0", "0-1-0", "59.00", "乙", "2026-12-12 00:00:00"},
+           "2026-12-12");
+  const ExportResult r = export_todays_bills_xls(*conn_, place_);
+  ASSERT_TRUE(r.ok());
+  const auto rows = sheet_texts(r.path);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].at(0), "2");
+  const auto bytes = read_exported_workbook(r);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, file_bytes(bills_workbook_path(place_)));
+}
+
+TEST(XlsExportList, ListsXlsFilesOfZdByNameWithFullPaths) {
+  const QTemporaryDir dir;
+  EXPECT_TRUE(list_exported_workbooks(dir.path()).empty());
+  QDir().mkpath(dir.path() + "/zd/sub.xls");
+  for (const char* name : {"2026-12-12.xls", "2026-12-01.xls", "B.XLS", "x.xlsx", "notes.txt", "a.xls.xls", "账单.Xls"})
+    write_file(dir.path() + "/zd/" + QString::fromUtf8(name), "x");
+  QStringList captions, paths;
+  for (const auto& w : list_exported_workbooks(dir.path())) {
+    captions << w.caption;
+    paths << w.path;
+  }
+  EXPECT_EQ(captions, QStringList({"2026-12-01", "2026-12-12", "B", "a", "账单"}));
+  EXPECT_EQ(paths, QStringList({dir.path() + "/zd/2026-12-01.xls", dir.path() + "/zd/2026-12-12.xls",
+                                dir.path() + "/zd/B.XLS", dir.path() + "/zd/a.xls.xls",
+                                dir.path() + "/zd/账单.Xls"}));
+}
+
+}  // namespace
