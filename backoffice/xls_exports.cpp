@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include "excel/biff8_workbook.h"
 #include "excel/xls_reader.h"
 #include "helpers.h"
