@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "database/schema_upgrade.h"
@@ -29,6 +30,10 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique
   // Only a choice from the list fills the password: a typed name never switches the account
   // (no inline completion, no selection by a matching name on Enter or on leaving the box).
   ui->组合框_帐户->setCompleter(nullptr);
+  // The box itself would pick an item whose name matches the typed text (ignoring case) when
+  // editing ends or Enter is pressed, and report it as a choice: cut those two wires.
+  QObject::disconnect(ui->组合框_帐户->lineEdit(), &QLineEdit::editingFinished, ui->组合框_帐户, nullptr);
+  QObject::disconnect(ui->组合框_帐户->lineEdit(), &QLineEdit::returnPressed, ui->组合框_帐户, nullptr);
   connect(ui->组合框_帐户, &QComboBox::activated, this, &LoginWindow::on_login_account_selected);
   connect(ui->登录按钮, &QPushButton::clicked, this, &LoginWindow::on_login_clicked);
   // The released key counts wherever the focus is (the combo box keeps its edit's releases).

@@ -13,7 +13,7 @@ namespace zip_entry {
 std::optional<QString> decode_name(const QByteArray& raw, bool utf8_flag) {
   if (raw.contains('\0')) return std::nullopt;
   if (!utf8_flag) {
-    if (!gbk::isValid(raw)) return std::nullopt;
+    if (!gbk::is_valid(raw)) return std::nullopt;
     return gbk::decode(raw);
   }
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

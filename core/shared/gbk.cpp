@@ -59,12 +59,12 @@ QString decode(const QByteArray& bytes) {
   return QString::fromUtf8(convert("UTF-8", "GBK", bytes, "\xEF\xBF\xBD", nullptr));
 }
 
-bool isValid(const QByteArray& bytes) {
+bool is_valid(const QByteArray& bytes) {
   bool ok = true;
   convert("UTF-8", "GBK", bytes, "", &ok);
   return ok;
 }
 
-int byteLength(const QString& text) { return static_cast<int>(encode(text).size()); }
+int byte_length(const QString& text) { return static_cast<int>(encode(text).size()); }
 
 }  // namespace gbk

@@ -8,7 +8,7 @@ namespace gbk {
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
 // True when the bytes are a complete, valid GBK text.
-bool isValid(const QByteArray& bytes);
+bool is_valid(const QByteArray& bytes);
 // Length of the text in GBK bytes (a Chinese character counts 2).
-int byteLength(const QString& text);
+int byte_length(const QString& text);
 }  // namespace gbk

@@ -221,7 +221,12 @@ TEST_F(LocalDbService, WithoutTheMysqlFolderTheInstallationFailsAndEndsTheProgra
   ASSERT_EQ(state().db_connection, nullptr);
 
   answers->expect_message("检测没有找到数据库，请点击安装").expect_message("数据库安装失败请重现打开软件再试！");
-  EXPECT_THROW(wait_for_database_or_install(), ProgramEnded);
+  try {
+    wait_for_database_or_install();
+    ADD_FAILURE() << "a failed installation did not end the program";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_NE(ended.code, 0);
+  }
   ASSERT_EQ(answers->messages.size(), 2u);
   EXPECT_EQ(answers->messages[1].caption, "错误！");
   EXPECT_FALSE(QFileInfo::exists(mysqlFile(""))) << "nothing is written without the folder";

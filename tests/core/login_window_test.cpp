@@ -89,7 +89,12 @@ TEST_F(Login, ThirdFailureOfAnyKindEndsTheProgramAfterTheMessage) {
   EXPECT_EQ(w.form()->组合框_帐户->currentText(), "收银员");
   attempt(w, "收银员", "again");
   EXPECT_EQ(answers->texts(), QStringList({"您的密码有误，请重新输入", "您的密码有误，请重新输入"}));
-  EXPECT_THROW(attempt(w, "收银员x", "pw1"), ProgramEnded);
+  try {
+    attempt(w, "收银员x", "pw1");
+    ADD_FAILURE() << "the third failure did not end the program";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_NE(ended.code, 0) << "a script must tell this end from a normal one";
+  }
   EXPECT_EQ(answers->texts().last(), "用户口令不正确，请勿非法登录！");
   EXPECT_EQ(state().failed_login_count, 3);
   EXPECT_TRUE(state().current_user_name.isEmpty());
@@ -224,4 +229,26 @@ TEST_F(Login, RememberedPasswordsAreForTheOwnerOnlyAndKeepTheirQuotes) {
   next.form()->组合框_帐户->setCurrentIndex(1);
   emit next.form()->组合框_帐户->activated(1);
   EXPECT_EQ(next.form()->口令编辑框->text(), "\"q\"");
+}
+
+TEST_F(Login, TypedAccountNamesAreNeitherCompletedNorSwitchedTo) {
+  write_ini_value("admin", "帐户", "admin", configuration());
+  write_ini_value("admin", "密码", "123456", configuration());
+  write_ini_value("admin", "记忆", "真", configuration());
+  write_ini_value("收银员", "帐户", "收银员", configuration());
+  write_ini_value("收银员", "密码", "pw1", configuration());
+  write_ini_value("收银员", "记忆", "真", configuration());
+  LoginWindow w;
+  w.show();
+  QComboBox* accounts = w.form()->组合框_帐户;
+  EXPECT_EQ(accounts->completer(), nullptr);
+  ASSERT_EQ(accounts->currentText(), "admin");
+  // Typing the other account's name and leaving the box keeps the typed password.
+  accounts->setEditText("收银员");
+  w.form()->口令编辑框->setText("typed");
+  emit accounts->lineEdit()->editingFinished();  // what leaving the box or Enter gives
+  EXPECT_EQ(w.form()->口令编辑框->text(), "typed");
+  accounts->lineEdit()->clear();
+  QTest::keyClicks(accounts->lineEdit(), "ad");
+  EXPECT_EQ(accounts->currentText(), "ad") << "no inline completion";
 }

@@ -64,7 +64,7 @@ TEST(PinyinInitials, CoversEveryGb2312Hanzi) {
     for (int trail = 0xA1; trail <= 0xFE; ++trail) {
       QByteArray code;
       code.append(static_cast<char>(lead)).append(static_cast<char>(trail));
-      if (!gbk::isValid(code)) continue;
+      if (!gbk::is_valid(code)) continue;
       const QString character = gbk::decode(code);
       ASSERT_EQ(character.size(), 1) << lead << " " << trail;
       if (character[0].unicode() < 0x4E00 || character[0].unicode() > 0x9FFF) continue;

@@ -12,7 +12,7 @@
 
 TEST(ReceiptGrid, ColumnsCountGbkBytes) {
   for (const QString& s : {QString("A01 合计：106.00"), QString("×￥€①ā"), QString("")})
-    EXPECT_EQ(receipt_grid::columns_of(s), gbk::byteLength(s)) << s;
+    EXPECT_EQ(receipt_grid::columns_of(s), gbk::byte_length(s)) << s;
   // Characters that GBK lacks are drawn as wide glyphs.
   EXPECT_EQ(receipt_grid::columns_of(QString("𠀀😀")), 4);
 }
@@ -38,7 +38,7 @@ TEST(ReceiptGrid, LinesAreCutAt32ColumnsWithoutSplittingACharacter) {
   for (const Case& c : cases) {
     const QStringList rows = receipt_grid::layout(c.text);
     EXPECT_EQ(rows, c.rows) << c.name;
-    for (const QString& row : rows) EXPECT_LE(gbk::byteLength(row), receipt_grid::kColumns) << c.name;
+    for (const QString& row : rows) EXPECT_LE(gbk::byte_length(row), receipt_grid::kColumns) << c.name;
   }
 }
 

@@ -148,7 +148,7 @@ TEST(ReceiptValues, SecondPayTakesTheAddedAmounts) {
 
 TEST(ReceiptValues, DefaultSecondPayTemplateFilledMatchesTheGoldenReceipt) {
   const QString tmpl = default_second_consumption_template();
-  ASSERT_EQ(gbk::byteLength(tmpl), 820);
+  ASSERT_EQ(gbk::byte_length(tmpl), 820);
   const SecondConsumptionAmounts extra{.adult_count = 1,
                                        .persons_amount = "60.00",
                                        .tableware_amount = "2.00",
@@ -164,5 +164,5 @@ TEST(ReceiptValues, DefaultSecondPayTemplateFilledMatchesTheGoldenReceipt) {
   QFile golden(BUFFETPOS_SOURCE_DIR "/tests/frontdesk/golden/second_pay_receipt.txt");
   ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
   EXPECT_EQ(filled, QString::fromUtf8(golden.readAll()));
-  EXPECT_EQ(gbk::byteLength(filled), 837);  // 820 of the template, 17 more once filled
+  EXPECT_EQ(gbk::byte_length(filled), 837);  // 820 of the template, 17 more once filled
 }

@@ -1,0 +1,37 @@
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include "kit/list_view.h"
+
+TEST(ListView, ServesAlignmentAndColoursAndKeepsModelRowsBehindASortProxy) {
+  QTableView list;
+  list_set_columns(&list, {"id", "金额", "状态"});
+  list_set_rows(&list, {{"1", "9.00", "已结"}, {"2", "120.50", "未结"}, {"3", "3.00", "已结"}});
+  TextRowsModel* model = list_model(&list);
+  model->set_column_alignment(2, Qt::AlignRight | Qt::AlignVCenter);
+  model->set_column_color(3, Qt::blue);
+  model->set_row_color(2, Qt::red);
+
+  const auto role = [&](int row, int column, int r) { return model->data(model->index(row - 1, column - 1), r); };
+  EXPECT_EQ(role(1, 2, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+  EXPECT_FALSE(role(1, 1, Qt::TextAlignmentRole).isValid());
+  EXPECT_EQ(role(1, 3, Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
+  EXPECT_EQ(role(2, 3, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red)) << "a row mark wins";
+  EXPECT_FALSE(role(3, 1, Qt::ForegroundRole).isValid());
+
+  list_enable_sorting(&list);
+  EXPECT_EQ(list_model(&list), model) << "the proxy sits between, the rows stay";
+  list.sortByColumn(0, Qt::DescendingOrder);
+  auto* proxy = qobject_cast<QSortFilterProxyModel*>(list.model());
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(proxy->index(0, 0).data().toString(), "3");
+  list.setCurrentIndex(proxy->index(0, 1));
+  EXPECT_EQ(list_current_row(&list), 3) << "the current row is the model's";
+  EXPECT_EQ(list_cell(&list, list_current_row(&list), 2), "3.00");
+
+  // New rows drop the old row marks.
+  list_set_rows(&list, {{"4", "1.00", "已结"}, {"5", "2.00", "已结"}});
+  EXPECT_FALSE(role(2, 1, Qt::ForegroundRole).isValid());
+}
