@@ -198,6 +198,10 @@ void FakeSmtpServer::run_session(int fd) {
       });
       send_line(fd, "250 2.1.0 Ok");
     } else if (verb == "RCPT") {
+      if (options_.refuse_recipients) {
+        send_line(fd, "550 5.1.1 Recipient address rejected");
+        continue;
+      }
       record([&](Session& s) { s.recipients.push_back(angle_content(argument)); });
       send_line(fd, "250 2.1.5 Ok");
     } else if (verb == "DATA") {

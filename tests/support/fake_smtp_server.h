@@ -18,6 +18,7 @@ class FakeSmtpServer {
     QByteArray password = "secret";
     QByteArray auth_mechanisms = "PLAIN LOGIN";  // empty: no AUTH offered at all
     bool stall = false;                          // accept, then never answer
+    bool refuse_recipients = false;              // RCPT answered 550
   };
 
   struct Session {
