@@ -8,10 +8,13 @@
 
 #include "fake_smtp_server.h"
 #include "mail/mail_report.h"
+#include "mail/mail_report_tick.h"
 #include "mail/mail_report_content.h"
 #include "mail/mail_schedule.h"
 #include "mail/mail_settings.h"
 #include "shared/helpers.h"
+#include "program_fixture.h"
+#include "program_state.h"
 #include "test_db.h"
 
 namespace {
@@ -364,6 +367,47 @@ TEST_F(MailReportTest, WorkerHoldsItsLockAndReportsToTheWindowThread) {
   settle.start();
   serve_events_until([&] { return settle.elapsed() > 300; }, 1000);
   EXPECT_EQ(outcomes.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+class MailReportTickTest : public ProgramTest {};
+
+TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
+  qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  FakeSmtpServer server;
+  state().settings_row.邮件 = setting(server.port(), "secret", "是", "是", "否");
+  QString worker_database;
+  auto tick = make_schedule_mail_report([&](db::Connection* connection, bool low_stock, bool bills) {
+    if (connection) worker_database = connection->query("select database() as d")->rows.at(0)["d"];
+    const QString path = runFolder->file("kc.xls");
+    write_bytes_file(path, "workbook");
+    return MailAttachmentFiles{low_stock ? path : QString(), QString()};
+  });
+  const QDate today = QDate::currentDate();
+  tick(QDateTime(today, QTime(8, 29, 59)));
+  EXPECT_FALSE(mail_report_running());
+  tick(QDateTime(today, QTime(8, 30, 0)));
+  tick(QDateTime(today, QTime(8, 30, 0, 500)));
+  ASSERT_TRUE(serve_events_until([&] { return !answers->messages.empty(); }, 10000));
+  serve_events_until([] { return false; }, 200);
+  ASSERT_EQ(answers->texts(), QStringList{kMailSent});
+  EXPECT_EQ(worker_database, database->name());
+  EXPECT_NE(state().mail_lock.lock, nullptr);
+  const auto sessions = smtp_sessions(server);
+  ASSERT_EQ(sessions.size(), 2u);
+  const ParsedMail mail = parse_mail(sessions[1].messages.at(0));
+  ASSERT_EQ(mail.parts.size(), 2u);
+  EXPECT_TRUE(mail.parts[1].file_name.endsWith(kLowStockAttachmentSuffix));
+  EXPECT_EQ(mail.parts[1].body, "workbook");
+
+  // Switched off: the next day's tick sends nothing.
+  state().settings_row.邮件 = setting(server.port(), "secret", "否", "是", "否");
+  tick(QDateTime(today.addDays(1), QTime(8, 30, 0)));
+  EXPECT_FALSE(mail_report_running());
+  qunsetenv("BUFFETPOS_SMTP_ADDRESS");
 }
 
 }  // namespace
