@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,6 +82,30 @@ int trace_callback(CURL*, curl_infotype type, char* data, size_t size, void* use
   return 0;
 }
 
+// A peer that hangs up while TLS is written raises SIGPIPE, which would end the program. The
+// signal is blocked on this thread for the exchange and one left pending is taken off.
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigpending(&before_);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~SigpipeBlock() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) && !sigismember(&before_, SIGPIPE)) {
+      const timespec none{0, 0};
+      sigtimedwait(&pipe_, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_, before_, previous_;
+};
+
 struct EasyDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -91,7 +117,7 @@ class Exchange {
     if (curl_ready()) curl_.reset(curl_easy_init());
     if (!curl_) return;
     CURL* c = curl_.get();
-    const bool implicit_tls = account.port == 465;
+    const bool implicit_tls = account.port == account.implicit_tls_port;
     const QByteArray url = QStringLiteral("%1://%2:%3/localhost")
                                .arg(implicit_tls ? QStringLiteral("smtps") : QStringLiteral("smtp"))
                                .arg(account.host)
@@ -134,7 +160,11 @@ class Exchange {
   QString run() {
     if (!curl_) return QStringLiteral("无法初始化邮件发送组件");
     error_buffer_[0] = '\0';
-    const CURLcode code = curl_easy_perform(curl_.get());
+    CURLcode code;
+    {
+      SigpipeBlock quiet;
+      code = curl_easy_perform(curl_.get());
+    }
     if (code != CURLE_OK) return describe(code);
     if (!account_.user.isEmpty() && !trace_.auth_sent)
       return QStringLiteral("邮件服务器没有要求登录，账号未经验证（服务器未提供 AUTH）");

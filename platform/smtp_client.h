@@ -5,7 +5,7 @@
 #include <vector>
 
 // Mail over SMTP through libcurl: a login check and the sending of one mail with attachments.
-// Port 465 speaks TLS from the first byte; any other port upgrades with STARTTLS when the server
+// Port 465 speaks TLS from the first byte (SMTPS); any other port upgrades with STARTTLS when the server
 // offers it. Certificates and host names are always checked.
 
 struct SmtpAccount {
@@ -16,6 +16,7 @@ struct SmtpAccount {
   int timeout_ms = 30000;  // the whole exchange, connecting included
   QString connect_address;  // when set, the host name is reached at this address (tests)
   QString ca_file;          // when set, certificates are checked against this bundle instead
+  int implicit_tls_port = 465;  // the port that speaks TLS from the first byte
 };
 
 struct SmtpAttachment {

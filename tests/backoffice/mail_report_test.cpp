@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
@@ -303,6 +304,30 @@ TEST_F(MailReportTest, LoginTestOfTypedValues) {
     EXPECT_FALSE(session.sent("MAIL"));
     EXPECT_FALSE(session.sent("DATA"));
   }
+}
+
+TEST_F(MailReportTest, ReportOverStartTlsTrustsTheTestAuthority) {
+  const TestCertificate certificate = make_test_certificate("smtp.example.com");
+  QTemporaryFile ca;
+  ASSERT_TRUE(ca.open());
+  ca.write(certificate.certificate_pem);
+  ca.flush();
+  FakeSmtpServer::Options options;
+  options.tls = FakeSmtpServer::Tls::StartTls;
+  options.certificate = certificate;
+  FakeSmtpServer server(options);
+  const QString value = setting(server.port(), "secret", "是", "否", "是");
+
+  EXPECT_EQ(send_mail_report(job_for(value)).message, kMailServerFailed) << "an unknown authority is refused";
+  qputenv("BUFFETPOS_SMTP_CA", ca.fileName().toLocal8Bit());
+  const MailOutcome outcome = send_mail_report(job_for(value));
+  qunsetenv("BUFFETPOS_SMTP_CA");
+  EXPECT_EQ(outcome.message, kMailSent) << outcome.detail.toStdString();
+  const auto sessions = smtp_sessions(server);
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_FALSE(sessions[0].sent("AUTH"));
+  EXPECT_TRUE(sessions[2].tls);
+  EXPECT_EQ(sessions[2].messages.size(), 1u);
 }
 
 // Waits on the window thread, serving its events, until done() or the time-out.

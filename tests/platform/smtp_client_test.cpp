@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,80 @@ TEST(SmtpHeaderText, EncodedWordsStayShortAndDecodeBack) {
     const QByteArray encoded = encode_header_text(text);
     EXPECT_EQ(decode_header_words(encoded), text);
     for (const QByteArray& word : encoded.split(' ')) EXPECT_LE(word.size(), 75) << word.constData();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A certificate made for the test, its PEM in a file that the client trusts.
+struct TrustedCertificate {
+  explicit TrustedCertificate(const QByteArray& host) : certificate(make_test_certificate(host)) {
+    file.open();
+    file.write(certificate.certificate_pem);
+    file.flush();
+  }
+  TestCertificate certificate;
+  QTemporaryFile file;
+};
+
+qsizetype line_index(const FakeSmtpServer::Session& session, const QByteArray& command) {
+  for (size_t i = 0; i < session.lines.size(); ++i)
+    if (session.lines[i].toUpper().startsWith(command)) return static_cast<qsizetype>(i);
+  return -1;
+}
+
+TEST(SmtpTls, StartTlsAndImplicitTlsWithACheckedCertificate) {
+  const TrustedCertificate trusted("smtp.example.com");
+  for (FakeSmtpServer::Tls mode : {FakeSmtpServer::Tls::StartTls, FakeSmtpServer::Tls::Implicit}) {
+    FakeSmtpServer::Options options;
+    options.tls = mode;
+    options.certificate = trusted.certificate;
+    FakeSmtpServer server(options);
+    SmtpAccount account = account_for(server);
+    account.ca_file = trusted.file.fileName();
+    if (mode == FakeSmtpServer::Tls::Implicit) account.implicit_tls_port = server.port();
+
+    ASSERT_EQ(smtp_send(account, report_like_mail()), QString());
+    ASSERT_TRUE(server.wait_for_ended_sessions(1, 5000));
+    const FakeSmtpServer::Session session = server.sessions().at(0);
+    EXPECT_TRUE(session.tls);
+    EXPECT_TRUE(session.authenticated);
+    if (mode == FakeSmtpServer::Tls::StartTls) {
+      EXPECT_LT(line_index(session, "STARTTLS"), line_index(session, "AUTH"));
+    }
+    ASSERT_EQ(session.messages.size(), 1u);
+    EXPECT_EQ(parse_mail(session.messages[0]).parts.at(1).body, report_like_mail().attachments[0].bytes);
+  }
+}
+
+TEST(SmtpTls, UntrustedOrMisnamedCertificateSendsNoPassword) {
+  const TrustedCertificate right_name("smtp.example.com");
+  const TrustedCertificate wrong_name("mail.other.net");
+  struct Case {
+    const char* what;
+    const TrustedCertificate& served;
+    QString trusted_file;
+  };
+  const std::vector<Case> cases = {
+      {"not trusted", right_name, QString()},
+      {"made for another host", wrong_name, wrong_name.file.fileName()},
+  };
+  for (const Case& c : cases) {
+    for (FakeSmtpServer::Tls mode : {FakeSmtpServer::Tls::StartTls, FakeSmtpServer::Tls::Implicit}) {
+      FakeSmtpServer::Options options;
+      options.tls = mode;
+      options.certificate = c.served.certificate;
+      FakeSmtpServer server(options);
+      SmtpAccount account = account_for(server);
+      account.ca_file = c.trusted_file;
+      if (mode == FakeSmtpServer::Tls::Implicit) account.implicit_tls_port = server.port();
+      const QString error = smtp_check_login(account);
+      EXPECT_TRUE(error.contains(QStringLiteral("加密连接失败"))) << c.what << ": " << error.toStdString();
+      ASSERT_TRUE(server.wait_for_ended_sessions(1, 5000));
+      EXPECT_FALSE(server.sessions().at(0).sent("AUTH")) << c.what;
+    }
   }
 }
 

@@ -3,21 +3,42 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QList>
 #include <QRegularExpression>
+
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <chrono>
 #include <stdexcept>
 
 namespace {
 
-// Line-wise reading of one client connection; gives up when the client closes or the server stops.
-class LineReader {
+// One client connection, plain or after a TLS handshake, read line by line; reading gives up
+// when the client closes or the server stops.
+class Channel {
  public:
-  LineReader(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {}
+  Channel(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {}
+  ~Channel() {
+    if (ssl_) {
+      SSL_shutdown(ssl_);
+      SSL_free(ssl_);
+    }
+  }
+
+  bool start_tls(SSL_CTX* context) {
+    ssl_ = SSL_new(context);
+    if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1) return false;
+    buffer_.clear();
+    return SSL_accept(ssl_) == 1;
+  }
 
   bool read_line(QByteArray& line) {
     for (;;) {
@@ -36,15 +57,29 @@ class LineReader {
     while (fill()) buffer_.clear();
   }
 
+  void send_line(const QByteArray& line) {
+    const QByteArray out = line + "\r\n";
+    qsizetype done = 0;
+    while (done < out.size()) {
+      const auto left = static_cast<size_t>(out.size() - done);
+      const ssize_t n = ssl_ ? SSL_write(ssl_, out.constData() + done, static_cast<int>(left))
+                             : send(fd_, out.constData() + done, left, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      done += n;
+    }
+  }
+
  private:
   bool fill() {
     while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      const int ready = poll(&p, 1, 50);
-      if (ready < 0) return false;
-      if (ready == 0) continue;
+      if (!ssl_ || SSL_pending(ssl_) == 0) {
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = poll(&p, 1, 50);
+        if (ready < 0) return false;
+        if (ready == 0) continue;
+      }
       char chunk[4096];
-      const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+      const ssize_t n = ssl_ ? SSL_read(ssl_, chunk, sizeof chunk) : recv(fd_, chunk, sizeof chunk, 0);
       if (n <= 0) return false;
       buffer_.append(chunk, n);
       return true;
@@ -53,19 +88,10 @@ class LineReader {
   }
 
   int fd_;
+  SSL* ssl_ = nullptr;
   const std::atomic<bool>& stop_;
   QByteArray buffer_;
 };
-
-void send_line(int fd, const QByteArray& line) {
-  const QByteArray out = line + "\r\n";
-  qsizetype done = 0;
-  while (done < out.size()) {
-    const ssize_t n = send(fd, out.constData() + done, static_cast<size_t>(out.size() - done), MSG_NOSIGNAL);
-    if (n <= 0) return;
-    done += n;
-  }
-}
 
 QByteArray angle_content(const QByteArray& argument) {
   const qsizetype open = argument.indexOf('<');
@@ -93,6 +119,22 @@ FakeSmtpServer::FakeSmtpServer(Options options) : options_(std::move(options)) {
       listen(listen_fd_, 8) != 0 || getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     throw std::runtime_error("fake SMTP server: cannot listen on 127.0.0.1");
   port_ = ntohs(address.sin_port);
+  if (options_.tls != Tls::None) {
+    tls_context_ = SSL_CTX_new(TLS_server_method());
+    BIO* cert_bio = BIO_new_mem_buf(options_.certificate.certificate_pem.constData(),
+                                    static_cast<int>(options_.certificate.certificate_pem.size()));
+    BIO* key_bio = BIO_new_mem_buf(options_.certificate.private_key_pem.constData(),
+                                   static_cast<int>(options_.certificate.private_key_pem.size()));
+    X509* cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
+    const bool ok = tls_context_ && cert && key && SSL_CTX_use_certificate(tls_context_, cert) == 1 &&
+                    SSL_CTX_use_PrivateKey(tls_context_, key) == 1;
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    BIO_free(cert_bio);
+    BIO_free(key_bio);
+    if (!ok) throw std::runtime_error("fake SMTP server: unusable test certificate");
+  }
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -100,6 +142,7 @@ FakeSmtpServer::~FakeSmtpServer() {
   stop_ = true;
   thread_.join();
   close(listen_fd_);
+  SSL_CTX_free(tls_context_);
 }
 
 std::vector<FakeSmtpServer::Session> FakeSmtpServer::sessions() const {
@@ -113,6 +156,11 @@ bool FakeSmtpServer::wait_for_ended_sessions(size_t count, int timeout_ms) const
 }
 
 void FakeSmtpServer::serve() {
+  // A client that drops a TLS session mid-write must not end the test program.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stop_) {
     pollfd p{listen_fd_, POLLIN, 0};
     if (poll(&p, 1, 50) != 1) continue;
@@ -131,15 +179,21 @@ void FakeSmtpServer::serve() {
 }
 
 void FakeSmtpServer::run_session(int fd) {
-  LineReader reader(fd, stop_);
+  Channel channel(fd, stop_);
   auto record = [this](auto change) {
     std::lock_guard<std::mutex> hold(mutex_);
     change(sessions_.back());
   };
   if (options_.stall) {
-    reader.drain();
+    channel.drain();
     return;
   }
+  auto start_tls = [&] {
+    const bool ok = channel.start_tls(tls_context_);
+    record([&](Session& s) { s.tls = ok; });
+    return ok;
+  };
+  if (options_.tls == Tls::Implicit && !start_tls()) return;
   auto check_login = [&](const QByteArray& mechanism, const QByteArray& user, const QByteArray& password) {
     const bool ok = user == options_.user && password == options_.password;
     record([&](Session& s) {
@@ -147,69 +201,73 @@ void FakeSmtpServer::run_session(int fd) {
       s.auth_user = user;
       s.authenticated = ok;
     });
-    send_line(fd, ok ? "235 2.7.0 Authentication successful" : "535 5.7.8 Authentication credentials invalid");
+    channel.send_line(ok ? "235 2.7.0 Authentication successful" : "535 5.7.8 Authentication credentials invalid");
   };
   auto read_client = [&](QByteArray& line) {
-    if (!reader.read_line(line)) return false;
+    if (!channel.read_line(line)) return false;
     record([&](Session& s) { s.lines.push_back(line); });
     return true;
   };
 
-  send_line(fd, "220 fake.smtp.test ESMTP ready");
+  channel.send_line("220 fake.smtp.test ESMTP ready");
   QByteArray line;
   while (read_client(line)) {
     const qsizetype space = line.indexOf(' ');
     const QByteArray verb = (space < 0 ? line : line.left(space)).toUpper();
     const QByteArray argument = space < 0 ? QByteArray() : line.mid(space + 1);
     if (verb == "EHLO" || verb == "HELO") {
-      if (options_.auth_mechanisms.isEmpty()) {
-        send_line(fd, "250 fake.smtp.test");
-      } else {
-        send_line(fd, "250-fake.smtp.test");
-        send_line(fd, "250 AUTH " + options_.auth_mechanisms);
-      }
+      bool secured = false;
+      record([&](Session& s) { secured = s.tls; });
+      QByteArrayList extensions{"fake.smtp.test"};
+      if (options_.tls == Tls::StartTls && !secured) extensions << "STARTTLS";
+      if (!options_.auth_mechanisms.isEmpty()) extensions << "AUTH " + options_.auth_mechanisms;
+      for (qsizetype i = 0; i < extensions.size(); ++i)
+        channel.send_line((i + 1 < extensions.size() ? "250-" : "250 ") + extensions[i]);
+    } else if (verb == "STARTTLS" && options_.tls == Tls::StartTls) {
+      channel.send_line("220 2.0.0 Ready to start TLS");
+      if (!start_tls()) return;
     } else if (verb == "AUTH") {
       const QList<QByteArray> words = argument.split(' ');
       const QByteArray mechanism = words.value(0).toUpper();
       QByteArray initial = words.value(1);
       if (mechanism == "PLAIN") {
         if (initial.isEmpty()) {
-          send_line(fd, "334 ");
+          channel.send_line("334 ");
           if (!read_client(initial)) return;
         }
         const QList<QByteArray> fields = QByteArray::fromBase64(initial).split('\0');
         check_login(mechanism, fields.value(1), fields.value(2));
       } else if (mechanism == "LOGIN") {
         if (initial.isEmpty()) {
-          send_line(fd, "334 VXNlcm5hbWU6");
+          channel.send_line("334 VXNlcm5hbWU6");
           if (!read_client(initial)) return;
         }
         QByteArray password;
-        send_line(fd, "334 UGFzc3dvcmQ6");
+        channel.send_line("334 UGFzc3dvcmQ6");
         if (!read_client(password)) return;
         check_login(mechanism, QByteArray::fromBase64(initial), QByteArray::fromBase64(password));
       } else {
-        send_line(fd, "504 5.5.4 Unrecognized authentication type");
+        channel.send_line("504 5.5.4 Unrecognized authentication type");
       }
     } else if (verb == "MAIL") {
       record([&](Session& s) {
         s.mail_from = angle_content(argument);
         s.recipients.clear();
       });
-      send_line(fd, "250 2.1.0 Ok");
+      channel.send_line("250 2.1.0 Ok");
     } else if (verb == "RCPT") {
       if (options_.refuse_recipients) {
-        send_line(fd, "550 5.1.1 Recipient address rejected");
+        channel.send_line("550 5.1.1 Recipient address rejected");
         continue;
       }
       record([&](Session& s) { s.recipients.push_back(angle_content(argument)); });
-      send_line(fd, "250 2.1.5 Ok");
+      channel.send_line("250 2.1.5 Ok");
     } else if (verb == "DATA") {
-      send_line(fd, "354 End data with <CR><LF>.<CR><LF>");
+      channel.send_line("354 End data with <CR><LF>.<CR><LF>");
       QByteArray message;
       QByteArray data_line;
       bool complete = false;
-      while (reader.read_line(data_line)) {
+      while (channel.read_line(data_line)) {
         if (data_line == ".") {
           complete = true;
           break;
@@ -219,15 +277,15 @@ void FakeSmtpServer::run_session(int fd) {
       }
       if (!complete) return;
       record([&](Session& s) { s.messages.push_back(message); });
-      send_line(fd, "250 2.0.0 Ok: queued");
+      channel.send_line("250 2.0.0 Ok: queued");
     } else if (verb == "NOOP" || verb == "RSET") {
-      send_line(fd, "250 2.0.0 Ok");
+      channel.send_line("250 2.0.0 Ok");
     } else if (verb == "QUIT") {
       record([](Session& s) { s.quit = true; });
-      send_line(fd, "221 2.0.0 Bye");
+      channel.send_line("221 2.0.0 Bye");
       return;
     } else {
-      send_line(fd, "502 5.5.2 Command not recognized");
+      channel.send_line("502 5.5.2 Command not recognized");
     }
   }
 }
@@ -341,4 +399,55 @@ ParsedMail parse_mail(const QByteArray& message) {
     at = next + 2;
   }
   return mail;
+}
+
+namespace {
+
+QByteArray bio_text(BIO* bio) {
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  return QByteArray(data, static_cast<qsizetype>(size));
+}
+
+void add_extension(X509* cert, int nid, const char* value) {
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+  if (extension) X509_add_ext(cert, extension, -1);
+  X509_EXTENSION_free(extension);
+}
+
+}  // namespace
+
+TestCertificate make_test_certificate(const QByteArray& host_name) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  if (!key || !cert) throw std::runtime_error("test certificate: no key");
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), static_cast<long>(QDateTime::currentMSecsSinceEpoch() % 1000000000));
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(host_name.constData()), -1,
+                             -1, 0);
+  X509_set_issuer_name(cert, name);
+  add_extension(cert, NID_basic_constraints, "critical,CA:TRUE");
+  add_extension(cert, NID_key_usage, "critical,digitalSignature,keyCertSign");
+  add_extension(cert, NID_subject_alt_name, ("DNS:" + host_name).constData());
+  X509_sign(cert, key, EVP_sha256());
+
+  TestCertificate made;
+  BIO* cert_bio = BIO_new(BIO_s_mem());
+  BIO* key_bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(cert_bio, cert);
+  PEM_write_bio_PrivateKey(key_bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+  made.certificate_pem = bio_text(cert_bio);
+  made.private_key_pem = bio_text(key_bio);
+  BIO_free(cert_bio);
+  BIO_free(key_bio);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return made;
 }

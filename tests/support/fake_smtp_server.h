@@ -9,16 +9,30 @@
 #include <thread>
 #include <vector>
 
-// An SMTP server on 127.0.0.1 for tests: EHLO, AUTH PLAIN and LOGIN, MAIL, RCPT, DATA, NOOP,
-// RSET and QUIT, one session at a time, on a thread of its own. It records what each session did.
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
+// A self-signed certificate (its own CA) for one host name, made afresh, PEM texts.
+struct TestCertificate {
+  QByteArray certificate_pem;
+  QByteArray private_key_pem;
+};
+TestCertificate make_test_certificate(const QByteArray& host_name);
+
+// An SMTP server on 127.0.0.1 for tests: EHLO, STARTTLS, AUTH PLAIN and LOGIN, MAIL, RCPT, DATA,
+// NOOP, RSET and QUIT, one session at a time, on a thread of its own. It records what each
+// session did.
 class FakeSmtpServer {
  public:
+  enum class Tls { None, StartTls, Implicit };
   struct Options {
     QByteArray user = "shop@example.com";
     QByteArray password = "secret";
     QByteArray auth_mechanisms = "PLAIN LOGIN";  // empty: no AUTH offered at all
     bool stall = false;                          // accept, then never answer
     bool refuse_recipients = false;              // RCPT answered 550
+    Tls tls = Tls::None;
+    TestCertificate certificate;  // needed with TLS
   };
 
   struct Session {
@@ -30,6 +44,7 @@ class FakeSmtpServer {
     std::vector<QByteArray> recipients;
     std::vector<QByteArray> messages;  // DATA contents, dots unstuffed, without the final "."
     bool quit = false;
+    bool tls = false;  // a TLS handshake completed
     bool sent(const QByteArray& command) const;  // some line starts with command
   };
 
@@ -50,6 +65,7 @@ class FakeSmtpServer {
   void run_session(int fd);
 
   Options options_;
+  SSL_CTX* tls_context_ = nullptr;
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
