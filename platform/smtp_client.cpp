@@ -106,6 +106,9 @@ class SigpipeBlock {
   sigset_t pipe_, before_, previous_;
 };
 
+// Replies to commands such as NOOP arrive as data; they matter only through the result code.
+size_t discard_reply(char*, size_t size, size_t count, void*) { return size * count; }
+
 struct EasyDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -149,6 +152,7 @@ class Exchange {
     curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer_);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard_reply);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, trace_callback);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &trace_);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
