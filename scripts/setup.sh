@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev libqt6svg6
   libmariadb-dev mariadb-server-core mariadb-client
-  libcurl4-openssl-dev libminizip-dev zlib1g-dev
+  libcurl4-openssl-dev libssl-dev libminizip-dev zlib1g-dev
   libcups2-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest locales
   fonts-wqy-microhei xvfb xauth poppler-utils

@@ -1,0 +1,438 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "fake_smtp_server.h"
+#include "mail/mail_report.h"
+#include "mail/mail_report_tick.h"
+#include "mail/mail_report_content.h"
+#include "mail/mail_schedule.h"
+#include "mail/mail_settings.h"
+#include "shared/helpers.h"
+#include "program_fixture.h"
+#include "program_state.h"
+#include "test_db.h"
+
+namespace {
+
+QString setting(int port, const QString& password, const QString& enabled, const QString& low_stock,
+                const QString& bills) {
+  return QStringLiteral("example|%1|shop@example.com|%2|boss@example.org|今日报表 火锅店|08:30:00|%3|%4|%5")
+      .arg(port)
+      .arg(password, enabled, low_stock, bills);
+}
+
+// ---- settings and texts ----
+
+TEST(MailSettings, TenFieldsOrNone) {
+  const auto full = parse_mail_settings(QStringLiteral("qq|465|a@qq.com|pw|b@x.com|主题|08:30:00|是|否|是"));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->mail_domain, QStringLiteral("qq"));
+  EXPECT_EQ(full->smtp_port, QStringLiteral("465"));
+  EXPECT_EQ(full->account, QStringLiteral("a@qq.com"));
+  EXPECT_EQ(full->password, QStringLiteral("pw"));
+  EXPECT_EQ(full->recipient, QStringLiteral("b@x.com"));
+  EXPECT_EQ(full->subject, QStringLiteral("主题"));
+  EXPECT_EQ(full->send_time, QStringLiteral("08:30:00"));
+  EXPECT_EQ(full->enabled, QStringLiteral("是"));
+  EXPECT_EQ(full->attach_low_stock, QStringLiteral("否"));
+  EXPECT_EQ(full->attach_bills, QStringLiteral("是"));
+  EXPECT_EQ(join_mail_settings(*full), QStringLiteral("qq|465|a@qq.com|pw|b@x.com|主题|08:30:00|是|否|是"));
+
+  EXPECT_FALSE(parse_mail_settings(QString()));
+  EXPECT_FALSE(parse_mail_settings(QStringLiteral("qq|465|a@qq.com|pw|b@x.com|主题|08:30:00|是|否")));
+  // A "|" typed into the password shifts everything after it.
+  const auto shifted = parse_mail_settings(QStringLiteral("qq|465|a@qq.com|p|w|b@x.com|主题|08:30:00|是|否|是"));
+  ASSERT_TRUE(shifted);
+  EXPECT_EQ(shifted->recipient, QStringLiteral("w"));
+  EXPECT_EQ(shifted->attach_bills, QStringLiteral("否"));
+
+  EXPECT_EQ(smtp_server_name(QStringLiteral("163")), QStringLiteral("smtp.163.com"));
+  const std::pair<const char*, int> ports[] = {{"25", 25}, {" 465 ", 465}, {"", 0}, {"abc", 0}, {"25abc", 0}};
+  for (const auto& [text, port] : ports) EXPECT_EQ(smtp_port_number(QString::fromUtf8(text)), port) << text;
+}
+
+TEST(MailContent, BodyNamesAndTimeText) {
+  const QString now_cn = QStringLiteral("2026年12月12日08时30分00秒");
+  const QString plain = mail_report_body(now_cn, QString(), QString());
+  EXPECT_TRUE(plain.startsWith(now_cn + QStringLiteral("：您好这是最新的消息请查收，非常感谢使用【")));
+  EXPECT_TRUE(plain.contains(QStringLiteral("】")));
+  EXPECT_TRUE(plain.endsWith(QStringLiteral("请联系本店的系统管理员。\r\n")));
+  EXPECT_EQ(mail_report_body(now_cn, QStringLiteral("真"), QStringLiteral("假")), plain + QStringLiteral("真假"));
+  EXPECT_EQ(mail_report_body(now_cn, QString(), QStringLiteral("真")), plain + QStringLiteral("真"));
+
+  EXPECT_EQ(now_cn + kLowStockAttachmentSuffix, QStringLiteral("2026年12月12日08时30分00秒库存报警附件.xls"));
+  EXPECT_EQ(now_cn + kBillsAttachmentSuffix, QStringLiteral("2026年12月12日08时30分00秒账单附件.xls"));
+  EXPECT_EQ(time_of_day_text(QTime(8, 5, 3)), QStringLiteral("08:05:03"));
+
+  const auto settings = parse_mail_settings(setting(25, "pw", "是", "否", "否"));
+  const SmtpMail mail = build_report_mail(*settings, plain, {});
+  EXPECT_EQ(mail.from, QStringLiteral("shop@example.com"));
+  EXPECT_EQ(mail.cc, QStringLiteral("shop@example.com"));
+  EXPECT_EQ(mail.to, QStringLiteral("boss@example.org"));
+  EXPECT_EQ(mail.subject, QStringLiteral("今日报表 火锅店"));
+}
+
+// ---- when the report starts ----
+
+struct Tick {
+  const char* at;  // "yyyy-MM-dd HH:mm:ss.zzz"
+  bool expected;
+  const char* send_time = "08:30:00";
+  const char* enabled = "是";
+  bool running = false;
+};
+
+struct ScheduleCase {
+  const char* what;
+  std::vector<Tick> ticks;
+};
+
+TEST(MailSchedule, FireRule) {
+  const std::vector<ScheduleCase> cases = {
+      {"exact second, once",
+       {{"2026-12-12 08:29:59.500", false}, {"2026-12-12 08:30:00.500", true}, {"2026-12-12 08:30:01.500", false}}},
+      {"skipped second still sends",
+       {{"2026-12-12 08:29:59.900", false}, {"2026-12-12 08:30:01.100", true}, {"2026-12-12 08:30:02.100", false}}},
+      {"two ticks in one second", {{"2026-12-12 08:30:00.100", true}, {"2026-12-12 08:30:00.900", false}}},
+      {"started after the time: never late", {{"2026-12-12 08:30:05.000", false}, {"2026-12-12 08:30:06.000", false}}},
+      {"started at the second itself", {{"2026-12-12 08:30:00.000", true}}},
+      {"time moved later the same day sends again",
+       {{"2026-12-12 08:30:00.000", true},
+        {"2026-12-12 08:31:00.000", true, "08:31:00"},
+        {"2026-12-12 08:31:01.000", false, "08:30:00"}}},
+      {"next day sends again", {{"2026-12-12 08:30:00.000", true}, {"2026-12-13 08:30:00.000", true}}},
+      {"across midnight",
+       {{"2026-12-12 23:59:59.000", false, "00:00:00"}, {"2026-12-13 00:00:01.000", true, "00:00:00"}}},
+      {"one-digit hour never matches",
+       {{"2026-12-12 08:29:59.000", false, "8:30:00"}, {"2026-12-12 08:30:00.000", false, "8:30:00"}}},
+      {"not switched on", {{"2026-12-12 08:30:00.000", false, "08:30:00", "否"}}},
+      {"switched on only by exactly 是", {{"2026-12-12 08:30:00.000", false, "08:30:00", "是 "}}},
+      {"never while one runs", {{"2026-12-12 08:30:00.000", false, "08:30:00", "是", true}}},
+      {"a suspended PC does not catch up",
+       {{"2026-12-12 08:00:00.000", false}, {"2026-12-12 09:00:00.000", false}}},
+      {"clock set back does not repeat",
+       {{"2026-12-12 08:30:00.000", true}, {"2026-12-12 08:29:58.000", false}, {"2026-12-12 08:30:00.000", false}}},
+  };
+  for (const ScheduleCase& c : cases) {
+    MailReportSchedule schedule;
+    for (const Tick& t : c.ticks) {
+      const QString value = setting(25, "pw", QString::fromUtf8(t.enabled), "否", "否")
+                                .replace(QStringLiteral("08:30:00"), QString::fromUtf8(t.send_time));
+      const QDateTime now = QDateTime::fromString(QString::fromUtf8(t.at), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+      ASSERT_TRUE(now.isValid()) << t.at;
+      EXPECT_EQ(schedule.due(value, now, t.running), t.expected) << c.what << " at " << t.at;
+    }
+  }
+  MailReportSchedule schedule;
+  EXPECT_FALSE(schedule.due(QStringLiteral("example|25|a|b|c|d|08:30:00|是|否"), QDateTime(QDate(2026, 12, 12), QTime(8, 30)),
+                            false))
+      << "nine fields";
+}
+
+// ---- the report against a real SMTP server ----
+
+// The sessions that spoke SMTP; the internet probe only connects and hangs up.
+std::vector<FakeSmtpServer::Session> smtp_sessions(const FakeSmtpServer& server) {
+  std::vector<FakeSmtpServer::Session> spoken;
+  for (const auto& session : server.sessions())
+    if (!session.lines.empty()) spoken.push_back(session);
+  return spoken;
+}
+
+class MailReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+    database = std::make_unique<TestDatabase>();
+    ASSERT_TRUE(files.isValid());
+  }
+  void TearDown() override { qunsetenv("BUFFETPOS_SMTP_ADDRESS"); }
+
+  // A job whose workbooks are written by the maker on the worker's own connection.
+  MailReportJob job_for(const QString& mail_setting) {
+    MailReportJob job;
+    job.mail_setting = mail_setting;
+    job.database = database->params();
+    job.clock = [] { return QDateTime(QDate(2026, 12, 12), QTime(8, 30, 0)); };
+    job.smtp_timeout_ms = 5000;
+    job.make_attachments = [this](db::Connection* connection, bool low_stock, bool bills) {
+      ++maker_calls;
+      MailAttachmentFiles made;
+      if (!connection) return made;
+      const auto goods = connection->query(QStringLiteral("select count(*) as n from 商品"));
+      const QByteArray stamp = goods ? goods->rows.at(0)["n"].toUtf8() : QByteArray("failed");
+      if (low_stock && write_bytes_file(files.filePath("kc.xls"), low_stock_bytes + stamp))
+        made.low_stock_path = files.filePath("kc.xls");
+      if (bills && !bills_fail && write_bytes_file(files.filePath("zd.xls"), bills_bytes + stamp))
+        made.bills_path = files.filePath("zd.xls");
+      return made;
+    };
+    return job;
+  }
+
+  std::unique_ptr<TestDatabase> database;
+  QTemporaryDir files;
+  int maker_calls = 0;
+  bool bills_fail = false;
+  const QByteArray low_stock_bytes = QByteArray("\xD0\xCF\x11\xE0 low stock \0\x01\xff", 16);
+  const QByteArray bills_bytes = QByteArray(70000, '\x5a') + QByteArray("\0bills", 6);
+  const QString now_cn = QStringLiteral("2026年12月12日08时30分00秒");
+};
+
+TEST_F(MailReportTest, SendsTheReportWithBothWorkbooks) {
+  FakeSmtpServer server;
+  const MailOutcome outcome = send_mail_report(job_for(setting(server.port(), "secret", "是", "是", "是")));
+  EXPECT_EQ(outcome.message, kMailSent);
+  EXPECT_EQ(outcome.type, 64);
+  EXPECT_TRUE(outcome.sent) << outcome.detail.toStdString();
+  EXPECT_EQ(maker_calls, 1);
+  ASSERT_TRUE(server.wait_for_ended_sessions(3, 5000));
+
+  const auto sessions = smtp_sessions(server);
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_TRUE(sessions[0].authenticated);  // the login check, before the workbooks are made
+  EXPECT_TRUE(sessions[0].messages.empty());
+  const FakeSmtpServer::Session& send = sessions[1];
+  EXPECT_TRUE(send.authenticated);
+  EXPECT_EQ(send.mail_from, "shop@example.com");
+  EXPECT_EQ(send.recipients, (std::vector<QByteArray>{"boss@example.org", "shop@example.com"}));
+  ASSERT_EQ(send.messages.size(), 1u);
+
+  const ParsedMail mail = parse_mail(send.messages[0]);
+  EXPECT_EQ(mail.subject, QStringLiteral("今日报表 火锅店"));
+  EXPECT_EQ(mail.headers.value("to"), "<boss@example.org>");
+  EXPECT_EQ(mail.headers.value("cc"), "<shop@example.com>");
+  EXPECT_EQ(mail.headers.value("from"), "<shop@example.com>");
+  ASSERT_EQ(mail.parts.size(), 3u);
+  EXPECT_EQ(QString::fromUtf8(mail.parts[0].body), mail_report_body(now_cn, "真", "真"));
+  EXPECT_EQ(mail.parts[1].file_name, now_cn + QStringLiteral("库存报警附件.xls"));
+  EXPECT_EQ(mail.parts[1].body, low_stock_bytes + "0");  // made on the worker's connection: no goods yet
+  EXPECT_EQ(mail.parts[2].file_name, now_cn + QStringLiteral("账单附件.xls"));
+  EXPECT_EQ(mail.parts[2].body, bills_bytes + "0");
+}
+
+TEST_F(MailReportTest, AttachmentChoicesAndAFailedWorkbook) {
+  struct Case {
+    const char* what;
+    const char* low_stock;
+    const char* bills;
+    bool bills_fail;
+    QString body_marks;
+    QStringList names;
+    int maker_calls;
+  };
+  const std::vector<Case> cases = {
+      {"none asked", "否", "否", false, QString(), {}, 0},
+      {"bills only", "否", "是", false, QStringLiteral("真"), {now_cn + kBillsAttachmentSuffix}, 1},
+      {"bills workbook not made", "是", "是", true, QStringLiteral("真假"), {now_cn + kLowStockAttachmentSuffix}, 1},
+  };
+  for (const Case& c : cases) {
+    FakeSmtpServer server;
+    maker_calls = 0;
+    bills_fail = c.bills_fail;
+    const MailOutcome outcome = send_mail_report(job_for(setting(server.port(), "secret", "是", c.low_stock, c.bills)));
+    EXPECT_EQ(outcome.message, kMailSent) << c.what;
+    EXPECT_EQ(maker_calls, c.maker_calls) << c.what;
+    ASSERT_TRUE(server.wait_for_ended_sessions(3, 5000)) << c.what;
+    const ParsedMail mail = parse_mail(smtp_sessions(server).at(1).messages.at(0));
+    ASSERT_EQ(mail.parts.size(), static_cast<size_t>(1 + c.names.size())) << c.what;
+    EXPECT_EQ(QString::fromUtf8(mail.parts[0].body), mail_report_body(now_cn, QString(), QString()) + c.body_marks)
+        << c.what;
+    for (int i = 0; i < c.names.size(); ++i) EXPECT_EQ(mail.parts[i + 1].file_name, c.names[i]) << c.what;
+  }
+}
+
+TEST_F(MailReportTest, FailuresShowTheirMessagesAndSendNothing) {
+  FakeSmtpServer server;
+  FakeSmtpServer::Options refusing;
+  refusing.refuse_recipients = true;
+  FakeSmtpServer refusing_server(refusing);
+
+  struct Case {
+    const char* what;
+    MailReportJob job;
+    QString message;
+    int type;
+    bool has_detail;
+  };
+  MailReportJob offline = job_for(setting(server.port(), "secret", "是", "是", "是"));
+  offline.check_internet = [](const SmtpAccount&) { return false; };
+  MailReportJob unreachable = job_for(setting(1, "secret", "是", "是", "是"));  // default probe, nothing on port 1
+  const std::vector<Case> cases = {
+      {"no internet", offline, kMailInternetFailed, 16, false},
+      {"server unreachable", unreachable, kMailInternetFailed, 16, false},
+      {"wrong password", job_for(setting(server.port(), "wrong", "是", "是", "是")), kMailServerFailed, 16, true},
+      {"recipient refused", job_for(setting(refusing_server.port(), "secret", "是", "否", "否")), kMailSendFailed, 64,
+       true},
+      {"nine fields", job_for(QStringLiteral("example|25|a|b|c|d|08:30:00|是|否")), QString(), 0, false},
+  };
+  for (const Case& c : cases) {
+    maker_calls = 0;
+    const MailOutcome outcome = send_mail_report(c.job);
+    EXPECT_EQ(outcome.message, c.message) << c.what;
+    EXPECT_EQ(outcome.type, c.type) << c.what;
+    EXPECT_FALSE(outcome.sent) << c.what;
+    EXPECT_EQ(!outcome.detail.isEmpty(), c.has_detail) << c.what;
+    EXPECT_EQ(maker_calls, 0) << c.what;
+  }
+  for (const auto& session : server.sessions()) EXPECT_TRUE(session.messages.empty());
+  for (const auto& session : refusing_server.sessions()) EXPECT_TRUE(session.messages.empty());
+}
+
+TEST_F(MailReportTest, LoginTestOfTypedValues) {
+  FakeSmtpServer server;
+  const QString port = QString::number(server.port());
+  const MailOutcome ok = test_mail_login("example", port, "shop@example.com", "secret");
+  EXPECT_EQ(ok.message, kMailTestSucceeded);
+  EXPECT_EQ(ok.type, 64);
+  const std::pair<QString, QString> failing[] = {{port, "wrong"}, {"abc", "secret"}, {"", "secret"}};
+  for (const auto& [port_text, password] : failing) {
+    const MailOutcome bad = test_mail_login("example", port_text, "shop@example.com", password);
+    EXPECT_EQ(bad.message, kMailServerFailed) << port_text.toStdString();
+    EXPECT_EQ(bad.type, 16);
+    EXPECT_FALSE(bad.detail.isEmpty());
+  }
+  EXPECT_EQ(test_mail_login("exa mple/", port, "shop@example.com", "secret").message, kMailServerFailed);
+  ASSERT_TRUE(server.wait_for_ended_sessions(2, 5000));
+  for (const auto& session : smtp_sessions(server)) {
+    EXPECT_FALSE(session.sent("MAIL"));
+    EXPECT_FALSE(session.sent("DATA"));
+  }
+}
+
+TEST_F(MailReportTest, ReportOverStartTlsTrustsTheTestAuthority) {
+  const TestCertificate certificate = make_test_certificate("smtp.example.com");
+  QTemporaryFile ca;
+  ASSERT_TRUE(ca.open());
+  ca.write(certificate.certificate_pem);
+  ca.flush();
+  FakeSmtpServer::Options options;
+  options.tls = FakeSmtpServer::Tls::StartTls;
+  options.certificate = certificate;
+  FakeSmtpServer server(options);
+  const QString value = setting(server.port(), "secret", "是", "否", "是");
+
+  EXPECT_EQ(send_mail_report(job_for(value)).message, kMailServerFailed) << "an unknown authority is refused";
+  qputenv("BUFFETPOS_SMTP_CA", ca.fileName().toLocal8Bit());
+  const MailOutcome outcome = send_mail_report(job_for(value));
+  qunsetenv("BUFFETPOS_SMTP_CA");
+  EXPECT_EQ(outcome.message, kMailSent) << outcome.detail.toStdString();
+  const auto sessions = smtp_sessions(server);
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_FALSE(sessions[0].sent("AUTH"));
+  EXPECT_TRUE(sessions[2].tls);
+  EXPECT_EQ(sessions[2].messages.size(), 1u);
+}
+
+// Waits on the window thread, serving its events, until done() or the time-out.
+bool serve_events_until(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < timeout_ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+TEST_F(MailReportTest, WorkerHoldsItsLockAndReportsToTheWindowThread) {
+  FakeSmtpServer::Options stalling;
+  stalling.stall = true;
+  FakeSmtpServer stalled(stalling);
+  LockSlot slot;
+  std::vector<MailOutcome> outcomes;
+  bool on_window_thread = true;
+  auto done = [&](const MailOutcome& outcome) {
+    on_window_thread = on_window_thread && QThread::currentThread() == QCoreApplication::instance()->thread();
+    outcomes.push_back(outcome);
+  };
+
+  MailReportJob job = job_for(setting(stalled.port(), "secret", "是", "是", "是"));
+  job.smtp_timeout_ms = 1500;
+  ASSERT_TRUE(start_mail_report(slot, job, nullptr, done));
+  Lock first_lock = slot.lock;
+  EXPECT_TRUE(mail_report_running());
+  // While the server stalls the window thread goes on: timers fire and its own queries run.
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(100);
+  auto window_connection = database->connect();
+  ASSERT_TRUE(serve_events_until([&] { return ticks >= 5; }, 3000));
+  EXPECT_TRUE(window_connection->query(QStringLiteral("select 1")).has_value());
+  EXPECT_FALSE(first_lock->try_lock()) << "the worker holds its lock while it runs";
+  ASSERT_TRUE(serve_events_until([&] { return outcomes.size() == 1; }, 5000));
+  EXPECT_EQ(outcomes[0].message, kMailServerFailed);
+  EXPECT_FALSE(mail_report_running());
+  EXPECT_TRUE(first_lock->try_lock()) << "the lock is left at the end";
+  first_lock->unlock();
+
+  // A report that failed its internet test leaves everything ready for the next one.
+  MailReportJob offline = job_for(setting(stalled.port(), "secret", "是", "否", "否"));
+  offline.check_internet = [](const SmtpAccount&) { return false; };
+  ASSERT_TRUE(start_mail_report(slot, offline, nullptr, done));
+  ASSERT_TRUE(serve_events_until([&] { return outcomes.size() == 2; }, 5000));
+  EXPECT_EQ(outcomes[1].message, kMailInternetFailed);
+
+  FakeSmtpServer server;
+  ASSERT_TRUE(start_mail_report(slot, job_for(setting(server.port(), "secret", "是", "是", "否")), nullptr, done));
+  EXPECT_NE(slot.lock, first_lock);
+  ASSERT_TRUE(serve_events_until([&] { return outcomes.size() == 3; }, 5000));
+  EXPECT_EQ(outcomes[2].message, kMailSent);
+  EXPECT_TRUE(on_window_thread);
+
+  // A receiver gone before the outcome arrives drops it.
+  auto receiver = std::make_unique<QObject>();
+  ASSERT_TRUE(run_mail_work([] { return MailOutcome{kMailSent, 64, {}, true}; }, receiver.get(), done));
+  receiver.reset();
+  QElapsedTimer settle;
+  settle.start();
+  serve_events_until([&] { return settle.elapsed() > 300; }, 1000);
+  EXPECT_EQ(outcomes.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+class MailReportTickTest : public ProgramTest {};
+
+TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
+  qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  FakeSmtpServer server;
+  state().settings_row.邮件 = setting(server.port(), "secret", "是", "是", "否");
+  QString worker_database;
+  auto tick = make_schedule_mail_report([&](db::Connection* connection, bool low_stock, bool bills) {
+    if (connection) worker_database = connection->query("select database() as d")->rows.at(0)["d"];
+    const QString path = runFolder->file("kc.xls");
+    write_bytes_file(path, "workbook");
+    return MailAttachmentFiles{low_stock ? path : QString(), QString()};
+  });
+  const QDate today = QDate::currentDate();
+  tick(QDateTime(today, QTime(8, 29, 59)));
+  EXPECT_FALSE(mail_report_running());
+  tick(QDateTime(today, QTime(8, 30, 0)));
+  tick(QDateTime(today, QTime(8, 30, 0, 500)));
+  ASSERT_TRUE(serve_events_until([&] { return !answers->messages.empty(); }, 10000));
+  serve_events_until([] { return false; }, 200);
+  ASSERT_EQ(answers->texts(), QStringList{kMailSent});
+  EXPECT_EQ(worker_database, database->name());
+  EXPECT_NE(state().mail_lock.lock, nullptr);
+  const auto sessions = smtp_sessions(server);
+  ASSERT_EQ(sessions.size(), 2u);
+  const ParsedMail mail = parse_mail(sessions[1].messages.at(0));
+  ASSERT_EQ(mail.parts.size(), 2u);
+  EXPECT_TRUE(mail.parts[1].file_name.endsWith(kLowStockAttachmentSuffix));
+  EXPECT_EQ(mail.parts[1].body, "workbook");
+
+  // Switched off: the next day's tick sends nothing.
+  state().settings_row.邮件 = setting(server.port(), "secret", "否", "是", "否");
+  tick(QDateTime(today.addDays(1), QTime(8, 30, 0)));
+  EXPECT_FALSE(mail_report_running());
+  qunsetenv("BUFFETPOS_SMTP_ADDRESS");
+}
+
+}  // namespace
