@@ -411,6 +411,7 @@ TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
     write_bytes_file(path, "workbook");
     return MailAttachmentFiles{low_stock ? path : QString(), QString()};
   });
+  answers->expect_message(kMailSent);
   const QDate today = QDate::currentDate();
   tick(QDateTime(today, QTime(8, 29, 59)));
   EXPECT_FALSE(mail_report_running());
