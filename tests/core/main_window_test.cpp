@@ -1,0 +1,258 @@
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <atomic>
+
+#include "card_reader_start.h"
+#include "ini_file.h"
+#include "kit/list_view.h"
+#include "kit/toolbar.h"
+#include "login_window.h"
+#include "main_pages.h"
+#include "main_window.h"
+#include "program_clock.h"
+#include "program_fixture.h"
+#include "skin_picture.h"
+#include "ui_LoginWindow.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+class MainWindowTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    connectProgram();
+    state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
+    clear_main_window_registrations();
+  }
+  void TearDown() override {
+    set_program_clock({});
+    set_card_reader_device(nullptr);
+    clear_main_window_registrations();
+    // The card-reader worker's reports arrive as posted events.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProgramTest::TearDown();
+  }
+  static void at(const QString& time) {
+    const QDateTime t = QDateTime::fromString(time, "yyyy-MM-dd HH:mm:ss");
+    set_program_clock([t] { return t; });
+  }
+  static QStringList visible_pages(MainWindow& w) {
+    QStringList shown;
+    for (int n = 1; n <= 9; ++n)
+      if (!w.page_group(n)->isHidden()) shown << w.page_group(n)->objectName();
+    return shown;
+  }
+  static QImage skin_on(QWidget* frame) { return frame->property("skin_picture").value<QPixmap>().toImage(); }
+  QImage skin_file(int n) const {
+    return QImage(runFolder->file("skin/change_skin/" + QString::number(n) + ".png")).convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, AfterCreationOnlyTheFloorPageIsShown) {
+  at("2014-05-24 09:05:03");
+  MainWindow w;
+  w.show();
+  EXPECT_EQ(w.windowTitle(), "Zelvar系列自助餐版");
+  EXPECT_EQ(visible_pages(w), QStringList({"分组1"}));
+  EXPECT_TRUE(w.form()->皮肤外形框->isHidden());
+  EXPECT_TRUE(w.form()->日历_分组框->isHidden());
+  EXPECT_TRUE(w.form()->会员_分组2->isHidden());
+  EXPECT_EQ(w.form()->会员_分组1->parentWidget(), w.form()->会员_分组底);
+  EXPECT_EQ(w.form()->会员_分组2->parentWidget(), w.form()->会员_分组底);
+  EXPECT_EQ(w.form()->底框->height(), 565);
+  EXPECT_TRUE(toolbar_button(w.form()->工具条EX1, 1)->isChecked());
+  EXPECT_EQ(w.form()->年标签->text(), "2014");
+  EXPECT_EQ(w.form()->月标签->text(), "5");
+  EXPECT_EQ(w.form()->时钟标签->text(), "加载时钟......");
+  EXPECT_EQ(w.clock()->objectName(), "时钟1");
+  EXPECT_EQ(w.clock()->interval(), 1000);
+  EXPECT_EQ(w.clock()->timerType(), Qt::PreciseTimer);
+  EXPECT_TRUE(w.clock()->isActive());
+  w.on_main_clock_tick();
+  EXPECT_EQ(w.form()->时钟标签->text(), "2014-05-24 09:05:03");
+}
+
+TEST_F(MainWindowTest, ListsHaveTheirColumnsInOrderWithWidths) {
+  MainWindow w;
+  struct Case {
+    QTableView* list;
+    QStringList captions;
+    std::vector<int> widths;
+  } cases[] = {
+      {w.form()->酒水详情超级列表框, {"id", "商品名称", "价格", "数量"}, {0, 80, 80, 80}},
+      {w.form()->会员超级列表框,
+       {"id", "卡号", "姓名", "性别", "手机", "生日", "身份证号", "消费次数", "消费积分", "已兑积分", "注册时间", "会员类型"},
+       {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
+      {w.form()->商品_列表框,
+       {"id", "名称", "价格", "数量", "拼音", "单位", "提供商姓名", "提供商电话", "商品类型", "库存报警", "积分", "状态",
+        "商品编码", "图片"},
+       {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
+      {w.form()->日记账_列表框, {"id", "摘要", "收入", "支出", "操作员", "详细时间"}, {0, 360, 80, 80, 80, 140}},
+      {w.form()->会员_积分兑换记录列表,
+       {"id", "卡号", "姓名", "消费积分", "剩余积分", "商品名称", "兑换数量", "详细时间"},
+       {0, 80, 80, 80, 80, 80, 80, 140}},
+      {w.form()->商品分类_列表框, {"", "分类"}, {0, 57}},
+      {w.form()->交班列表框, {"流水", "桌号", "消费类型", "收入", "支出", "操作员", "时间"}, {110, 100, 240, 100, 100, 100, 140}},
+      {w.form()->账单_列表框,
+       {"流水", "桌号", "人次", "老人", "成人", "儿童", "押金", "餐具", "酒水", "人员合计", "消费总计", "操作员", "详细时间",
+        "详情补打"},
+       {90, 90, 30, 30, 30, 30, 50, 50, 50, 80, 80, 70, 140, 80}},
+      {w.form()->日历_列表框, {"日", "一", "二", "三", "四", "五", "六"}, {25, 25, 25, 25, 25, 25, 25}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(list_model(c.list)->headers(), c.captions) << c.list->objectName();
+    std::vector<int> widths;
+    for (int col = 1; col <= c.captions.size(); ++col) widths.push_back(list_column_width(c.list, col));
+    EXPECT_EQ(widths, c.widths) << c.list->objectName();
+  }
+  EXPECT_EQ(state().shift_field_names, QStringList({"流水", "桌号", "消费类型", "收入", "支出", "操作员", "详细时间"}));
+  EXPECT_EQ(state().bill_field_names.size(), 13);  // the 14th bill column is not from the database
+  EXPECT_EQ(state().category_field_names, QStringList({"id", "名称"}));
+
+  // The hidden first column still holds the id.
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("insert into 分类 (名称, 类型) values ('饮料', '商品类型')"));
+  const int rows = fill_list_from_query(state().db_connection.get(), "select * from 分类 where 名称='饮料'",
+                                        state().category_field_names, w.form()->商品分类_列表框);
+  ASSERT_EQ(rows, 1);
+  EXPECT_EQ(list_cell(w.form()->商品分类_列表框, 1, 1), QString::number(c->insert_id()));
+  EXPECT_EQ(list_cell(w.form()->商品分类_列表框, 1, 2), "饮料");
+  EXPECT_EQ(list_column_width(w.form()->商品分类_列表框, 1), 0);
+}
+
+TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
+  ASSERT_TRUE(QFile::remove(runFolder->file("skin/anniu_skin/suoyou.png")));
+  MainWindow w;
+  struct Bar {
+    QToolBar* bar;
+    QStringList captions;
+    std::vector<int> widths;
+  } bars[] = {
+      {w.form()->工具条EX1,
+       {"前    台", "会员管理", "商品管理", "桌号管理", "交    班", "流水账单", "日记账", "现场抽奖"},
+       {80, 80, 80, 80, 80, 80, 80, 80}},
+      {w.form()->商品_工具条, {"插入图片", "添加", "修改", "删除"}, {100, 80, 80, 80}},
+      {w.form()->桌号_工具条, {"添加桌号", "修改编辑", "删除桌号"}, {85, 85, 85}},
+      {w.form()->会员_工具条,
+       {"添加", "修改", "删除", "积分兑换", "个人兑换记录", "全部兑换记录", "换卡补卡", "返回会员列表"},
+       {80, 80, 80, 100, 120, 120, 100, 120}},
+  };
+  int total = 0;
+  for (const Bar& b : bars) {
+    QStringList captions;
+    std::vector<int> widths;
+    for (int n = 1; n <= toolbar_button_count(b.bar); ++n) {
+      QAction* a = toolbar_button(b.bar, n);
+      captions << a->text();
+      widths.push_back(b.bar->widgetForAction(a)->width());
+      EXPECT_EQ(a->data().toInt(), n);
+      EXPECT_EQ(a->isCheckable(), b.bar == w.form()->工具条EX1);
+      ++total;
+    }
+    EXPECT_EQ(captions, b.captions);
+    EXPECT_EQ(widths, b.widths) << b.bar->objectName();
+  }
+  EXPECT_EQ(total, 23);
+  QToolBar* members = w.form()->会员_工具条;
+  EXPECT_TRUE(toolbar_button(members, 6)->icon().isNull());
+  EXPECT_TRUE(toolbar_button(members, 7)->icon().isNull());
+  EXPECT_FALSE(toolbar_button(members, 5)->icon().isNull());
+  // "商品管理" and "现场抽奖" share a picture.
+  QToolBar* main = w.form()->工具条EX1;
+  EXPECT_EQ(toolbar_button(main, 3)->icon().pixmap(48).toImage(), toolbar_button(main, 8)->icon().pixmap(48).toImage());
+  EXPECT_FALSE(toolbar_button(main, 1)->icon().isNull());
+  EXPECT_FALSE(w.form()->logo_画板->pixmap().isNull());
+}
+
+TEST_F(MainWindowTest, ToolbarClickShowsItsPageHidesTheOthersAndLoadsEachTime) {
+  std::map<int, int> loads;
+  std::map<int, int> creates;
+  for (int value = 1; value <= 8; ++value)
+    register_main_page(value, {[&creates, value](MainWindow&) { ++creates[value]; },
+                               [&loads, value](MainWindow& w) {
+                                 // The page is shown before its loader runs.
+                                 EXPECT_FALSE(w.page_group(value)->isHidden());
+                                 ++loads[value];
+                               }});
+  MainWindow w;
+  w.show();
+  for (int value = 1; value <= 8; ++value) EXPECT_EQ(creates[value], 1);
+  QToolBar* bar = w.form()->工具条EX1;
+  for (int position = 8; position >= 1; --position) {
+    toolbar_button(bar, position)->trigger();
+    EXPECT_EQ(visible_pages(w), QStringList({"分组" + QString::number(position)}));
+    EXPECT_TRUE(toolbar_button(bar, position)->isChecked());
+    EXPECT_EQ(loads[position], 1);
+  }
+  toolbar_button(bar, 3)->trigger();
+  toolbar_button(bar, 3)->trigger();
+  EXPECT_EQ(loads[3], 3);
+  EXPECT_EQ(visible_pages(w), QStringList({"分组3"}));
+  state().lottery_wheel_position = 7;
+  w.on_main_toolbar_clicked(8);
+  EXPECT_EQ(state().lottery_wheel_position, 1);
+  w.on_main_toolbar_clicked(9);  // no such button: nothing changes
+  EXPECT_EQ(visible_pages(w), QStringList({"分组8"}));
+}
+
+TEST_F(MainWindowTest, ChosenSkinIsWrittenAndShownByWindowsOpenedLaterAlsoAfterRestart) {
+  const QString ini = skin_ini_file(runFolder->path());
+  ASSERT_TRUE(write_ini_value("皮肤", "皮肤", "2", ini));
+  {
+    MainWindow w;
+    EXPECT_EQ(skin_on(w.form()->窗口EX1), skin_file(2));
+    ASSERT_EQ(w.form()->皮肤列表框->count(), 9);
+    w.show_skin_chooser();
+    EXPECT_FALSE(w.form()->皮肤外形框->isHidden());
+    EXPECT_EQ(w.form()->皮肤外形框->height(), 177);
+    EXPECT_EQ(w.form()->皮肤列表框->height(), 138);
+
+    // A preview changes the main window only; closing the chooser keeps the stored number.
+    w.on_skin_list_preview(7);
+    EXPECT_EQ(skin_on(w.form()->窗口EX1), skin_file(7));
+    w.on_skin_list_preview(0);
+    EXPECT_EQ(skin_on(w.form()->窗口EX1), skin_file(7));
+    w.on_skin_close_clicked();
+    EXPECT_TRUE(w.form()->皮肤外形框->isHidden());
+    EXPECT_EQ(read_ini_value("皮肤", "皮肤", ini), "2");
+
+    w.show_skin_chooser();
+    QListWidget* list = w.form()->皮肤列表框;
+    emit list->itemClicked(list->item(3));
+    EXPECT_EQ(read_ini_value("皮肤", "皮肤", ini), "4");
+    EXPECT_EQ(skin_on(w.form()->窗口EX1), skin_file(4));
+    EXPECT_TRUE(w.form()->皮肤外形框->isHidden());
+  }
+  {
+    LoginWindow login;
+    EXPECT_EQ(skin_on(login.form()->窗口EX1), skin_file(4));
+  }
+  // A restart: fresh program state, the number read again from the file.
+  free_statics();
+  init_statics();
+  connectProgram();
+  MainWindow again;
+  EXPECT_EQ(skin_on(again.form()->窗口EX1), skin_file(4));
+  EXPECT_EQ(state().skin_picture, [&] {
+    QFile f(runFolder->file("skin/change_skin/4.png"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }());
+
+  QFile::remove(ini);
+  MainWindow without;
+  EXPECT_TRUE(skin_on(without.form()->窗口EX1).isNull());
+}
