@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <atomic>
 
@@ -255,4 +256,159 @@ TEST_F(MainWindowTest, ChosenSkinIsWrittenAndShownByWindowsOpenedLaterAlsoAfterR
   QFile::remove(ini);
   MainWindow without;
   EXPECT_TRUE(skin_on(without.form()->窗口EX1).isNull());
+}
+
+TEST_F(MainWindowTest, SettingsRowAndPricesAtCreationAndOnActivation) {
+  at("2014-05-24 12:00:00");
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("update 设置 set 消费模式='先结算', 无限库存='是', 循环时间='是', 中午时间='11-14', 中午价格='25-45-20', "
+                     "其他价格='28-48-18' where id=1"));
+  MainWindow w;
+  EXPECT_EQ(state().settings_row.消费模式, "先结算");
+  EXPECT_EQ(state().settings_row.设置限时, 180);
+  EXPECT_EQ(state().settings_row.店名, "自助火锅店");
+  EXPECT_EQ(state().settings_row.锅底, "10|是");
+  QToolBar* mode = w.form()->消费模式工具条_分类;
+  ASSERT_EQ(toolbar_button_count(mode), 2);
+  EXPECT_EQ(toolbar_button(mode, 1)->text(), "F1 先结算模式");
+  EXPECT_EQ(toolbar_button(mode, 2)->text(), "F2 后结算模式");
+  EXPECT_TRUE(toolbar_button(mode, 1)->isChecked());
+  EXPECT_EQ(state().period_prices.adult, "45");
+  EXPECT_EQ(w.form()->循环价格标签->text(), "当前时段价格：老人价格；25.00元  成人价格；45.00元  儿童价格；20.00元");
+
+  // Another terminal changes the row: seen when the window is next activated.
+  ASSERT_TRUE(c->run("update 设置 set 消费模式='后结算', 店名='新店' where id=1"));
+  EXPECT_EQ(state().settings_row.店名, "自助火锅店");
+  w.on_main_activated();
+  EXPECT_EQ(state().settings_row.店名, "新店");
+  EXPECT_TRUE(toolbar_button(mode, 2)->isChecked());
+
+  // A failed read keeps the last good row.
+  ASSERT_TRUE(c->run("rename table 设置 to 设置旧"));
+  w.load_settings();
+  EXPECT_EQ(state().settings_row.店名, "新店");
+  EXPECT_EQ(state().settings_row.无限库存, "是");
+  EXPECT_TRUE(toolbar_button(mode, 2)->isChecked());
+  state().db_connection.reset();
+  w.load_settings();
+  EXPECT_EQ(state().settings_row.店名, "新店");
+
+  // No row with id 1: the members become empty.
+  connectProgram();
+  ASSERT_TRUE(c->run("rename table 设置旧 to 设置"));
+  ASSERT_TRUE(c->run("update 设置 set id=2 where id=1"));
+  w.load_settings();
+  EXPECT_EQ(state().settings_row.店名, "");
+  EXPECT_EQ(state().settings_row.设置限时, 0);
+}
+
+TEST_F(MainWindowTest, PricesStayWhenNothingAppliesAndTheLabelKeepsItsFirstText) {
+  at("2014-05-24 03:00:00");
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("update 设置 set 循环时间='是', 其他价格='' where id=1"));
+  MainWindow w;
+  EXPECT_EQ(w.form()->循环价格标签->text(), "载入设置价格........");
+  EXPECT_TRUE(state().period_prices.adult.isEmpty());
+  at("2014-05-24 12:00:00");
+  w.compute_period_prices();
+  EXPECT_EQ(state().period_prices.adult, "45");
+  at("2014-05-24 16:00:00");
+  w.compute_period_prices();
+  EXPECT_EQ(state().period_prices.adult, "45");
+}
+
+TEST_F(MainWindowTest, TickCountsMinutesAtSecondTenAndStartsOneTrimAfterSixty) {
+  int trims = 0;
+  QStringList mail_checks;
+  main_window_hooks().start_working_set_trim = [&trims] {
+    EXPECT_NE(state().trim_lock.lock, nullptr);
+    EXPECT_EQ(state().minute_counter, 60);
+    ++trims;
+  };
+  main_window_hooks().schedule_mail_report = [&mail_checks](const QDateTime& t) {
+    mail_checks << t.toString("HH:mm:ss");
+  };
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("update 设置 set 循环时间='是', 中午时间='11-14', 中午价格='25-45-20', 其他价格='28-48-18' where id=1"));
+  at("2014-05-24 10:59:09");
+  MainWindow w;
+  w.clock()->stop();
+  EXPECT_EQ(state().period_prices.adult, "48");
+  at("2014-05-24 11:00:09");
+  w.on_main_clock_tick();
+  EXPECT_EQ(state().minute_counter, 0);
+  EXPECT_EQ(state().period_prices.adult, "48");  // recomputed at second 10 only
+  at("2014-05-24 11:00:10");
+  w.on_main_clock_tick();
+  EXPECT_EQ(state().minute_counter, 1);
+  EXPECT_EQ(state().period_prices.adult, "45");
+  EXPECT_EQ(mail_checks, QStringList({"11:00:09", "11:00:10"}));
+  w.on_main_clock_tick();  // the same second once more counts again
+  EXPECT_EQ(state().minute_counter, 2);
+  for (int minute = 3; minute < 60; ++minute) {
+    at(QString("2014-05-24 12:%1:10").arg(minute, 2, 10, QChar('0')));
+    w.on_main_clock_tick();
+  }
+  EXPECT_EQ(state().minute_counter, 59);
+  EXPECT_EQ(trims, 0);
+  at("2014-05-24 13:00:10");
+  w.on_main_clock_tick();
+  EXPECT_EQ(trims, 1);
+  EXPECT_EQ(state().minute_counter, 0);
+  w.on_main_clock_tick();
+  EXPECT_EQ(trims, 1);
+}
+
+namespace {
+struct FakeReader : CardReaderDevice {
+  std::atomic<int> beeps{0};
+  std::atomic<int> closed_handle{-1};
+  int open() override { return 42; }
+  QString version(int handle) override { return handle == 42 ? "MW-1.0" : ""; }
+  void beep(int, int milliseconds) override { beeps += milliseconds; }
+  void close(int handle) override { closed_handle = handle; }
+};
+}  // namespace
+
+TEST_F(MainWindowTest, CardReaderStartReportsOnTheLabel) {
+  {
+    MainWindow w;
+    EXPECT_EQ(w.form()->读卡标签->text(), "读卡器加载中....");
+    QTRY_COMPARE(w.form()->读卡标签->text(), QString("读卡器初始化失败"));
+    EXPECT_EQ(state().card_reader_handle, 0);
+  }
+  auto owned = std::make_unique<FakeReader>();
+  FakeReader* reader = owned.get();
+  set_card_reader_device(std::move(owned));
+  auto* w = new MainWindow;
+  w->show();
+  QTRY_COMPARE(w->form()->读卡标签->text(), QString("设备版本信息：MW-1.0"));
+  EXPECT_EQ(state().card_reader_handle, 42);
+  EXPECT_EQ(reader->beeps, 10);
+  // Closing closes the reader and the connection.
+  QPointer<MainWindow> closing(w);
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(reader->closed_handle, 42);
+  EXPECT_EQ(state().db_connection, nullptr);
+  EXPECT_EQ(state().main_image_list->size(), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closing.isNull());
+}
+
+TEST_F(MainWindowTest, ClosingWithAReaderThatNeverOpenedStillClosesTheConnection) {
+  auto* w = new MainWindow;
+  w->show();
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(state().db_connection, nullptr);
+}
+
+TEST_F(MainWindowTest, BalloonTipOnlyWhenHelpTipsAreOn) {
+  auto c = database->connect();
+  for (const char* help : {"否", "是"}) {
+    ASSERT_TRUE(c->run("update 设置 set 帮助提示=? where id=1", {help}));
+    QToolTip::hideText();
+    MainWindow w;
+    EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == "亲！双击图标可以开台", QString(help) == "是") << help;
+  }
+  QToolTip::hideText();
 }

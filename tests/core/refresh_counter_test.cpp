@@ -27,7 +27,17 @@ class RefreshCounter : public ProgramTest {
   void set_counter(const QString& v) {
     ASSERT_TRUE(terminal->run("update 刷新 set 刷新=? where id=1", {v}));
   }
+  // The program's main window with its clock stopped, counting the floor redraws.
+  std::unique_ptr<MainWindow> open_window() {
+    connectProgram();
+    main_window_hooks().refill_floor = [this](MainWindow&) { ++redraws; };
+    auto w = std::make_unique<MainWindow>();
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->clock()->stop();
+    return w;
+  }
   std::unique_ptr<db::Connection> terminal;  // another terminal
+  int redraws = 0;
 };
 
 }  // namespace
@@ -69,11 +79,8 @@ TEST_F(RefreshCounter, WithoutItsRowBumpsChangeNothing) {
 }
 
 TEST_F(RefreshCounter, PollRedrawsTheFloorOnceForEachChangeOfAnotherTerminal) {
-  connectProgram();
-  int redraws = 0;
-  main_window_hooks().refill_floor = [&redraws](MainWindow&) { ++redraws; };
-  MainWindow w;
-  w.clock()->stop();
+  auto window = open_window();
+  MainWindow& w = *window;
   // The first poll always redraws.
   w.poll_refresh_marker();
   EXPECT_EQ(redraws, 1);
@@ -93,11 +100,8 @@ TEST_F(RefreshCounter, PollRedrawsTheFloorOnceForEachChangeOfAnotherTerminal) {
 }
 
 TEST_F(RefreshCounter, PollReopensALostConnectionButNotForAMissingRow) {
-  connectProgram();
-  int redraws = 0;
-  main_window_hooks().refill_floor = [&redraws](MainWindow&) { ++redraws; };
-  MainWindow w;
-  w.clock()->stop();
+  auto window = open_window();
+  MainWindow& w = *window;
   w.poll_refresh_marker();
   ASSERT_EQ(redraws, 1);
 
