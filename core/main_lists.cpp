@@ -1,5 +1,6 @@
 #include "main_lists.h"
 
+#include <QColor>
 #include <QTableView>
 
 #include "kit/list_view.h"
@@ -66,6 +67,8 @@ void setup_list_columns(Ui::MainWindow* ui) {
                                     {"操作员", 70},
                                     {"详细时间", 140},
                                     {"详情补打", 80}});
+  // The column that opens the bill detail is not filled from the database; it reads as a link.
+  list_model(ui->账单_列表框)->set_column_color(14, QColor(Qt::blue));
 }
 
 void add_calendar_columns(Ui::MainWindow* ui) {

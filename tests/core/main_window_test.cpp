@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QTableView>
@@ -16,6 +17,7 @@
 #include "card_reader_start.h"
 #include "ini_file.h"
 #include "kit/list_view.h"
+#include "kit/place_widget.h"
 #include "kit/toolbar.h"
 #include "login_window.h"
 #include "main_pages.h"
@@ -411,4 +413,25 @@ TEST_F(MainWindowTest, BalloonTipOnlyWhenHelpTipsAreOn) {
     EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == "亲！双击图标可以开台", QString(help) == "是") << help;
   }
   QToolTip::hideText();
+}
+
+TEST_F(MainWindowTest, APageFormPutsAMainWindowListWhereItsPlaceholderStands) {
+  MainWindow w;
+  QGroupBox* goods = w.page_group(3);
+  auto* form = new QWidget;
+  auto* layout = new QHBoxLayout(form);
+  auto* left = new QWidget;
+  auto* placeholder = new QWidget;
+  layout->addWidget(left);
+  layout->addWidget(placeholder, 3);
+  goods->layout()->addWidget(form);
+  QTableView* list = w.form()->商品_列表框;
+  ASSERT_TRUE(place_widget(list, placeholder));
+  EXPECT_EQ(list->parentWidget(), form);
+  EXPECT_EQ(layout->indexOf(list), 1);
+  EXPECT_EQ(layout->stretch(1), 3);
+  EXPECT_EQ(w.findChildren<QTableView*>("商品_列表框").size(), 1);
+  EXPECT_EQ(list_model(list)->headers().size(), 14);  // its columns go with it
+  QWidget loose;
+  EXPECT_FALSE(place_widget(list, &loose));
 }
