@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QTimer>
-#include <QToolTip>
+#include <QLabel>
 
 #include "card_reader_start.h"
 #include "database/schema_upgrade.h"
@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kPageCount = 9;
 constexpr int kSkinCount = 9;
+constexpr int kBalloonMilliseconds = 8000;
 
 struct ToolbarButton {
   const char* caption;
@@ -83,6 +84,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
   clock_->setObjectName("时钟1");
   clock_->setInterval(1000);
   clock_->setTimerType(Qt::PreciseTimer);
+  // A child of the window, so it goes with it and never outlives it as a window of its own.
+  balloon_ = new QLabel(this);
+  balloon_->setObjectName("气球提示框1");
+  balloon_->setStyleSheet("background:#ffffe1; border:1px solid #888; border-radius:6px; padding:6px;");
+  balloon_->hide();
   connect(clock_, &QTimer::timeout, this, &MainWindow::on_main_clock_tick);
   connect(ui->工具条EX1, &QToolBar::actionTriggered, this,
           [this](QAction* a) { on_main_toolbar_clicked(toolbar_position(ui->工具条EX1, a)); });
@@ -124,13 +130,21 @@ void MainWindow::on_main_created() {
                  if (hooks.load_goods_lists) hooks.load_goods_lists(*this);
                },
                [this] { apply_permissions_to_toolbar(); }});
-  if (s.settings_row.帮助提示 == "是")
-    QToolTip::showText(geometry().topLeft() + QPoint(300, 400), "亲！双击图标可以开台", this);
+  if (s.settings_row.帮助提示 == "是") show_balloon_tip("亲！双击图标可以开台", QPoint(300, 400));
   toolbar_select(ui->工具条EX1, 1);
   add_calendar_columns(ui.get());
   const QDate today = program_now().date();
   ui->年标签->setText(QString::number(today.year()));
   ui->月标签->setText(QString::number(today.month()));
+}
+
+void MainWindow::show_balloon_tip(const QString& text, const QPoint& at) {
+  balloon_->setText(text);
+  balloon_->adjustSize();
+  balloon_->move(at);
+  balloon_->raise();
+  balloon_->show();
+  QTimer::singleShot(kBalloonMilliseconds, balloon_, &QWidget::hide);
 }
 
 void MainWindow::start_card_reader() {

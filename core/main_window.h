@@ -4,6 +4,7 @@
 #include <memory>
 
 class QGroupBox;
+class QLabel;
 class QTimer;
 
 namespace Ui {
@@ -55,8 +56,11 @@ class MainWindow : public QMainWindow {
   void load_main_images();
   void load_skin_list();
   void start_card_reader();
+  // A help balloon at a place of the window (its left and top edges), hiding itself after a while.
+  void show_balloon_tip(const QString& text, const QPoint& at);
   void show_page(int value);
   std::unique_ptr<Ui::MainWindow> ui;
   QTimer* clock_ = nullptr;
+  QLabel* balloon_ = nullptr;
   bool closed_ = false;
 };

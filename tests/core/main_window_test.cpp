@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
+#include <QLabel>
 
 #include <atomic>
 
@@ -406,13 +406,16 @@ TEST_F(MainWindowTest, ClosingWithAReaderThatNeverOpenedStillClosesTheConnection
 
 TEST_F(MainWindowTest, BalloonTipOnlyWhenHelpTipsAreOn) {
   auto c = database->connect();
-  for (const char* help : {"否", "是"}) {
+  for (const char* help : {"否", "", "是"}) {
     ASSERT_TRUE(c->run("update 设置 set 帮助提示=? where id=1", {help}));
-    QToolTip::hideText();
     MainWindow w;
-    EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == "亲！双击图标可以开台", QString(help) == "是") << help;
+    w.show();
+    auto* balloon = w.findChild<QLabel*>("气球提示框1");
+    ASSERT_NE(balloon, nullptr);
+    const bool shown = balloon->isVisible() && balloon->text() == "亲！双击图标可以开台";
+    EXPECT_EQ(shown, QString(help) == "是") << help;
+    if (shown) EXPECT_EQ(balloon->pos(), QPoint(300, 400));
   }
-  QToolTip::hideText();
 }
 
 TEST_F(MainWindowTest, APageFormPutsAMainWindowListWhereItsPlaceholderStands) {
