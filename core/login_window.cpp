@@ -46,9 +46,7 @@ LoginWindow::~LoginWindow() { on_login_destroyed(); }
 void LoginWindow::on_login_created() {
   ProgramState& s = state();
   connect_and_upgrade_db();
-  const QString skinNumber = read_ini_value("皮肤", "皮肤", runFile("skin/change_skin/skin.ini"));
-  load_skin_picture(static_cast<int>(text_to_number(skinNumber)));
-  apply_skin(ui->窗口EX1, s.skin_picture);
+  apply_chosen_skin(ui->窗口EX1);
   show_picture_file(ui->底图画板, runFile("skin/logo_skin/bj6.png"));
   s.login_image_list->clear();
   wait_for_database_or_install();  // ends the program when no database can be had

@@ -1,41 +1,201 @@
 #include "main_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDate>
+#include <QGridLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QTimer>
+#include <QLabel>
 
+#include "card_reader_start.h"
+#include "database/schema_upgrade.h"
 #include "helpers.h"
+#include "ini_file.h"
 #include "kit/skin.h"
 #include "kit/toolbar.h"
 #include "locks.h"
+#include "main_lists.h"
+#include "main_pages.h"
+#include "period_prices.h"
 #include "permissions.h"
+#include "program_clock.h"
 #include "program_state.h"
+#include "refresh_counter.h"
+#include "settings_store.h"
+#include "skin_picture.h"
 #include "ui_MainWindow.h"
+
+namespace {
+
+constexpr int kPageCount = 9;
+constexpr int kSkinCount = 9;
+constexpr int kBalloonMilliseconds = 8000;
+
+struct ToolbarButton {
+  const char* caption;
+  int width;
+  const char* picture;  // below the run folder
+};
+
+const ToolbarButton kMainButtons[] = {
+    {"前    台", 80, "skin/gonghutiao_skin/qiantai.png"},    {"会员管理", 80, "skin/gonghutiao_skin/huiyuan.png"},
+    {"商品管理", 80, "skin/gonghutiao_skin/shangpin.png"},   {"桌号管理", 80, "skin/gonghutiao_skin/zhuohao.png"},
+    {"交    班", 80, "skin/gonghutiao_skin/jiaoban.png"},    {"流水账单", 80, "skin/gonghutiao_skin/zhangdan.png"},
+    {"日记账", 80, "skin/gonghutiao_skin/xianjinzhang.png"}, {"现场抽奖", 80, "skin/gonghutiao_skin/shangpin.png"},
+};
+const ToolbarButton kGoodsButtons[] = {
+    {"插入图片", 100, "skin/anniu_skin/tupian.png"},
+    {"添加", 80, "skin/anniu_skin/tianjia.png"},
+    {"修改", 80, "skin/anniu_skin/xiugai.png"},
+    {"删除", 80, "skin/anniu_skin/shanchu.png"},
+};
+const ToolbarButton kTableButtons[] = {
+    {"添加桌号", 85, "skin/anniu_skin/tianjia.png"},
+    {"修改编辑", 85, "skin/anniu_skin/xiugai.png"},
+    {"删除桌号", 85, "skin/anniu_skin/shanchu.png"},
+};
+const ToolbarButton kMemberButtons[] = {
+    {"添加", 80, "skin/anniu_skin/tianjiahuiyuan.png"},    {"修改", 80, "skin/anniu_skin/xiugai.png"},
+    {"删除", 80, "skin/anniu_skin/shanchu.png"},           {"积分兑换", 100, "skin/anniu_skin/jifenduihuan.png"},
+    {"个人兑换记录", 120, "skin/anniu_skin/lishi.png"},    {"全部兑换记录", 120, "skin/anniu_skin/suoyou.png"},
+    {"换卡补卡", 100, "skin/anniu_skin/suoyou.png"},       {"返回会员列表", 120, "skin/anniu_skin/fanhui.png"},
+};
+
+QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
+
+// Appends the buttons in order; a button's value is its position from 1.
+template <size_t N>
+void add_toolbar_buttons(QToolBar* bar, const ToolbarButton (&buttons)[N], bool selectable) {
+  for (const ToolbarButton& b : buttons) {
+    QAction* action = toolbar_add_button(bar, b.caption, run_file(b.picture), selectable);
+    action->setData(toolbar_button_count(bar));
+    if (QWidget* button = bar->widgetForAction(action)) button->setFixedWidth(b.width);
+  }
+}
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()) {
   ui->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
+  clock_ = new QTimer(this);
+  clock_->setObjectName("时钟1");
+  clock_->setInterval(1000);
+  clock_->setTimerType(Qt::PreciseTimer);
+  // A child of the window, so it goes with it and never outlives it as a window of its own.
+  balloon_ = new QLabel(this);
+  balloon_->setObjectName("气球提示框1");
+  balloon_->setStyleSheet("background:#ffffe1; border:1px solid #888; border-radius:6px; padding:6px;");
+  balloon_->hide();
+  connect(clock_, &QTimer::timeout, this, &MainWindow::on_main_clock_tick);
+  connect(ui->工具条EX1, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_main_toolbar_clicked(toolbar_position(ui->工具条EX1, a)); });
+  connect(ui->皮肤按钮, &QToolButton::clicked, this, &MainWindow::show_skin_chooser);
+  connect(ui->皮肤关闭按钮, &QPushButton::clicked, this, &MainWindow::on_skin_close_clicked);
+  connect(ui->皮肤列表框, &QListWidget::itemEntered, this,
+          [this](QListWidgetItem* item) { on_skin_list_preview(ui->皮肤列表框->row(item) + 1); });
+  connect(ui->皮肤列表框, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { on_skin_list_item_clicked(ui->皮肤列表框->row(item) + 1); });
   on_main_created();
+  clock_->start();
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::on_main_created() {
-  apply_skin(ui->中心, state().skin_picture);
-  run_loaders({[this] { load_main_toolbar(); }, [this] { apply_permissions_to_toolbar(); }});
+QGroupBox* MainWindow::page_group(int value) const {
+  return findChild<QGroupBox*>("分组" + QString::number(value));
 }
 
-void MainWindow::load_main_toolbar() {
-  struct Button {
-    const char* caption;
-    const char* picture;
-  };
-  static const Button buttons[] = {
-      {"前    台", "qiantai.png"},  {"会员管理", "huiyuan.png"}, {"商品管理", "shangpin.png"},
-      {"桌号管理", "zhuohao.png"},  {"交    班", "jiaoban.png"}, {"流水账单", "zhangdan.png"},
-      {"日记账", "xianjinzhang.png"}, {"现场抽奖", "shangpin.png"},
-  };
-  const QString folder = get_current_directory() + "/skin/gonghutiao_skin/";
-  for (const Button& b : buttons) toolbar_add_button(ui->工具条EX1, b.caption, folder + b.picture, true);
+void MainWindow::on_main_created() {
+  ProgramState& s = state();
+  apply_chosen_skin(ui->窗口EX1);
+  s.main_image_list->clear();
+  ui->底框->setFixedHeight(565);
+  resize(width(), 678);
+  start_card_reader();
+  const MainWindowHooks& hooks = main_window_hooks();
+  run_loaders({init_field_name_arrays, [this] { setup_list_columns(ui.get()); }, [this] { layout_main_pages(); },
+               [this] {
+                 for (int value = 1; value <= kPageCount; ++value)
+                   if (main_page(value).create) main_page(value).create(*this);
+               },
+               [this, &hooks] {
+                 if (hooks.load_floor_areas) hooks.load_floor_areas(*this);
+               },
+               [this] { load_settings(); }, [this] { load_main_images(); }});
+  run_loaders({[this] { compute_period_prices(); }, [this] { load_skin_list(); },
+               [this, &hooks] {
+                 if (hooks.load_goods_lists) hooks.load_goods_lists(*this);
+               },
+               [this] { apply_permissions_to_toolbar(); }});
+  if (s.settings_row.帮助提示 == "是") show_balloon_tip("亲！双击图标可以开台", QPoint(300, 400));
   toolbar_select(ui->工具条EX1, 1);
+  add_calendar_columns(ui.get());
+  const QDate today = program_now().date();
+  ui->年标签->setText(QString::number(today.year()));
+  ui->月标签->setText(QString::number(today.month()));
+}
+
+void MainWindow::show_balloon_tip(const QString& text, const QPoint& at) {
+  balloon_->setText(text);
+  balloon_->adjustSize();
+  balloon_->move(at);
+  balloon_->raise();
+  balloon_->show();
+  QTimer::singleShot(kBalloonMilliseconds, balloon_, &QWidget::hide);
+}
+
+void MainWindow::start_card_reader() {
+  ProgramState& s = state();
+  s.card_reader_lock.lock = create_lock();
+  const Lock lock = s.card_reader_lock.lock;
+  // The worker hands everything back to the window thread; the window may be gone by then.
+  const QPointer<MainWindow> window(this);
+  CardReaderStartReport report;
+  report.opened = [window](int handle) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [window, handle] {
+          if (window && state_exists()) state().card_reader_handle = handle;
+        },
+        Qt::QueuedConnection);
+  };
+  report.show = [window](const QString& text) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [window, text] {
+          if (window) window->ui->读卡标签->setText(text);
+        },
+        Qt::QueuedConnection);
+  };
+  start_thread([lock, report](int) { init_card_reader(lock, report); }, 0);
+}
+
+void MainWindow::layout_main_pages() {
+  for (int value = 2; value <= kPageCount; ++value) page_group(value)->hide();
+  ui->皮肤外形框->hide();
+  ui->会员_分组2->hide();
+  toolbar_add_button(ui->消费模式工具条_分类, "F1 先结算模式", QString(), true)->setData(1);
+  toolbar_add_button(ui->消费模式工具条_分类, "F2 后结算模式", QString(), true)->setData(2);
+  // The pages lie on top of each other; only the one shown takes the room.
+  auto* pages = new QGridLayout(ui->底框);
+  pages->setContentsMargins(4, 5, 4, 4);
+  for (int value = 1; value <= kPageCount; ++value) pages->addWidget(page_group(value), 0, 0);
+  ui->日历_分组框->raise();
+  ui->皮肤外形框->raise();
+  auto* memberLists = qobject_cast<QGridLayout*>(ui->会员_分组底->layout());
+  memberLists->addWidget(ui->会员_分组1, 0, 0);
+  memberLists->addWidget(ui->会员_分组2, 0, 0);
+}
+
+void MainWindow::load_main_images() {
+  show_picture_file(ui->logo_画板, get_current_directory() + "/skin/logo_skin/logot.png");
+  add_toolbar_buttons(ui->工具条EX1, kMainButtons, true);
+  add_toolbar_buttons(ui->商品_工具条, kGoodsButtons, false);
+  add_toolbar_buttons(ui->桌号_工具条, kTableButtons, false);
+  add_toolbar_buttons(ui->会员_工具条, kMemberButtons, false);
 }
 
 void MainWindow::apply_permissions_to_toolbar() {
@@ -43,4 +203,123 @@ void MainWindow::apply_permissions_to_toolbar() {
     if (permission_granted(state().user_permissions, n)) continue;
     if (QAction* button = toolbar_button(ui->工具条EX1, n + 1)) button->setEnabled(false);
   }
+}
+
+void MainWindow::load_settings() {
+  ProgramState& s = state();
+  // A short outage must not empty the prices, the mode or the stock rule.
+  if (s.db_connection)
+    if (auto row = read_settings_row(*s.db_connection)) s.settings_row = *row;
+  toolbar_select(ui->消费模式工具条_分类, s.settings_row.消费模式 == "先结算" ? 1 : 2);
+}
+
+void MainWindow::compute_period_prices() {
+  ProgramState& s = state();
+  const auto prices = choose_period_prices(s.settings_row, program_now().time().hour());
+  if (!prices) return;
+  s.period_prices = *prices;
+  ui->循环价格标签->setText(period_price_label(*prices));
+}
+
+void MainWindow::on_main_activated() { load_settings(); }
+
+void MainWindow::on_main_clock_tick() {
+  ProgramState& s = state();
+  const MainWindowHooks& hooks = main_window_hooks();
+  const QDateTime now = program_now();
+  ui->时钟标签->setText(format_local_time(0, now));
+  if (now.time().second() == 10) {
+    compute_period_prices();
+    ++s.minute_counter;
+  }
+  if (s.minute_counter == 60) {
+    s.trim_lock.lock = create_lock();
+    if (hooks.start_working_set_trim) hooks.start_working_set_trim();
+    s.minute_counter = 0;
+  }
+  poll_refresh_marker();
+  if (hooks.schedule_mail_report) hooks.schedule_mail_report(now);
+}
+
+void MainWindow::poll_refresh_marker() {
+  ProgramState& s = state();
+  std::optional<QString> marker;
+  if (s.db_connection) marker = read_refresh_marker(*s.db_connection);
+  // Only a failed read reconnects; a missing row is an answer.
+  if (!marker) {
+    connect_and_upgrade_db();
+    marker = QString();
+  }
+  if (*marker == s.refresh_marker_seen) return;
+  s.refresh_marker_seen = *marker;
+  if (main_window_hooks().refill_floor) main_window_hooks().refill_floor(*this);
+}
+
+void MainWindow::on_main_toolbar_clicked(int position) {
+  toolbar_select(ui->工具条EX1, position);
+  const QAction* button = toolbar_button(ui->工具条EX1, position);
+  const int value = button ? button->data().toInt() : 0;
+  if (value < 1 || value > 8) return;
+  show_page(value);
+  if (value == 8) state().lottery_wheel_position = 1;
+  if (const MainPage& page = main_page(value); page.load) page.load(*this);
+}
+
+void MainWindow::show_page(int value) {
+  for (int n = 1; n <= kPageCount; ++n)
+    if (n != value) page_group(n)->hide();
+  page_group(value)->show();
+}
+
+void MainWindow::load_skin_list() {
+  ProgramState& s = state();
+  for (int n = 1; n <= kSkinCount; ++n) {
+    const int picture = s.main_image_list->add_file(run_file("skin/change_skin/" + QString::number(n) + ".png"));
+    auto* item = new QListWidgetItem(QIcon(s.main_image_list->at(picture)), QString(), ui->皮肤列表框);
+    item->setData(Qt::UserRole, picture);
+  }
+  ui->皮肤列表框->update();
+}
+
+void MainWindow::show_skin_chooser() {
+  ui->皮肤外形框->setFixedHeight(177);
+  ui->皮肤列表框->setFixedHeight(138);
+  ui->皮肤外形框->show();
+  ui->皮肤外形框->raise();
+}
+
+void MainWindow::on_skin_close_clicked() { ui->皮肤外形框->hide(); }
+
+void MainWindow::on_skin_list_preview(int item) {
+  if (item <= 0) return;
+  load_skin_picture(item);
+  apply_skin(ui->窗口EX1, state().skin_picture);
+}
+
+void MainWindow::on_skin_list_item_clicked(int item) {
+  load_skin_picture(item);
+  apply_skin(ui->窗口EX1, state().skin_picture);
+  write_ini_value("皮肤", "皮肤", QString::number(item), skin_ini_file(get_current_directory()));
+  ui->皮肤外形框->hide();
+}
+
+void MainWindow::on_main_closing() {
+  if (closed_) return;
+  closed_ = true;
+  clock_->stop();
+  if (!state_exists()) return;
+  ProgramState& s = state();
+  s.main_image_list->clear();
+  card_reader_device().close(s.card_reader_handle);
+  s.db_connection.reset();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  on_main_closing();
+  event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && state_exists()) on_main_activated();
 }

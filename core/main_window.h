@@ -3,11 +3,16 @@
 
 #include <memory>
 
+class QGroupBox;
+class QLabel;
+class QTimer;
+
 namespace Ui {
 class MainWindow;
 }
 
-// The program's main window after login: the main toolbar over the page area.
+// The program's main window after login: the main toolbar over the page area (the page groups
+// 分组1 to 分组9 stacked in 底框), the skin chooser, the clock and the card-reader label.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -15,12 +20,47 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   void on_main_created();
+  void on_main_closing();
+  void on_main_activated();
+  void on_main_clock_tick();
+  // Shows the page of the button at this position (from 1) and loads it afresh.
+  void on_main_toolbar_clicked(int position);
+
+  // Reloads state().settings_row (the previous row stays when the read fails) and selects the
+  // consumption-mode button it names.
+  void load_settings();
+  // The prices of the current hour into state().period_prices and the price label.
+  void compute_period_prices();
+  // Redraws the floor view when the change counter moved since the last poll; reconnects when
+  // the counter cannot be read.
+  void poll_refresh_marker();
   // Disables the page buttons 2 to 7 whose permission flag (1 to 6) is not granted.
   void apply_permissions_to_toolbar();
 
+  void show_skin_chooser();
+  void on_skin_close_clicked();
+  void on_skin_list_preview(int item);
+  void on_skin_list_item_clicked(int item);
+
+  // The page group of a toolbar value (1 to 9), where its page puts its form.
+  QGroupBox* page_group(int value) const;
   Ui::MainWindow* form() const { return ui.get(); }
+  QTimer* clock() const { return clock_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
-  void load_main_toolbar();
+  void layout_main_pages();
+  void load_main_images();
+  void load_skin_list();
+  void start_card_reader();
+  // A help balloon at a place of the window (its left and top edges), hiding itself after a while.
+  void show_balloon_tip(const QString& text, const QPoint& at);
+  void show_page(int value);
   std::unique_ptr<Ui::MainWindow> ui;
+  QTimer* clock_ = nullptr;
+  QLabel* balloon_ = nullptr;
+  bool closed_ = false;
 };

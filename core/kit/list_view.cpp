@@ -145,3 +145,24 @@ int fill_list_from_query(db::Connection* conn, const QString& sql, const QString
   list_set_rows(list, std::move(*rows));
   return n;
 }
+
+void list_add_columns(QTableView* list, const QStringList& captions) {
+  list_set_columns(list, captions);
+  for (int i = 1; i <= captions.size(); ++i) list_set_column_width(list, i, i == 1 ? 0 : 80);
+}
+
+void list_set_columns(QTableView* list, const std::vector<std::pair<QString, int>>& columns) {
+  QStringList captions;
+  for (const auto& column : columns) captions << column.first;
+  list_set_columns(list, captions);
+  for (size_t i = 0; i < columns.size(); ++i) list_set_column_width(list, static_cast<int>(i) + 1, columns[i].second);
+}
+
+void list_set_column_width(QTableView* list, int column, int width) {
+  list_model(list);
+  // A zero width must stay zero: the header would otherwise keep its minimum section size.
+  list->horizontalHeader()->setMinimumSectionSize(0);
+  list->setColumnWidth(column - 1, width);
+}
+
+int list_column_width(QTableView* list, int column) { return list->columnWidth(column - 1); }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 #include "database/db.h"
@@ -62,3 +63,10 @@ int list_current_row(QTableView* list);
 // number of rows. A failed query leaves the list empty and returns 0.
 int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
                          QTableView* list, const db::Values& values = {});
+// One column per caption, each 80 wide, except the first, which ends 0 wide: hidden, yet it
+// still holds its values (a row's id).
+void list_add_columns(QTableView* list, const QStringList& captions);
+// Columns given as (caption, width) pairs.
+void list_set_columns(QTableView* list, const std::vector<std::pair<QString, int>>& columns);
+void list_set_column_width(QTableView* list, int column, int width);
+int list_column_width(QTableView* list, int column);

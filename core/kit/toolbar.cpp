@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QIcon>
+#include <QPixmap>
 #include <QToolBar>
 
 namespace {
@@ -17,7 +18,9 @@ QActionGroup* selectionGroup(QToolBar* bar) {
 }  // namespace
 
 QAction* toolbar_add_button(QToolBar* bar, const QString& caption, const QString& picture, bool selectable) {
-  QAction* a = bar->addAction(QIcon(picture), caption);
+  // A missing picture file gives a button without picture.
+  const QPixmap pixmap(picture);
+  QAction* a = bar->addAction(pixmap.isNull() ? QIcon() : QIcon(pixmap), caption);
   if (selectable) {
     a->setCheckable(true);
     selectionGroup(bar)->addAction(a);

@@ -86,8 +86,11 @@ class LoginAcrossRestarts : public Reconnect {
     answers = std::make_unique<ModalAnswers>();
   }
   void TearDown() override {
+    // Collected first: deleting a main window deletes other top-level widgets (its toolbars' menus).
+    QList<MainWindow*> mains;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<MainWindow*>(w)) delete w;
+      if (auto* m = qobject_cast<MainWindow*>(w)) mains << m;
+    qDeleteAll(mains);
     answers.reset();
     free_statics();
   }

@@ -1,0 +1,33 @@
+#pragma once
+#include <QDateTime>
+
+#include <functional>
+
+class MainWindow;
+
+// What the layers above put into the main window. Each layer registers its part once at
+// start-up (before the login); an empty hook does nothing.
+
+// A page of the main toolbar (values 1 to 8). `create` runs once per main window, after the
+// page groups are laid out and the lists have their columns: the page sets up its form inside its
+// group (MainWindow::page_group). `load` runs on every click of its toolbar button, after its
+// group was shown and the others hidden.
+struct MainPage {
+  std::function<void(MainWindow&)> create;
+  std::function<void(MainWindow&)> load;
+};
+void register_main_page(int value, MainPage page);
+const MainPage& main_page(int value);
+
+// The other hooks of the main window, named by what it calls them for.
+struct MainWindowHooks {
+  std::function<void(MainWindow&)> load_floor_areas;  // creation, before the settings are loaded
+  std::function<void(MainWindow&)> load_goods_lists;  // creation, after the skin list
+  std::function<void(MainWindow&)> refill_floor;      // the change counter moved
+  std::function<void()> start_working_set_trim;       // once an hour, after the trim lock was made
+  std::function<void(const QDateTime&)> schedule_mail_report;  // every tick
+};
+MainWindowHooks& main_window_hooks();
+
+// Forgets every registration (tests).
+void clear_main_window_registrations();

@@ -1,0 +1,440 @@
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QLabel>
+
+#include <atomic>
+
+#include "card_reader_start.h"
+#include "ini_file.h"
+#include "kit/list_view.h"
+#include "kit/place_widget.h"
+#include "kit/toolbar.h"
+#include "login_window.h"
+#include "main_pages.h"
+#include "main_window.h"
+#include "program_clock.h"
+#include "program_fixture.h"
+#include "skin_picture.h"
+#include "ui_LoginWindow.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+class MainWindowTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    connectProgram();
+    state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
+    clear_main_window_registrations();
+  }
+  void TearDown() override {
+    set_program_clock({});
+    set_card_reader_device(nullptr);
+    clear_main_window_registrations();
+    // The card-reader worker's reports arrive as posted events.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProgramTest::TearDown();
+  }
+  static void at(const QString& time) {
+    const QDateTime t = QDateTime::fromString(time, "yyyy-MM-dd HH:mm:ss");
+    set_program_clock([t] { return t; });
+  }
+  static QStringList visible_pages(MainWindow& w) {
+    QStringList shown;
+    for (int n = 1; n <= 9; ++n)
+      if (!w.page_group(n)->isHidden()) shown << w.page_group(n)->objectName();
+    return shown;
+  }
+  static QImage skin_on(QWidget* frame) { return frame->property("skin_picture").value<QPixmap>().toImage(); }
+  QImage skin_file(int n) const {
+    return QImage(runFolder->file("skin/change_skin/" + QString::number(n) + ".png")).convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, AfterCreationOnlyTheFloorPageIsShown) {
+  at("2014-05-24 09:05:03");
+  MainWindow w;
+  w.show();
+  EXPECT_EQ(w.windowTitle(), "Zelvar系列自助餐版");
+  EXPECT_EQ(visible_pages(w), QStringList({"分组1"}));
+  EXPECT_TRUE(w.form()->皮肤外形框->isHidden());
+  EXPECT_TRUE(w.form()->日历_分组框->isHidden());
+  EXPECT_TRUE(w.form()->会员_分组2->isHidden());
+  EXPECT_EQ(w.form()->会员_分组1->parentWidget(), w.form()->会员_分组底);
+  EXPECT_EQ(w.form()->会员_分组2->parentWidget(), w.form()->会员_分组底);
+  EXPECT_EQ(w.form()->底框->height(), 565);
+  EXPECT_TRUE(toolbar_button(w.form()->工具条EX1, 1)->isChecked());
+  EXPECT_EQ(w.form()->年标签->text(), "2014");
+  EXPECT_EQ(w.form()->月标签->text(), "5");
+  EXPECT_EQ(w.form()->时钟标签->text(), "加载时钟......");
+  EXPECT_EQ(w.clock()->objectName(), "时钟1");
+  EXPECT_EQ(w.clock()->interval(), 1000);
+  EXPECT_EQ(w.clock()->timerType(), Qt::PreciseTimer);
+  EXPECT_TRUE(w.clock()->isActive());
+  w.on_main_clock_tick();
+  EXPECT_EQ(w.form()->时钟标签->text(), "2014-05-24 09:05:03");
+}
+
+TEST_F(MainWindowTest, ListsHaveTheirColumnsInOrderWithWidths) {
+  MainWindow w;
+  struct Case {
+    QTableView* list;
+    QStringList captions;
+    std::vector<int> widths;
+  } cases[] = {
+      {w.form()->酒水详情超级列表框, {"id", "商品名称", "价格", "数量"}, {0, 80, 80, 80}},
+      {w.form()->会员超级列表框,
+       {"id", "卡号", "姓名", "性别", "手机", "生日", "身份证号", "消费次数", "消费积分", "已兑积分", "注册时间", "会员类型"},
+       {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
+      {w.form()->商品_列表框,
+       {"id", "名称", "价格", "数量", "拼音", "单位", "提供商姓名", "提供商电话", "商品类型", "库存报警", "积分", "状态",
+        "商品编码", "图片"},
+       {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
+      {w.form()->日记账_列表框, {"id", "摘要", "收入", "支出", "操作员", "详细时间"}, {0, 360, 80, 80, 80, 140}},
+      {w.form()->会员_积分兑换记录列表,
+       {"id", "卡号", "姓名", "消费积分", "剩余积分", "商品名称", "兑换数量", "详细时间"},
+       {0, 80, 80, 80, 80, 80, 80, 140}},
+      {w.form()->商品分类_列表框, {"", "分类"}, {0, 57}},
+      {w.form()->交班列表框, {"流水", "桌号", "消费类型", "收入", "支出", "操作员", "时间"}, {110, 100, 240, 100, 100, 100, 140}},
+      {w.form()->账单_列表框,
+       {"流水", "桌号", "人次", "老人", "成人", "儿童", "押金", "餐具", "酒水", "人员合计", "消费总计", "操作员", "详细时间",
+        "详情补打"},
+       {90, 90, 30, 30, 30, 30, 50, 50, 50, 80, 80, 70, 140, 80}},
+      {w.form()->日历_列表框, {"日", "一", "二", "三", "四", "五", "六"}, {25, 25, 25, 25, 25, 25, 25}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(list_model(c.list)->headers(), c.captions) << c.list->objectName();
+    std::vector<int> widths;
+    for (int col = 1; col <= c.captions.size(); ++col) widths.push_back(list_column_width(c.list, col));
+    EXPECT_EQ(widths, c.widths) << c.list->objectName();
+  }
+  EXPECT_EQ(state().shift_field_names, QStringList({"流水", "桌号", "消费类型", "收入", "支出", "操作员", "详细时间"}));
+  EXPECT_EQ(state().bill_field_names.size(), 13);  // the 14th bill column is not from the database
+  EXPECT_EQ(state().category_field_names, QStringList({"id", "名称"}));
+
+  // The hidden first column still holds the id.
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("insert into 分类 (名称, 类型) values ('饮料', '商品类型')"));
+  const int rows = fill_list_from_query(state().db_connection.get(), "select * from 分类 where 名称='饮料'",
+                                        state().category_field_names, w.form()->商品分类_列表框);
+  ASSERT_EQ(rows, 1);
+  EXPECT_EQ(list_cell(w.form()->商品分类_列表框, 1, 1), QString::number(c->insert_id()));
+  EXPECT_EQ(list_cell(w.form()->商品分类_列表框, 1, 2), "饮料");
+  EXPECT_EQ(list_column_width(w.form()->商品分类_列表框, 1), 0);
+}
+
+TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
+  ASSERT_TRUE(QFile::remove(runFolder->file("skin/anniu_skin/suoyou.png")));
+  MainWindow w;
+  struct Bar {
+    QToolBar* bar;
+    QStringList captions;
+    std::vector<int> widths;
+  } bars[] = {
+      {w.form()->工具条EX1,
+       {"前    台", "会员管理", "商品管理", "桌号管理", "交    班", "流水账单", "日记账", "现场抽奖"},
+       {80, 80, 80, 80, 80, 80, 80, 80}},
+      {w.form()->商品_工具条, {"插入图片", "添加", "修改", "删除"}, {100, 80, 80, 80}},
+      {w.form()->桌号_工具条, {"添加桌号", "修改编辑", "删除桌号"}, {85, 85, 85}},
+      {w.form()->会员_工具条,
+       {"添加", "修改", "删除", "积分兑换", "个人兑换记录", "全部兑换记录", "换卡补卡", "返回会员列表"},
+       {80, 80, 80, 100, 120, 120, 100, 120}},
+  };
+  int total = 0;
+  for (const Bar& b : bars) {
+    QStringList captions;
+    std::vector<int> widths;
+    for (int n = 1; n <= toolbar_button_count(b.bar); ++n) {
+      QAction* a = toolbar_button(b.bar, n);
+      captions << a->text();
+      widths.push_back(b.bar->widgetForAction(a)->width());
+      EXPECT_EQ(a->data().toInt(), n);
+      EXPECT_EQ(a->isCheckable(), b.bar == w.form()->工具条EX1);
+      ++total;
+    }
+    EXPECT_EQ(captions, b.captions);
+    EXPECT_EQ(widths, b.widths) << b.bar->objectName();
+  }
+  EXPECT_EQ(total, 23);
+  QToolBar* members = w.form()->会员_工具条;
+  EXPECT_TRUE(toolbar_button(members, 6)->icon().isNull());
+  EXPECT_TRUE(toolbar_button(members, 7)->icon().isNull());
+  EXPECT_FALSE(toolbar_button(members, 5)->icon().isNull());
+  // "商品管理" and "现场抽奖" share a picture.
+  QToolBar* main = w.form()->工具条EX1;
+  EXPECT_EQ(toolbar_button(main, 3)->icon().pixmap(48).toImage(), toolbar_button(main, 8)->icon().pixmap(48).toImage());
+  EXPECT_FALSE(toolbar_button(main, 1)->icon().isNull());
+  EXPECT_FALSE(w.form()->logo_画板->pixmap().isNull());
+}
+
+TEST_F(MainWindowTest, ToolbarClickShowsItsPageHidesTheOthersAndLoadsEachTime) {
+  std::map<int, int> loads;
+  std::map<int, int> creates;
+  for (int value = 1; value <= 8; ++value)
+    register_main_page(value, {[&creates, value](MainWindow&) { ++creates[value]; },
+                               [&loads, value](MainWindow& w) {
+                                 // The page is shown before its loader runs.
+                                 EXPECT_FALSE(w.page_group(value)->isHidden());
+                                 ++loads[value];
+                               }});
+  MainWindow w;
+  w.show();
+  for (int value = 1; value <= 8; ++value) EXPECT_EQ(creates[value], 1);
+  QToolBar* bar = w.form()->工具条EX1;
+  for (int position = 8; position >= 1; --position) {
+    toolbar_button(bar, position)->trigger();
+    EXPECT_EQ(visible_pages(w), QStringList({"分组" + QString::number(position)}));
+    EXPECT_TRUE(toolbar_button(bar, position)->isChecked());
+    EXPECT_EQ(loads[position], 1);
+  }
+  toolbar_button(bar, 3)->trigger();
+  toolbar_button(bar, 3)->trigger();
+  EXPECT_EQ(loads[3], 3);
+  EXPECT_EQ(visible_pages(w), QStringList({"分组3"}));
+  state().lottery_wheel_position = 7;
+  w.on_main_toolbar_clicked(8);
+  EXPECT_EQ(state().lottery_wheel_position, 1);
+  w.on_main_toolbar_clicked(9);  // no such button: nothing changes
+  EXPECT_EQ(visible_pages(w), QStringList({"分组8"}));
+}
+
+TEST_F(MainWindowTest, ChosenSkinIsWrittenAndShownByWindowsOpenedLaterAlsoAfterRestart) {
+  const QString ini = skin_ini_file(runFolder->path());
+  ASSERT_TRUE(write_ini_value("皮肤", "皮肤", "2", ini));
+  {
+    MainWindow w;
+    EXPECT_EQ(skin_on(w.form()->窗口EX1), skin_file(2));
+    ASSERT_EQ(w.form()->皮肤列表框->count(), 9);
+    w.show_skin_chooser();
+    EXPECT_FALSE(w.form()->皮肤外形框->isHidden());
+    EXPECT_EQ(w.form()->皮肤外形框->height(), 177);
+    EXPECT_EQ(w.form()->皮肤列表框->height(), 138);
+
+    // A preview changes the main window only; closing the chooser keeps the stored number.
+    w.on_skin_list_preview(7);
+    EXPECT_EQ(skin_on(w.form()->窗口EX1), skin_file(7));
+    w.on_skin_list_preview(0);
+    EXPECT_EQ(skin_on(w.form()->窗口EX1), skin_file(7));
+    w.on_skin_close_clicked();
+    EXPECT_TRUE(w.form()->皮肤外形框->isHidden());
+    EXPECT_EQ(read_ini_value("皮肤", "皮肤", ini), "2");
+
+    w.show_skin_chooser();
+    QListWidget* list = w.form()->皮肤列表框;
+    emit list->itemClicked(list->item(3));
+    EXPECT_EQ(read_ini_value("皮肤", "皮肤", ini), "4");
+    EXPECT_EQ(skin_on(w.form()->窗口EX1), skin_file(4));
+    EXPECT_TRUE(w.form()->皮肤外形框->isHidden());
+  }
+  {
+    LoginWindow login;
+    EXPECT_EQ(skin_on(login.form()->窗口EX1), skin_file(4));
+  }
+  // A restart: fresh program state, the number read again from the file.
+  free_statics();
+  init_statics();
+  connectProgram();
+  MainWindow again;
+  EXPECT_EQ(skin_on(again.form()->窗口EX1), skin_file(4));
+  EXPECT_EQ(state().skin_picture, [&] {
+    QFile f(runFolder->file("skin/change_skin/4.png"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }());
+
+  QFile::remove(ini);
+  MainWindow without;
+  EXPECT_TRUE(skin_on(without.form()->窗口EX1).isNull());
+}
+
+TEST_F(MainWindowTest, SettingsRowAndPricesAtCreationAndOnActivation) {
+  at("2014-05-24 12:00:00");
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("update 设置 set 消费模式='先结算', 无限库存='是', 循环时间='是', 中午时间='11-14', 中午价格='25-45-20', "
+                     "其他价格='28-48-18' where id=1"));
+  MainWindow w;
+  EXPECT_EQ(state().settings_row.消费模式, "先结算");
+  EXPECT_EQ(state().settings_row.设置限时, 180);
+  EXPECT_EQ(state().settings_row.店名, "自助火锅店");
+  EXPECT_EQ(state().settings_row.锅底, "10|是");
+  QToolBar* mode = w.form()->消费模式工具条_分类;
+  ASSERT_EQ(toolbar_button_count(mode), 2);
+  EXPECT_EQ(toolbar_button(mode, 1)->text(), "F1 先结算模式");
+  EXPECT_EQ(toolbar_button(mode, 2)->text(), "F2 后结算模式");
+  EXPECT_TRUE(toolbar_button(mode, 1)->isChecked());
+  EXPECT_EQ(state().period_prices.adult, "45");
+  EXPECT_EQ(w.form()->循环价格标签->text(), "当前时段价格：老人价格；25.00元  成人价格；45.00元  儿童价格；20.00元");
+
+  // Another terminal changes the row: seen when the window is next activated.
+  ASSERT_TRUE(c->run("update 设置 set 消费模式='后结算', 店名='新店' where id=1"));
+  EXPECT_EQ(state().settings_row.店名, "自助火锅店");
+  w.on_main_activated();
+  EXPECT_EQ(state().settings_row.店名, "新店");
+  EXPECT_TRUE(toolbar_button(mode, 2)->isChecked());
+
+  // A failed read keeps the last good row.
+  ASSERT_TRUE(c->run("rename table 设置 to 设置旧"));
+  w.load_settings();
+  EXPECT_EQ(state().settings_row.店名, "新店");
+  EXPECT_EQ(state().settings_row.无限库存, "是");
+  EXPECT_TRUE(toolbar_button(mode, 2)->isChecked());
+  state().db_connection.reset();
+  w.load_settings();
+  EXPECT_EQ(state().settings_row.店名, "新店");
+
+  // No row with id 1: the members become empty.
+  connectProgram();
+  ASSERT_TRUE(c->run("rename table 设置旧 to 设置"));
+  ASSERT_TRUE(c->run("update 设置 set id=2 where id=1"));
+  w.load_settings();
+  EXPECT_EQ(state().settings_row.店名, "");
+  EXPECT_EQ(state().settings_row.设置限时, 0);
+}
+
+TEST_F(MainWindowTest, PricesStayWhenNothingAppliesAndTheLabelKeepsItsFirstText) {
+  at("2014-05-24 03:00:00");
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("update 设置 set 循环时间='是', 其他价格='' where id=1"));
+  MainWindow w;
+  EXPECT_EQ(w.form()->循环价格标签->text(), "载入设置价格........");
+  EXPECT_TRUE(state().period_prices.adult.isEmpty());
+  at("2014-05-24 12:00:00");
+  w.compute_period_prices();
+  EXPECT_EQ(state().period_prices.adult, "45");
+  at("2014-05-24 16:00:00");
+  w.compute_period_prices();
+  EXPECT_EQ(state().period_prices.adult, "45");
+}
+
+TEST_F(MainWindowTest, TickCountsMinutesAtSecondTenAndStartsOneTrimAfterSixty) {
+  int trims = 0;
+  QStringList mail_checks;
+  main_window_hooks().start_working_set_trim = [&trims] {
+    EXPECT_NE(state().trim_lock.lock, nullptr);
+    EXPECT_EQ(state().minute_counter, 60);
+    ++trims;
+  };
+  main_window_hooks().schedule_mail_report = [&mail_checks](const QDateTime& t) {
+    mail_checks << t.toString("HH:mm:ss");
+  };
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("update 设置 set 循环时间='是', 中午时间='11-14', 中午价格='25-45-20', 其他价格='28-48-18' where id=1"));
+  at("2014-05-24 10:59:09");
+  MainWindow w;
+  w.clock()->stop();
+  EXPECT_EQ(state().period_prices.adult, "48");
+  at("2014-05-24 11:00:09");
+  w.on_main_clock_tick();
+  EXPECT_EQ(state().minute_counter, 0);
+  EXPECT_EQ(state().period_prices.adult, "48");  // recomputed at second 10 only
+  at("2014-05-24 11:00:10");
+  w.on_main_clock_tick();
+  EXPECT_EQ(state().minute_counter, 1);
+  EXPECT_EQ(state().period_prices.adult, "45");
+  EXPECT_EQ(mail_checks, QStringList({"11:00:09", "11:00:10"}));
+  w.on_main_clock_tick();  // the same second once more counts again
+  EXPECT_EQ(state().minute_counter, 2);
+  for (int minute = 3; minute < 60; ++minute) {
+    at(QString("2014-05-24 12:%1:10").arg(minute, 2, 10, QChar('0')));
+    w.on_main_clock_tick();
+  }
+  EXPECT_EQ(state().minute_counter, 59);
+  EXPECT_EQ(trims, 0);
+  at("2014-05-24 13:00:10");
+  w.on_main_clock_tick();
+  EXPECT_EQ(trims, 1);
+  EXPECT_EQ(state().minute_counter, 0);
+  w.on_main_clock_tick();
+  EXPECT_EQ(trims, 1);
+}
+
+namespace {
+struct FakeReader : CardReaderDevice {
+  std::atomic<int> beeps{0};
+  std::atomic<int> closed_handle{-1};
+  int open() override { return 42; }
+  QString version(int handle) override { return handle == 42 ? "MW-1.0" : ""; }
+  void beep(int, int milliseconds) override { beeps += milliseconds; }
+  void close(int handle) override { closed_handle = handle; }
+};
+}  // namespace
+
+TEST_F(MainWindowTest, CardReaderStartReportsOnTheLabel) {
+  {
+    MainWindow w;
+    EXPECT_EQ(w.form()->读卡标签->text(), "读卡器加载中....");
+    QTRY_COMPARE(w.form()->读卡标签->text(), QString("读卡器初始化失败"));
+    EXPECT_EQ(state().card_reader_handle, 0);
+  }
+  auto owned = std::make_unique<FakeReader>();
+  FakeReader* reader = owned.get();
+  set_card_reader_device(std::move(owned));
+  auto* w = new MainWindow;
+  w->show();
+  QTRY_COMPARE(w->form()->读卡标签->text(), QString("设备版本信息：MW-1.0"));
+  EXPECT_EQ(state().card_reader_handle, 42);
+  EXPECT_EQ(reader->beeps, 10);
+  // Closing closes the reader and the connection.
+  QPointer<MainWindow> closing(w);
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(reader->closed_handle, 42);
+  EXPECT_EQ(state().db_connection, nullptr);
+  EXPECT_EQ(state().main_image_list->size(), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closing.isNull());
+}
+
+TEST_F(MainWindowTest, ClosingWithAReaderThatNeverOpenedStillClosesTheConnection) {
+  auto* w = new MainWindow;
+  w->show();
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(state().db_connection, nullptr);
+}
+
+TEST_F(MainWindowTest, BalloonTipOnlyWhenHelpTipsAreOn) {
+  auto c = database->connect();
+  for (const char* help : {"否", "", "是"}) {
+    ASSERT_TRUE(c->run("update 设置 set 帮助提示=? where id=1", {help}));
+    MainWindow w;
+    w.show();
+    auto* balloon = w.findChild<QLabel*>("气球提示框1");
+    ASSERT_NE(balloon, nullptr);
+    const bool shown = balloon->isVisible() && balloon->text() == "亲！双击图标可以开台";
+    EXPECT_EQ(shown, QString(help) == "是") << help;
+    if (shown) EXPECT_EQ(balloon->pos(), QPoint(300, 400));
+  }
+}
+
+TEST_F(MainWindowTest, APageFormPutsAMainWindowListWhereItsPlaceholderStands) {
+  MainWindow w;
+  QGroupBox* goods = w.page_group(3);
+  auto* form = new QWidget;
+  auto* layout = new QHBoxLayout(form);
+  auto* left = new QWidget;
+  auto* placeholder = new QWidget;
+  layout->addWidget(left);
+  layout->addWidget(placeholder, 3);
+  goods->layout()->addWidget(form);
+  QTableView* list = w.form()->商品_列表框;
+  ASSERT_TRUE(place_widget(list, placeholder));
+  EXPECT_EQ(list->parentWidget(), form);
+  EXPECT_EQ(layout->indexOf(list), 1);
+  EXPECT_EQ(layout->stretch(1), 3);
+  EXPECT_EQ(w.findChildren<QTableView*>("商品_列表框").size(), 1);
+  EXPECT_EQ(list_model(list)->headers().size(), 14);  // its columns go with it
+  QWidget loose;
+  EXPECT_FALSE(place_widget(list, &loose));
+}
