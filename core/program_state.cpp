@@ -39,12 +39,16 @@ void free_statics() {
   instance().reset();
 }
 
-int program_entry(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QDir::setCurrent(QCoreApplication::applicationDirPath());
+void start_program(const QString& run_folder) {
+  QDir::setCurrent(run_folder.isEmpty() ? QCoreApplication::applicationDirPath() : run_folder);
   init_statics();
   std::atexit(free_statics);
   open_start_window();
+}
+
+int program_entry(int argc, char** argv) {
+  QApplication app(argc, argv);
+  start_program();
   const int rc = app.exec();
   free_statics();
   return rc;
