@@ -74,10 +74,11 @@ std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& n
   return std::nullopt;
 }
 
-db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, QString* error) {
+db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, bool unsettled_only, QString* error) {
   const bool ok = conn.run(
       "update 账单 set 流水=?,桌号=?,人次=?,老人=?,成人=?,儿童=?,押金=?,现金消费=?,操作员=?,交班状态='0',"
-      "餐具=?,酒水=?,成老童=?,自定义押金=?,锅底=? where 流水=?",
+      "餐具=?,酒水=?,成老童=?,自定义押金=?,锅底=? where 流水=?" +
+          QString(unsettled_only ? " and 结算='0'" : ""),
       {b.serial, b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.total, b.operator_name,
        b.tableware, b.goods, b.persons, b.custom_deposit, Money::from_text(b.hotpot).to_text(), b.serial});
   if (!ok) {
@@ -139,4 +140,16 @@ OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request
     return OpenTableResult::Failed;
   }
   return OpenTableResult::Opened;
+}
+
+bool refresh_order_settings(db::Connection& conn, SettingsRecord& settings) {
+  const auto r = conn.query("select 消费模式,押金,餐具,锅底,帮助提示 from 设置 where id=1");
+  if (!r || r->empty()) return false;
+  const db::Row& row = r->rows.front();
+  settings.消费模式 = row["消费模式"];
+  settings.押金 = row["押金"];
+  settings.餐具 = row["餐具"];
+  settings.锅底 = row["锅底"];
+  settings.帮助提示 = row["帮助提示"];
+  return true;
 }

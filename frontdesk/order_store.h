@@ -7,27 +7,12 @@
 #include <vector>
 
 #include "database/db.h"
+#include "settings_record.h"
+#include "table_panel.h"
 
 // What the order window reads and writes in the database, without widgets: the table as the
 // floor shows it, the bill of a serial, new bill serials, the rewrite of an open bill and the
 // opening of a table. Each write says what happened; the window shows it.
-
-// Table states as stored in 桌台.状态.
-inline const QString kTableFree = QStringLiteral("虚席以待");
-inline const QString kTableInUse = QStringLiteral("使用中");
-inline const QString kTableOvertime = QStringLiteral("超时了");
-inline const QString kTableReserved = QStringLiteral("预留中");
-inline const QString kTableDisabled = QStringLiteral("停用中");
-
-// One table as the floor showed it when it was clicked: the order window works on this snapshot.
-struct TablePanel {
-  QString id;         // 桌台.编号
-  QString name;       // 桌号
-  QString serial;     // 流水, empty for a table without an open bill
-  QString open_time;  // 时间
-  QString state;      // 状态
-  QString total;      // the bill's amounts added, two decimals ("0.00" without a bill)
-};
 
 // The table with its bill's total; nullopt (and *error) when the query failed or there is no
 // such table.
@@ -50,10 +35,15 @@ struct BillRowTexts {
       persons, custom_deposit, hotpot;
 };
 
-// Rewrites the open bill of the serial with the window's figures. Done when the bill row was
-// there, Refused when the serial has no bill yet (nothing to write), Failed with the server's
-// error.
-db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& bill, QString* error = nullptr);
+// Rewrites the open bill of the serial with the window's figures; with unsettled_only, only a
+// bill not settled yet. Done when the bill row was there, Refused when there is no such bill
+// (not opened yet, or settled meanwhile), Failed with the server's error.
+db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& bill, bool unsettled_only,
+                              QString* error = nullptr);
+
+// Re-reads the settings the order window depends on (consumption mode, deposit and tableware per
+// person, hot-pot setting, help hints) into the record; false, leaving it as it was, on failure.
+bool refresh_order_settings(db::Connection& conn, SettingsRecord& settings);
 
 // The states from which a table can be opened.
 QStringList openable_table_states();
