@@ -2,6 +2,7 @@
 
 #include "helpers.h"
 #include "money.h"
+#include "refresh_counter.h"
 
 namespace {
 
@@ -90,14 +91,6 @@ db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, bool 
 
 QStringList openable_table_states() { return {kTableFree, kTableReserved, kTableDisabled}; }
 
-bool raise_change_counter(db::Connection& conn) {
-  // The number at the start of the text, as typed figures are read, so strict mode never meets
-  // a text that is not a number.
-  const QString number =
-      "COALESCE(NULLIF(REGEXP_SUBSTR(刷新,'^[[:space:]]*[-+]{0,1}([0-9]+[.]{0,1}[0-9]*|[.][0-9]+)'),''),'0')";
-  return conn.run("update 刷新 set 刷新=IF(" + number + "+0>=99.9999999,1," + number + "+1) where id=1");
-}
-
 OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request, QString* error) {
   const auto key = table_key(request.table_id);
   if (!key) {
@@ -135,21 +128,9 @@ OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request
       {b.serial, b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.total, b.operator_name,
        format_local_time(2, request.now), b.tableware, b.goods, b.persons, b.custom_deposit, request.band,
        format_local_time(0, request.now), Money::from_text(b.hotpot).to_text()});
-  if (!inserted || !raise_change_counter(conn) || !transaction.commit()) {
+  if (!inserted || !bump_refresh_counter(conn) || !transaction.commit()) {
     set_error(error, conn.last_error());
     return OpenTableResult::Failed;
   }
   return OpenTableResult::Opened;
-}
-
-bool refresh_order_settings(db::Connection& conn, SettingsRecord& settings) {
-  const auto r = conn.query("select 消费模式,押金,餐具,锅底,帮助提示 from 设置 where id=1");
-  if (!r || r->empty()) return false;
-  const db::Row& row = r->rows.front();
-  settings.消费模式 = row["消费模式"];
-  settings.押金 = row["押金"];
-  settings.餐具 = row["餐具"];
-  settings.锅底 = row["锅底"];
-  settings.帮助提示 = row["帮助提示"];
-  return true;
 }

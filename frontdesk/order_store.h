@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "database/db.h"
-#include "settings_record.h"
 #include "table_panel.h"
 
 // What the order window reads and writes in the database, without widgets: the table as the
@@ -41,9 +40,6 @@ struct BillRowTexts {
 db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& bill, bool unsettled_only,
                               QString* error = nullptr);
 
-// Re-reads the settings the order window depends on (consumption mode, deposit and tableware per
-// person, hot-pot setting, help hints) into the record; false, leaving it as it was, on failure.
-bool refresh_order_settings(db::Connection& conn, SettingsRecord& settings);
 
 // The states from which a table can be opened.
 QStringList openable_table_states();
@@ -65,6 +61,3 @@ enum class OpenTableResult {
 // Claims the table (only from a state that offers opening), inserts the bill and raises the
 // change counter, all in one transaction: either everything is written or nothing is.
 OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request, QString* error = nullptr);
-
-// Raises the change counter by one in a single statement; 100 or more starts again at 1.
-bool raise_change_counter(db::Connection& conn);

@@ -14,6 +14,7 @@
 #include "kit/modal.h"
 #include "kit/skin.h"
 #include "message_window.h"
+#include "settings_store.h"
 #include "skin_picture.h"
 #include "ui_TableOrderWindow.h"
 
@@ -104,7 +105,8 @@ void TableOrderWindow::on_order_created() {
   ProgramState& s = state();
   FrontDeskState& fd = front_desk_state();
   // The mode may have been switched on another terminal since this one loaded its settings.
-  if (db::Connection* conn = connection()) refresh_order_settings(*conn, s.settings_row);
+  if (db::Connection* conn = connection())
+    if (std::optional<SettingsRecord> settings = read_settings_row(*conn)) s.settings_row = *settings;
 
   const QString skin = read_ini_value("皮肤", "皮肤", get_current_directory() + "/skin/change_skin/skin.ini");
   load_skin_picture(static_cast<int>(text_to_number(skin)));

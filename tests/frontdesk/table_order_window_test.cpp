@@ -351,3 +351,19 @@ TEST_F(OrderWindowTest, HelpHintsOnlyWhenSwitchedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OrderWindowTest, ABillSettledElsewhereIsNotOverwritten) {
+  table_in("使用中");
+  auto w = open_window();
+  auto other = database->connect();
+  ASSERT_TRUE(other->run("update 账单 set 结算='1',现金消费='170.00' where 流水=?", {kSerial}));
+  answers->expect_message("该账单已经结算或不存在，修改没有保存！");
+  w->form()->成人加按钮->click();
+  answers->verify();
+  EXPECT_EQ(bill("成人"), "2");
+  EXPECT_EQ(bill("现金消费"), "170.00");
+}
+
+}  // namespace
