@@ -153,7 +153,7 @@ TEST_F(OrderWindowTest, OpenBillIsShownAsStoredAndRewrittenAtOnce) {
   EXPECT_EQ(f->后结算_押金编辑框->text(), "150.00");
   EXPECT_EQ(f->后结算_成人价格标签->text(), "成人60元一位");  // the prices of the opening, not today's
   EXPECT_EQ(f->后结算_餐具价格标签->text(), "提示：消毒餐具每套2元  ");
-  EXPECT_TRUE(f->后结算_拼音编辑框->hasFocus() || QApplication::focusWidget() == nullptr);
+  EXPECT_EQ(w->focusWidget(), f->后结算_拼音编辑框);
 
   f->成人加按钮->click();
   EXPECT_EQ(bill("成人"), "3");
