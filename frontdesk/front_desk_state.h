@@ -7,6 +7,7 @@
 #include "kit/picture_group.h"
 #include "program_state.h"
 #include "receipt_printer.h"
+#include "table_panel.h"
 
 // The front desk's part of the program state: floor view, order window, checkout, second
 // consumption and change table.
@@ -14,6 +15,9 @@ struct FrontDeskState : SubsystemState {
   // Floor view and table administration.
   QString floor_area;
   QString selected_table_id;
+  // The clicked table as the state panel shows it; the order window and the windows it opens
+  // work on this snapshot, and leaving the order window writes the new total back into it.
+  TablePanel floor_panel;
   QString admin_table_id;
   QString admin_area;
   std::unique_ptr<PictureGroup> change_table_image_list = std::make_unique<PictureGroup>();

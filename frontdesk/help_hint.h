@@ -1,0 +1,9 @@
+#pragma once
+#include <QPoint>
+#include <QString>
+
+class QWidget;
+
+// A help balloon at an offset from the window's left and top edges, shown only while the
+// setting 帮助提示 is "是". True when it was shown.
+bool show_help_hint(QWidget* window, const QString& text, QPoint offset);

@@ -1,0 +1,136 @@
+#include "order_store.h"
+
+#include "helpers.h"
+#include "money.h"
+#include "refresh_counter.h"
+
+namespace {
+
+void set_error(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+// A key typed nowhere but still a text: only a whole number reaches the SQL as a key.
+std::optional<long long> table_key(const QString& id) {
+  bool ok = false;
+  long long n = id.trimmed().toLongLong(&ok);
+  return ok ? std::optional<long long>(n) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error) {
+  const auto key = table_key(table_id);
+  if (!key) {
+    set_error(error, "no such table: " + table_id);
+    return std::nullopt;
+  }
+  const auto table = conn.query("select * from `桌台` where 编号=?", {*key});
+  if (!table) {
+    set_error(error, conn.last_error());
+    return std::nullopt;
+  }
+  if (table->empty()) {
+    set_error(error, "no such table: " + table_id);
+    return std::nullopt;
+  }
+  const db::Row& row = table->rows.front();
+  TablePanel panel{QString::number(*key), row["桌号"], row["流水"], row["时间"], row["状态"], "0.00"};
+  if (panel.serial.isEmpty()) return panel;
+  const auto bill = read_bill(conn, panel.serial);
+  if (!bill) {
+    set_error(error, conn.last_error());
+    return std::nullopt;
+  }
+  if (!bill->empty()) {
+    const db::Row& b = bill->rows.front();
+    Money total;
+    for (const char* column : {"酒水", "押金", "餐具", "锅底", "成老童"}) total += Money::from_text(b[column]);
+    panel.total = total.to_text();
+  }
+  return panel;
+}
+
+std::optional<db::Result> read_bill(db::Connection& conn, const QString& serial) {
+  return conn.query("select * from 账单 where 流水=?", {serial});
+}
+
+std::optional<bool> bill_serial_taken(db::Connection& conn, const QString& serial) {
+  const auto r = conn.query(
+      "select (select count(*) from 账单 where 流水=?) + (select count(*) from 酒水账单 where 流水=?)"
+      " + (select count(*) from 二消表 where 自动编号=?) as n",
+      {serial, serial, serial});
+  if (!r) return std::nullopt;
+  return r->first("n").toLongLong() > 0;
+}
+
+std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now) {
+  // A busy second is rare; an hour of them means something else is wrong.
+  for (int step = 0; step < 3600; ++step) {
+    const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");
+    const auto taken = bill_serial_taken(conn, serial);
+    if (!taken) return std::nullopt;
+    if (!*taken) return serial;
+  }
+  return std::nullopt;
+}
+
+db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, bool unsettled_only, QString* error) {
+  const bool ok = conn.run(
+      "update 账单 set 流水=?,桌号=?,人次=?,老人=?,成人=?,儿童=?,押金=?,现金消费=?,操作员=?,交班状态='0',"
+      "餐具=?,酒水=?,成老童=?,自定义押金=?,锅底=? where 流水=?" +
+          QString(unsettled_only ? " and 结算='0'" : ""),
+      {b.serial, b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.total, b.operator_name,
+       b.tableware, b.goods, b.persons, b.custom_deposit, Money::from_text(b.hotpot).to_text(), b.serial});
+  if (!ok) {
+    set_error(error, conn.last_error());
+    return db::Outcome::Failed;
+  }
+  return conn.affected_rows() > 0 ? db::Outcome::Done : db::Outcome::Refused;
+}
+
+QStringList openable_table_states() { return {kTableFree, kTableReserved, kTableDisabled}; }
+
+OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request, QString* error) {
+  const auto key = table_key(request.table_id);
+  if (!key) {
+    set_error(error, "no such table: " + request.table_id);
+    return OpenTableResult::TableChanged;
+  }
+  const BillRowTexts& b = request.bill;
+  db::Transaction transaction(conn);
+  if (!transaction.ok()) {
+    set_error(error, conn.last_error());
+    return OpenTableResult::Failed;
+  }
+  const QStringList from = openable_table_states();
+  switch (conn.run_guarded("update 桌台 set 状态=?,流水=?,时间=? where 编号=? and 状态 in (?,?,?)",
+                           {kTableInUse, b.serial, format_local_time(1, request.now), *key, from[0], from[1],
+                            from[2]})) {
+    case db::Outcome::Done:
+      break;
+    case db::Outcome::Refused:
+      return OpenTableResult::TableChanged;
+    case db::Outcome::Failed:
+      set_error(error, conn.last_error());
+      return OpenTableResult::Failed;
+  }
+  // A locking read sees what other terminals committed, and holds the serial until we commit.
+  const auto existing = conn.query("select id from 账单 where 流水=? for update", {b.serial});
+  if (!existing) {
+    set_error(error, conn.last_error());
+    return OpenTableResult::Failed;
+  }
+  if (!existing->empty()) return OpenTableResult::SerialTaken;
+  const bool inserted = conn.run(
+      "insert into 账单 (流水,桌号,人次,老人,成人,儿童,押金,现金消费,操作员,交班状态,时间,餐具,酒水,成老童,"
+      "自定义押金,结算,时间段,详细时间,锅底) values (?,?,?,?,?,?,?,?,?,'0',?,?,?,?,?,'0',?,?,?)",
+      {b.serial, b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.total, b.operator_name,
+       format_local_time(2, request.now), b.tableware, b.goods, b.persons, b.custom_deposit, request.band,
+       format_local_time(0, request.now), Money::from_text(b.hotpot).to_text()});
+  if (!inserted || !bump_refresh_counter(conn) || !transaction.commit()) {
+    set_error(error, conn.last_error());
+    return OpenTableResult::Failed;
+  }
+  return OpenTableResult::Opened;
+}

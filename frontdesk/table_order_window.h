@@ -1,0 +1,88 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "bill_math.h"
+#include "database/db.h"
+#include "order_store.h"
+#include "table_panel.h"
+
+namespace Ui {
+class TableOrderWindow;
+}
+
+// Reads the table into the floor's snapshot (front_desk_state().floor_panel) and makes it the
+// selected table, as a click on its icon does. False (with a message) when it cannot be read.
+bool select_floor_table(const QString& table_id);
+
+// Opens the order window modally for the table of the floor's snapshot (a double-click on its
+// icon). Returns the window's result; nothing opens when the open bill cannot be read.
+int open_table_order_window(QWidget* parent = nullptr);
+
+// The order window of one table: the party, the deposit, the goods and hot-pot bases ordered,
+// the running bill, and the buttons that open, settle, clear, move, reserve or disable the table.
+// It works on the floor's snapshot of the table taken when the table was clicked.
+class TableOrderWindow : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TableOrderWindow(QWidget* parent = nullptr);
+  ~TableOrderWindow() override;
+
+  // False when the bill of an open table could not be read: then the window must not be used,
+  // or an empty figure would overwrite the bill.
+  bool ready() const { return ready_; }
+
+  void on_order_created();
+  void load_open_bill();
+  void load_potbase_list();
+  void load_goods_categories();
+  void fill_order_cart();
+  void fill_second_consumption();
+  // Fills 商品列表框 from a goods query (rows of 商品); a failed query leaves it empty.
+  void fill_order_goods(const std::optional<db::Result>& goods);
+  void recalc_order();
+
+  void on_order_elder_plus_clicked();
+  void on_order_adult_plus_clicked();
+  void on_order_child_plus_clicked();
+  void on_order_elder_minus_clicked();
+  void on_order_adult_minus_clicked();
+  void on_order_child_minus_clicked();
+  void on_order_deposit_toggled();
+  void on_order_deposit_changed();
+  void on_order_open_table_clicked();
+
+  // "js": a pay-first window whose table was open when it was loaded.
+  QString tag() const { return tag_; }
+  void set_tag(const QString& tag) { tag_ = tag; }
+  // The serial of the window's bill.
+  QString serial() const;
+  // The id of the goods category in row `row` (from 1) of 分类列表框, 0 when there is none.
+  long long category_id(int row) const;
+  // The help hints shown so far, in order.
+  const QStringList& hints() const { return hints_; }
+
+  Ui::TableOrderWindow* form() const { return ui.get(); }
+
+ private:
+  void set_up_lists();
+  void apply_mode_and_state();
+  void show_prices(const PriceTriple& prices, bool stored);
+  void hint(const QString& text, int dx, int dy);
+  void count_clicked(class QLineEdit* box, bool plus);
+  std::vector<BillLine> cart_lines() const;
+  BillRowTexts bill_row_texts() const;
+  void hand_total_to_floor_and_close();
+
+  std::unique_ptr<Ui::TableOrderWindow> ui;
+  TablePanel panel_;
+  QString tag_;
+  QStringList hints_;
+  std::vector<long long> category_ids_;
+  bool ready_ = true;
+};
