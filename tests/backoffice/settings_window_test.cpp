@@ -13,6 +13,9 @@
 #include "back_office_state.h"
 #include "kit/list_view.h"
 #include "kit/toolbar.h"
+#include "main_pages.h"
+#include "main_window.h"
+#include "ui_MainWindow.h"
 #include "program_fixture.h"
 #include "refresh_counter.h"
 #include "settings_store.h"
@@ -429,6 +432,46 @@ TEST_F(SettingsWindowTest, CategoriesAndBasesOnPagesFiveAndSix) {
   toolbar_button(ui->锅底_工具条, 2)->trigger();
   answers->verify();
   w->reject();
+}
+
+TEST_F(SettingsWindowTest, TheMainWindowFollowsASaveAndACategoryChange) {
+  clear_main_window_registrations();
+  int floor_redraws = 0, goods_list_loads = 0;
+  main_window_hooks().refill_floor = [&](MainWindow&) { ++floor_redraws; };
+  main_window_hooks().load_goods_lists = [&](MainWindow&) { ++goods_list_loads; };
+  ASSERT_TRUE(c().run("update 设置 set 循环时间='否', 其他价格='28-48-18' where id=1"));
+  auto* main = new MainWindow;
+  main->show();
+  EXPECT_EQ(main->form()->循环价格标签->text(), "当前时段价格：老人价格；28.00元  成人价格；48.00元  儿童价格；18.00元");
+  const int redraws_before = floor_redraws, loads_before = goods_list_loads;
+  answers->expect_dialog("SettingsWindow", [&](QDialog& d) {
+    auto& w = static_cast<SettingsWindow&>(d);
+    w.form()->设置_店名编辑框->setText("新店名");
+    w.form()->设置_正常成人编辑框->setText("52.5");
+    d.close();
+    return d.result();
+  });
+  open_settings_window("xtsz", main);
+  answers->verify();
+  EXPECT_EQ(main->form()->循环价格标签->text(), "当前时段价格：老人价格；28.00元  成人价格；52.50元  儿童价格；18.00元");
+  EXPECT_EQ(state().settings_row.店名, "新店名");
+  EXPECT_EQ(state().period_prices.adult, "52.5");
+  EXPECT_EQ(floor_redraws, redraws_before + 1);
+  EXPECT_EQ(goods_list_loads, loads_before);
+  answers->expect_dialog("SettingsWindow", [&](QDialog& d) {
+    auto& w = static_cast<SettingsWindow&>(d);
+    w.form()->大类_名称编辑框->setText("打");
+    answers->expect_message("添加成功");
+    toolbar_button(w.form()->分类_工具条, 1)->trigger();
+    d.close();
+    return d.result();
+  });
+  open_settings_window("fl", main);
+  answers->verify();
+  EXPECT_EQ(goods_list_loads, loads_before + 1);
+  main->close();
+  clear_main_window_registrations();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace
