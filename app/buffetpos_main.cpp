@@ -1,3 +1,7 @@
 #include "program_state.h"
+#include "settings/settings_window.h"
 
-int main(int argc, char** argv) { return program_entry(argc, argv); }
+int main(int argc, char** argv) {
+  register_settings_window();
+  return program_entry(argc, argv);
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+
+// The two small lookup tables of the settings window: category values (分类: goods units, goods
+// types, member types ...) and hot-pot bases (锅底: a name and a price).
+
+enum class LookupChange {
+  Done,
+  EmptyName,
+  EmptyClass,  // no class chosen for a category value
+  BadPrice,    // a base price that is not a non-negative amount
+  NameTaken,   // the name exists already (category values: in any class)
+  Failed,      // the server refused, or the row was gone
+};
+
+LookupChange add_category_value(db::Connection& connection, const QString& name, const QString& category_class);
+LookupChange modify_category_value(db::Connection& connection, std::int64_t id, const QString& name,
+                                   const QString& category_class);
+LookupChange delete_category_value(db::Connection& connection, std::int64_t id);
+
+LookupChange add_hotpot_base(db::Connection& connection, const QString& name, const QString& price);
+LookupChange modify_hotpot_base(db::Connection& connection, std::int64_t id, const QString& name, const QString& price);
+LookupChange delete_hotpot_base(db::Connection& connection, std::int64_t id);
+
+// Whether any table is in use or overtime; nullopt when the query failed.
+std::optional<bool> any_table_open(db::Connection& connection);

@@ -1,0 +1,151 @@
+// Pages 5 (category values) and 6 (hot-pot bases) of the settings window, and the
+// one-base-per-table switch of page 1.
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QToolBar>
+
+#include <functional>
+
+#include "helpers.h"
+#include "kit/list_view.h"
+#include "kit/toolbar.h"
+#include "lookup_values.h"
+#include "message_window.h"
+#include "program_state.h"
+#include "settings_window.h"
+#include "settings_window_hooks.h"
+#include "ui_SettingsWindow.h"
+
+namespace {
+
+void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
+
+// The id of the list's selected row; 0 when no row is selected.
+std::int64_t selected_id(QTableView* list) {
+  const int row = list_current_row(list);
+  return row > 0 ? list_cell(list, row, 1).toLongLong() : 0;
+}
+
+// What the add (1), modify (2) and delete (3) buttons of a lookup page say.
+struct LookupMessages {
+  QString empty_name;
+  QString name_taken;
+  QString no_row_to_modify;
+  QString no_row_to_delete;
+};
+
+// One button of a lookup page: checks the selection, writes, tells and refills on success.
+void act_on_lookup(int button, std::int64_t selected, const LookupMessages& m, QLineEdit* name_box,
+                   const std::function<LookupChange(int, std::int64_t)>& write, const std::function<void()>& refill) {
+  if (button < 1 || button > 3) return;
+  if (button == 2 && selected <= 0) return tell(m.no_row_to_modify, MessageInformation);
+  if (button == 3 && selected <= 0) return tell(m.no_row_to_delete, MessageInformation);
+  switch (write(button, selected)) {
+    case LookupChange::EmptyName: return tell(m.empty_name, MessageInformation);
+    case LookupChange::EmptyClass: return tell("请选择左侧要添加项目", MessageInformation);
+    case LookupChange::BadPrice: return tell("请填写价格", MessageInformation);
+    case LookupChange::NameTaken:
+      tell(m.name_taken, MessageError);
+      name_box->setFocus();
+      return;
+    case LookupChange::Done:
+      tell(button == 1 ? "添加成功" : button == 2 ? "修改成功" : "删除数据成功", MessageInformation);
+      return refill();
+    case LookupChange::Failed:
+      return tell(button == 1 ? "添加失败" : button == 2 ? "修改失败" : "抱歉，删除数据失败！", MessageError);
+  }
+}
+
+}  // namespace
+
+void SettingsWindow::load_class_toolbar() {
+  ui->分类工具条->clear();
+  const auto classes = state().db_connection ? state().db_connection->query("select * from 大类   ") : std::nullopt;
+  if (!classes) return;
+  const QString picture = get_current_directory() + "/skin/gonghutiao_skin/开卡.png";
+  for (const db::Row& row : classes->rows)
+    toolbar_add_button(ui->分类工具条, row["类"], picture, true)->setData(toolbar_button_count(ui->分类工具条) + 1);
+}
+
+void SettingsWindow::load_class_categories(int class_button) {
+  const QAction* button = toolbar_button(ui->分类工具条, class_button);
+  const QString category_class = button ? button->text() : QString();
+  toolbar_select(ui->分类工具条, class_button);
+  ui->大类_编辑框->setText(category_class);
+  fill_list_from_query(state().db_connection.get(), "select * from 分类 where 类型=?", {"id", "名称", "类型"},
+                       ui->设置_分类列表框, {category_class});
+}
+
+void SettingsWindow::on_settings_category_selected() {
+  const int row = list_current_row(ui->设置_分类列表框);
+  if (row <= 0) return;
+  ui->大类_编辑框->setText(list_cell(ui->设置_分类列表框, row, 3));
+  ui->大类_名称编辑框->setText(list_cell(ui->设置_分类列表框, row, 2));
+}
+
+void SettingsWindow::on_settings_category_toolbar_clicked(int button) {
+  toolbar_select(ui->分类_工具条, button);
+  db::Connection* c = state().db_connection.get();
+  const QString name = ui->大类_名称编辑框->text();
+  const QString category_class = ui->大类_编辑框->text();
+  const LookupMessages messages{"请添加分类名称", "该类型名称已经存在", "请选择要修改的分类", "请选择要删除的行"};
+  act_on_lookup(
+      button, selected_id(ui->设置_分类列表框), messages, ui->大类_名称编辑框,
+      [&](int b, std::int64_t id) {
+        if (!c) return LookupChange::Failed;
+        if (b == 1) return add_category_value(*c, name, category_class);
+        return b == 2 ? modify_category_value(*c, id, name, category_class) : delete_category_value(*c, id);
+      },
+      [&] {
+        fill_list_from_query(c, "select * from 分类 where 类型=?", {"id", "名称", "类型"}, ui->设置_分类列表框,
+                             {category_class});
+        ui->大类_名称编辑框->clear();
+        refresh_goods_type_and_unit_lists();
+      });
+}
+
+void SettingsWindow::fill_hotpot_list() {
+  ProgramState& s = state();
+  s.hotpot_field_names = QStringList{"id", "锅底", "价格"};
+  fill_list_from_query(s.db_connection.get(), "select * from 锅底", s.hotpot_field_names, ui->锅底_列表框);
+}
+
+void SettingsWindow::on_settings_potbase_selected() {
+  const int row = list_current_row(ui->锅底_列表框);
+  if (row <= 0) return;
+  ui->锅底_名称编辑框->setText(list_cell(ui->锅底_列表框, row, 2));
+  ui->锅底_价格编辑框->setText(list_cell(ui->锅底_列表框, row, 3));
+}
+
+void SettingsWindow::on_settings_potbase_toolbar_clicked(int button) {
+  toolbar_select(ui->锅底_工具条, button);
+  db::Connection* c = state().db_connection.get();
+  const QString name = ui->锅底_名称编辑框->text();
+  const QString price = ui->锅底_价格编辑框->text();
+  const LookupMessages messages{"请添加锅底名称", "该锅底名称已经存在", "请选择要修改的锅底行", "请选择要删除的锅底行"};
+  act_on_lookup(
+      button, selected_id(ui->锅底_列表框), messages, ui->锅底_名称编辑框,
+      [&](int b, std::int64_t id) {
+        if (!c) return LookupChange::Failed;
+        if (b == 1) return add_hotpot_base(*c, name, price);
+        return b == 2 ? modify_hotpot_base(*c, id, name, price) : delete_hotpot_base(*c, id);
+      },
+      [&] {
+        fill_hotpot_list();
+        ui->锅底_名称编辑框->clear();
+        ui->锅底_价格编辑框->clear();
+      });
+}
+
+void SettingsWindow::on_settings_potbase_mode_toggled() {
+  db::Connection* c = state().db_connection.get();
+  // When the floor cannot be read the switch is refused as well: it might be open.
+  const std::optional<bool> open = c ? any_table_open(*c) : std::nullopt;
+  if (!open || *open) {
+    tell("当前有开台状态，不可切换状态！", MessageError);
+    ui->设置锅底选择框->setChecked(!ui->设置锅底选择框->isChecked());
+    return;
+  }
+  ui->设置_锅底编辑框->setEnabled(ui->设置锅底选择框->isChecked());
+}

@@ -1,0 +1,142 @@
+// Page 7 of the settings window: accounts and their permissions.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "back_office_state.h"
+#include "helpers.h"
+#include "kit/list_view.h"
+#include "message_window.h"
+#include "program_state.h"
+#include "settings_window.h"
+#include "ui_SettingsWindow.h"
+#include "user_accounts.h"
+
+namespace {
+
+void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
+
+constexpr const char* kExtraArea = "extra_area";
+
+}  // namespace
+
+void SettingsWindow::fill_permission_items() {
+  QListWidget* items = ui->设置_权限列表框;
+  items->clear();
+  PictureGroup& pictures = *back_office_state().settings_image_list;
+  int n = 0;
+  for (const QString& caption : permission_captions()) {
+    const int picture = pictures.add_file(get_current_directory() + "/skin/anniu_skin/shezhi.png");
+    auto* item = new QListWidgetItem(QIcon(pictures.at(picture)), caption, items);
+    item->setData(Qt::UserRole, ++n);
+    // The check mark changes only through the item click, never by itself as well.
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setCheckState(Qt::Unchecked);
+  }
+  items->update();
+}
+
+void SettingsWindow::fill_user_list() {
+  fill_list_from_query(state().db_connection.get(), "select * from 登录 ", {"id", "姓名", "密码", "类型", "权限", "座限"},
+                       ui->设置_权限超级列表);
+}
+
+void SettingsWindow::load_settings_area_combo() {
+  QComboBox* areas = ui->设置_区组合框;
+  const auto rows = state().db_connection ? state().db_connection->query("select * from `桌台分类` ") : std::nullopt;
+  areas->clear();
+  if (!rows) return;
+  int n = 0;
+  for (const db::Row& row : rows->rows) areas->addItem(row["分类"], ++n);
+  areas->setCurrentIndex(0);
+}
+
+// Shows the account's area; one that is not among the floor areas is shown all the same, so a
+// modify keeps it instead of writing another area.
+void SettingsWindow::show_area(const QString& area) {
+  QComboBox* areas = ui->设置_区组合框;
+  for (int i = areas->count() - 1; i >= 0; --i)
+    if (areas->itemData(i, Qt::UserRole + 1).toBool()) areas->removeItem(i);
+  int found = areas->findText(area, Qt::MatchExactly);
+  if (found < 0) {
+    areas->addItem(area);
+    found = areas->count() - 1;
+    areas->setItemData(found, true, Qt::UserRole + 1);
+  }
+  areas->setCurrentIndex(found);
+}
+
+void SettingsWindow::on_settings_user_selected() {
+  QTableView* list = ui->设置_权限超级列表;
+  const int row = list_current_row(list);
+  if (row <= 0) return;
+  ui->设置_用户名编辑框->setText(list_cell(list, row, 2));
+  ui->设置_密码编辑框->setText(list_cell(list, row, 3));
+  show_area(list_cell(list, row, 6));
+  ui->设置_类型组合框->setCurrentText(list_cell(list, row, 4) == "超级管理员" ? "超级管理员" : "操作员");
+  const QList<bool> flags = permission_flags(list_cell(list, row, 5));
+  for (int n = 0; n < ui->设置_权限列表框->count(); ++n)
+    ui->设置_权限列表框->item(n)->setCheckState(n < flags.size() && flags[n] ? Qt::Checked : Qt::Unchecked);
+  ui->设置_权限列表框->update();
+}
+
+void SettingsWindow::on_settings_permission_selected(int item) {
+  QListWidgetItem* it = ui->设置_权限列表框->item(item - 1);
+  if (!it) return;
+  it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+QList<bool> SettingsWindow::checked_permissions() const {
+  QList<bool> granted;
+  for (int n = 0; n < ui->设置_权限列表框->count(); ++n)
+    granted << (ui->设置_权限列表框->item(n)->checkState() == Qt::Checked);
+  return granted;
+}
+
+void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
+  db::Connection* c = state().db_connection.get();
+  QTableView* list = ui->设置_权限超级列表;
+  const int row = list_current_row(list);
+  const std::int64_t id = row > 0 ? list_cell(list, row, 1).toLongLong() : 0;
+  const UserAccount account{ui->设置_用户名编辑框->text(), ui->设置_密码编辑框->text(),
+                            permission_text(checked_permissions()), ui->设置_类型组合框->currentText(),
+                            ui->设置_区组合框->currentText()};
+  const QString lock_out = "至少要保留一个有“系统设置”权限的帐号！";
+  AccountChange done = AccountChange::Failed;
+  if (button == 1) {
+    if (c) done = add_user_account(*c, account);
+    switch (done) {
+      case AccountChange::EmptyName: return tell("请输帐号", MessageError);
+      case AccountChange::NameTaken: return tell("该用户已存在，请重新输入！", MessageError);
+      case AccountChange::Done:
+        tell("添加成功！", MessageInformation);
+        return fill_user_list();
+      default: return tell("添加失败！", MessageError);
+    }
+  }
+  if (button == 2) {
+    if (id <= 0) return tell("请选择要修改的会员，稍后再试！", MessageError);
+    if (c) done = modify_user_account(*c, id, account);
+    switch (done) {
+      case AccountChange::EmptyName: return tell("请输帐号", MessageError);
+      case AccountChange::NameTaken: return tell("该用户已存在，请重新输入！", MessageError);
+      case AccountChange::LockOut: return tell(lock_out, MessageError);
+      case AccountChange::Done:
+        tell("修改成功！", MessageInformation);
+        return fill_user_list();
+      default: return tell("修改失败！", MessageError);
+    }
+  }
+  if (button == 3) {
+    if (id <= 0) return tell("请选择要删除的会员，稍后再试！", MessageError);
+    if (c) done = delete_user_account(*c, id);
+    switch (done) {
+      case AccountChange::LockOut: return tell(lock_out, MessageError);
+      case AccountChange::Done:
+        tell("删除完成！", MessageInformation);
+        return fill_user_list();
+      default: return tell("删除失败！", MessageError);
+    }
+  }
+}

@@ -1,0 +1,228 @@
+#include "settings_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QToolBar>
+
+#include "back_office_state.h"
+#include "helpers.h"
+#include "kit/list_view.h"
+#include "kit/modal.h"
+#include "kit/toolbar.h"
+#include "message_window.h"
+#include "program_state.h"
+#include "settings_page_tools.h"
+#include "settings_save.h"
+#include "settings_window_hooks.h"
+#include "skin_picture.h"
+#include "ui_SettingsWindow.h"
+
+namespace {
+
+constexpr int kPageCount = 9;
+constexpr int kWindowHeight = 450;
+
+QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(const QString& tag, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::SettingsWindow>()), tag_(tag) {
+  ui->setupUi(this);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  bind_handlers();
+  bind_printer_pages(*this);
+  bind_maintenance_page(*this);
+  bind_mail_and_prize_tools(*this);
+  on_settings_created();
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::bind_handlers() {
+  connect(ui->导航_工具条, &QToolBar::actionTriggered, this, [this](QAction* a) { show_settings_page(a->data().toInt()); });
+  connect(ui->滚动条EX1, &QScrollBar::valueChanged, this, &SettingsWindow::on_settings_scrolled);
+  connect(ui->设置_循环价格选择框, &QCheckBox::clicked, this, &SettingsWindow::on_settings_period_price_toggled);
+  connect(ui->设置锅底选择框, &QCheckBox::clicked, this, &SettingsWindow::on_settings_potbase_mode_toggled);
+  connect(ui->分类工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { load_class_categories(toolbar_position(ui->分类工具条, a)); });
+  connect(ui->设置_分类列表框, &QTableView::clicked, this, &SettingsWindow::on_settings_category_selected);
+  connect(ui->分类_工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_settings_category_toolbar_clicked(a->data().toInt()); });
+  connect(ui->锅底_列表框, &QTableView::clicked, this, &SettingsWindow::on_settings_potbase_selected);
+  connect(ui->锅底_工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_settings_potbase_toolbar_clicked(a->data().toInt()); });
+  connect(ui->设置_权限超级列表, &QTableView::clicked, this, &SettingsWindow::on_settings_user_selected);
+  connect(ui->设置_权限列表框, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { on_settings_permission_selected(ui->设置_权限列表框->row(item) + 1); });
+  connect(ui->设置_权限工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_settings_user_toolbar_clicked(a->data().toInt()); });
+}
+
+void SettingsWindow::on_settings_created() {
+  ProgramState& s = state();
+  apply_chosen_skin(ui->窗口EX1);
+  // The pages scroll within a window of a fixed height, as the navigation suggests.
+  layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  resize(width(), kWindowHeight);
+  back_office_state().settings_image_list->clear();
+  load_class_toolbar();
+  // The pages lie on top of each other in the base panel; the tab control only carried them.
+  auto* pages = new QGridLayout(ui->分组底);
+  pages->setContentsMargins(4, 4, 4, 4);
+  for (int n = 1; n <= kPageCount; ++n) {
+    QWidget* panel = findChild<QGroupBox*>("分组" + QString::number(n));
+    if (n > 1) panel->hide();
+    pages->addWidget(panel, 0, 0);
+  }
+  ui->选择夹1->hide();
+  const std::pair<const char*, const char*> buttons[] = {
+      {"添加", "skin/anniu_skin/tianjia.png"}, {"修改", "skin/anniu_skin/xiugai.png"}, {"删除", "skin/anniu_skin/shanchu.png"}};
+  for (QToolBar* bar : {ui->分类_工具条, ui->锅底_工具条, ui->设置_权限工具条}) {
+    int id = 0;
+    for (const auto& [caption, picture] : buttons) {
+      ++id;
+      const QString file = bar == ui->设置_权限工具条 && id == 1 ? "skin/anniu_skin/tianjiahuiyuan.png" : picture;
+      QAction* a = toolbar_add_button(bar, caption, run_file(file), bar != ui->设置_权限工具条);
+      a->setData(id);
+      if (QWidget* w = bar->widgetForAction(a)) w->setFixedWidth(80);
+    }
+  }
+  list_set_columns(ui->设置_分类列表框, std::vector<std::pair<QString, int>>{{"id", 0}, {"名称", 200}, {"类名", 80}});
+  list_set_columns(ui->设置_权限超级列表, std::vector<std::pair<QString, int>>{
+                                               {"id", 30}, {"用户名", 60}, {"密码", 0}, {"类型", 80}, {"权限", 0}, {"座位权限", 0}});
+  show_settings_values();
+  for (int i = 1; i <= ui->选择夹1->count(); ++i)
+    toolbar_add_button(ui->导航_工具条, ui->选择夹1->tabText(i - 1), run_file("skin/anniu_skin/shezhi.png"), true)
+        ->setData(i);
+  s.hotpot_field_names = QStringList{"id", "锅底名称", "锅底价格"};
+  list_add_columns(ui->锅底_列表框, s.hotpot_field_names);
+  list_set_column_width(ui->锅底_列表框, 2, 200);
+  list_set_column_width(ui->锅底_列表框, 3, 200);
+  const std::pair<const char*, int> tags[] = {{"fl", 5}, {"gd", 6}, {"jfdh", 7}, {"xtsz", 1}};
+  int first = 1;
+  for (const auto& [name, page] : tags)
+    if (tag_ == name) first = page;
+  show_settings_page(first);
+  ui->设置_类型组合框->clear();
+  ui->设置_类型组合框->addItem("超级管理员", 1);
+  ui->设置_类型组合框->addItem("操作员", 2);
+  ui->设置_类型组合框->setCurrentIndex(1);
+  load_settings_area_combo();
+}
+
+void SettingsWindow::show_settings_page(int page) {
+  if (page < 1 || page > kPageCount) return;
+  toolbar_select(ui->导航_工具条, page);
+  for (int n = 1; n <= kPageCount; ++n)
+    if (n != page) findChild<QGroupBox*>("分组" + QString::number(n))->hide();
+  findChild<QGroupBox*>("分组" + QString::number(page))->show();
+  shown_page_ = page;
+  {
+    // Moving the bar here is not the user's scrolling.
+    const QSignalBlocker quiet(ui->滚动条EX1);
+    ui->滚动条EX1->setValue((page - 1) * 10);
+  }
+  switch (page) {
+    case 3: load_printer_page(*this); break;
+    case 4: load_template_page(*this); break;
+    case 5:
+      ui->大类_编辑框->setEnabled(false);
+      load_class_categories(1);
+      break;
+    case 6: fill_hotpot_list(); break;
+    case 7:
+      fill_permission_items();
+      fill_user_list();
+      break;
+    case 8: load_maintenance_page(*this); break;
+    default: break;
+  }
+}
+
+void SettingsWindow::on_settings_scrolled() {
+  const int position = ui->滚动条EX1->value();
+  if (position % 10 == 0 && position >= 0 && position <= 80) show_settings_page(position / 10 + 1);
+}
+
+void SettingsWindow::reject() {
+  if (!closed_ && !on_settings_closing()) return;
+  closed_ = true;
+  QDialog::reject();
+}
+
+bool SettingsWindow::on_settings_closing() {
+  if (!save_settings()) return false;
+  back_office_state().settings_image_list->clear();
+  return true;
+}
+
+void SettingsWindow::set_form_texts(const SettingsFormTexts& texts) {
+  for (auto it = texts.begin(); it != texts.end(); ++it) {
+    if (auto* edit = findChild<QLineEdit*>(it.key())) edit->setText(it.value());
+    else if (auto* box = findChild<QCheckBox*>(it.key())) box->setChecked(it.value() == "是");
+    else if (auto* text = findChild<QPlainTextEdit*>(it.key())) text->setPlainText(template_for_edit(it.value()));
+  }
+}
+
+SettingsFormTexts SettingsWindow::read_settings_form() const {
+  SettingsFormTexts form;
+  for (const QLineEdit* edit : findChildren<QLineEdit*>()) form[edit->objectName()] = edit->text();
+  for (const QCheckBox* box : findChildren<QCheckBox*>()) form[box->objectName()] = box->isChecked() ? "是" : "否";
+  for (const QPlainTextEdit* text : findChildren<QPlainTextEdit*>())
+    form[text->objectName()] = template_for_storage(text->toPlainText());
+  return form;
+}
+
+void SettingsWindow::show_settings_values() {
+  const ShownSettings shown = shown_settings_values(state().settings_row);
+  set_form_texts(shown.texts);
+  for (const QString& box : period_price_boxes()) findChild<QLineEdit*>(box)->setEnabled(shown.period_boxes_enabled);
+  if (shown.hotpot_fee_enabled) ui->设置_锅底编辑框->setEnabled(*shown.hotpot_fee_enabled);
+}
+
+void SettingsWindow::on_settings_period_price_toggled() {
+  const bool on = ui->设置_循环价格选择框->isChecked();
+  for (const QString& box : period_price_boxes()) findChild<QLineEdit*>(box)->setEnabled(on);
+}
+
+void SettingsWindow::show_page_of(QWidget* control) {
+  for (int n = 1; n <= kPageCount; ++n)
+    if (findChild<QGroupBox*>("分组" + QString::number(n))->isAncestorOf(control)) show_settings_page(n);
+}
+
+bool SettingsWindow::save_settings() {
+  ProgramState& s = state();
+  const SettingsFormTexts form = read_settings_form();
+  db::Connection* c = s.db_connection.get();
+  const ColumnLimits limits = c ? read_settings_column_limits(*c) : ColumnLimits();
+  if (const auto refusal = check_settings_values(form, limits)) {
+    show_message(refusal->message, MessageError, s.skin_picture);
+    if (QWidget* control = findChild<QWidget*>(refusal->control)) {
+      show_page_of(control);
+      // A band box is disabled while bands are off; the user must still be able to mend it.
+      control->setEnabled(true);
+      control->setFocus();
+    }
+    return false;
+  }
+  const SettingsSaveResult result = c ? save_settings_row(*c, compose_settings_values(form)) : SettingsSaveResult();
+  if (!result.saved) {
+    show_message("修改失败", MessageError, s.skin_picture);
+    return true;
+  }
+  apply_saved_settings();
+  if (result.hotpot_switch_kept) show_message("当前有开台状态，不可切换状态！", MessageError, s.skin_picture);
+  return true;
+}
+
+void register_settings_window() {
+  register_settings_window_opener([](const QString& tag, QWidget* parent) {
+    SettingsWindow window(tag, parent);
+    open_modal(window);
+  });
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace db {
+class Connection;
+}
+
+// The captions of the nine permission flags, in the order of 登录.权限.
+const QStringList& permission_captions();
+
+// "1|" for a granted flag and "0|" for another, nine fields in all.
+QString permission_text(const QList<bool>& granted);
+// The nine flags of a stored text; a missing field is not granted.
+QList<bool> permission_flags(const QString& text);
+
+// A row of 登录 as the page edits it. The password stays plain text: the login and the other
+// terminals compare it as stored.
+struct UserAccount {
+  QString name;
+  QString password;
+  QString permissions;
+  QString role;
+  QString area;
+};
+
+enum class AccountChange {
+  Done,
+  EmptyName,   // no name typed
+  NameTaken,   // another account has this name (letter case aside)
+  LockOut,     // no account could open the settings window any more
+  Failed,      // the server refused, or the account was gone
+};
+
+// Each write checks in one transaction, against the rows as they are then.
+AccountChange add_user_account(db::Connection& connection, const UserAccount& account);
+AccountChange modify_user_account(db::Connection& connection, std::int64_t id, const UserAccount& account);
+AccountChange delete_user_account(db::Connection& connection, std::int64_t id);
