@@ -1,16 +1,9 @@
 #include "checkout_collect.h"
 
 #include "helpers.h"
+#include "refresh_counter.h"
 
 namespace {
-
-// Raises the change counter of every terminal (1 .. 100, then 1 again) in one statement.
-// TODO(lead): core's bump_refresh_counter(connection) replaces this once it is on main.
-bool bump_change_counter(db::Connection& conn) {
-  const QString number =
-      "COALESCE(NULLIF(REGEXP_SUBSTR(刷新,'^[[:space:]]*[-+]{0,1}([0-9]+[.]{0,1}[0-9]*|[.][0-9]+)'),''),'0')";
-  return conn.run("update 刷新 set 刷新=IF(" + number + "+0>=99.9999999,1," + number + "+1) where id=1");
-}
 
 CollectResult refused(const QString& why) { return {db::Outcome::Refused, why}; }
 CollectResult failed(const db::Connection& conn) { return {db::Outcome::Failed, conn.last_error()}; }
@@ -101,7 +94,7 @@ CollectResult collect_checkout(db::Connection& conn, ConsumptionMode mode, const
         {pay.charged.to_text(), member});
     if (o != db::Outcome::Done) return from(o, conn, kMemberGone);
   }
-  if (!bump_change_counter(conn)) return failed(conn);
+  if (!bump_refresh_counter(conn)) return failed(conn);
   if (!transaction.commit()) return failed(conn);
   return {db::Outcome::Done, {}};
 }
