@@ -8,8 +8,6 @@
 #include "card_reader_calls.h"
 #include "front_desk_state.h"
 #include "helpers.h"
-#include "ini_file.h"
-#include "kit/skin.h"
 #include "message_window.h"
 #include "program_state.h"
 #include "receipt/receipt_print.h"
@@ -60,10 +58,7 @@ CheckoutWindow::CheckoutWindow(const CheckoutBill& bill, QWidget* parent)
 CheckoutWindow::~CheckoutWindow() = default;
 
 void CheckoutWindow::on_checkout_created() {
-  ProgramState& s = state();
-  const QString skin = read_ini_value("皮肤", "皮肤", get_current_directory() + "/skin/change_skin/skin.ini");
-  load_skin_picture(static_cast<int>(text_to_number(skin)));
-  apply_skin(ui->窗口EX1, s.skin_picture);
+  apply_chosen_skin(ui->窗口EX1);
   ui->标签EX5->setText("【 " + bill_.labels.table_name + " 】");
   ui->结算_金额编辑框->setFocus();
 
