@@ -8,6 +8,7 @@
 #include "card_reader_calls.h"
 #include "front_desk_state.h"
 #include "helpers.h"
+#include "kit/modal.h"
 #include "message_window.h"
 #include "program_state.h"
 #include "receipt/receipt_print.h"
@@ -259,4 +260,10 @@ void CheckoutWindow::keyReleaseEvent(QKeyEvent* event) {
   if (enter && !enter_down_) return;
   enter_down_ = false;
   on_checkout_key(event->key());
+}
+
+bool open_checkout_window(const CheckoutBill& bill, QWidget* order_window) {
+  CheckoutWindow window(bill, order_window);
+  open_modal(window);
+  return window.collected();
 }

@@ -61,3 +61,7 @@ class CheckoutWindow : public QDialog {
   bool collected_ = false;
   bool enter_down_ = false;  // an Enter press reached this window; its release may collect
 };
+
+// Opens the checkout modally over the order window. True when the bill was collected: the
+// order window then closes, and when paying first it is marked as paid ("js") before.
+bool open_checkout_window(const CheckoutBill& bill, QWidget* order_window);

@@ -256,3 +256,21 @@ TEST_F(CheckoutWindowTest, PayingFirstChargesTheWholeTotalAndClaimsTheFreeTable)
   EXPECT_EQ(value("select 流水 from 桌台"), kSerial);
   EXPECT_EQ(printer->pages().size(), 2);
 }
+
+TEST_F(CheckoutWindowTest, OpenedModallyOverTheOrderWindowItTellsWhetherItCollected) {
+  QDialog order_window;
+  answers->expect_dialog("CheckoutWindow", [](QDialog& d) { return d.close() ? QDialog::Rejected : -1; });
+  EXPECT_FALSE(open_checkout_window(bill(), &order_window));
+  EXPECT_EQ(value("select 结算 from 账单"), "0") << "closing the checkout writes nothing";
+
+  answers->expect_dialog("CheckoutWindow", [this, &order_window](QDialog& d) {
+    auto& w = static_cast<CheckoutWindow&>(d);
+    EXPECT_EQ(w.parentWidget(), &order_window);
+    w.form()->结算_金额编辑框->setText("138");
+    answers->expect_message("操作成功!实收:138  应收:138.00  找零:0");
+    w.on_checkout_collect_clicked();
+    return w.result();
+  });
+  EXPECT_TRUE(open_checkout_window(bill(), &order_window));
+  answers->verify();
+}
