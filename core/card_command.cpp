@@ -9,7 +9,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: card [--run-folder DIR] put [NUMBER] | show | remove\n"
+    "usage: rfcard [--run-folder DIR] put [NUMBER] | show | remove\n"
     "  put     lays a card on the simulated reader (blank, or issued with NUMBER)\n"
     "  show    prints the card number on the reader\n"
     "  remove  takes the card away\n";

@@ -4,7 +4,7 @@
 #include "card_reader.h"
 
 // A reader for shops without RF hardware and for tests: the card lying on it is the file
-// card.bin (64 blocks of 16 bytes) in a folder; no file means no card. The command `card`
+// card.bin (64 blocks of 16 bytes) in a folder; no file means no card. The command `rfcard`
 // puts, shows and removes that file.
 class SimulatedCardReader : public CardReader {
  public:

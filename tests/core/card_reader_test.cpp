@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextStream>
@@ -223,4 +224,23 @@ TEST_F(CardReaderTest, CardCommandPutsShowsAndRemovesTheSimulatedCard) {
   EXPECT_EQ(read_card_number(handle, kCardIssueBlock, &issued), kCardDone);
   EXPECT_EQ(number, "会员7");
   EXPECT_EQ(issued, "会员7");
+}
+
+TEST_F(CardReaderTest, TheInstalledCommandWorksBesideTheProgramInItsRunFolder) {
+  // The command finds the card folder next to itself, as in a shop's run folder.
+  const QString command = folder->file("rfcard");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(BUFFETPOS_RUN_DIR) + "/rfcard", command));
+  const auto run = [&](const QStringList& args) {
+    QProcess p;
+    p.start(command, args);
+    EXPECT_TRUE(p.waitForFinished(10000));
+    return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
+  };
+  EXPECT_EQ(run({"put", "8800123"}).first, 0);
+  EXPECT_EQ(run({"show"}), std::make_pair(0, QString("card number: 8800123\n")));
+  QString number;
+  EXPECT_EQ(read_card_number(open_card_reader(), kCardNumberBlock, &number), kCardDone);
+  EXPECT_EQ(number, "8800123");
+  EXPECT_EQ(run({"remove"}).first, 0);
+  EXPECT_EQ(run({"show"}).first, 3);
 }
