@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QLabel>
 
-#include "card_reader_start.h"
+#include "card_reader_calls.h"
 #include "database/schema_upgrade.h"
 #include "helpers.h"
 #include "ini_file.h"
@@ -148,29 +148,13 @@ void MainWindow::show_balloon_tip(const QString& text, const QPoint& at) {
 }
 
 void MainWindow::start_card_reader() {
-  ProgramState& s = state();
-  s.card_reader_lock.lock = create_lock();
-  const Lock lock = s.card_reader_lock.lock;
-  // The worker hands everything back to the window thread; the window may be gone by then.
-  const QPointer<MainWindow> window(this);
+  // The worker hands everything back to the window thread, and only while this window lives.
   CardReaderStartReport report;
-  report.opened = [window](int handle) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [window, handle] {
-          if (window && state_exists()) state().card_reader_handle = handle;
-        },
-        Qt::QueuedConnection);
+  report.opened = [](int handle) {
+    if (state_exists()) state().card_reader_handle = handle;
   };
-  report.show = [window](const QString& text) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [window, text] {
-          if (window) window->ui->读卡标签->setText(text);
-        },
-        Qt::QueuedConnection);
-  };
-  start_thread([lock, report](int) { init_card_reader(lock, report); }, 0);
+  report.show = [this](const QString& text) { ui->读卡标签->setText(text); };
+  start_card_reader_worker(this, report);
 }
 
 void MainWindow::layout_main_pages() {
@@ -310,7 +294,7 @@ void MainWindow::on_main_closing() {
   if (!state_exists()) return;
   ProgramState& s = state();
   s.main_image_list->clear();
-  card_reader_device().close(s.card_reader_handle);
+  close_card_reader(s.card_reader_handle);
   s.db_connection.reset();
 }
 

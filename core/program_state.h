@@ -11,6 +11,8 @@
 #include "locks.h"
 #include "settings_record.h"
 
+class CardReader;
+
 // The part of the program state that belongs to a higher layer (front desk, back office).
 // Core keeps it without knowing its fields, so a change there does not rebuild core.
 struct SubsystemState {
@@ -67,6 +69,7 @@ struct ProgramState {
   // Workers.
   LockSlot card_reader_lock;
   int card_reader_handle = 0;
+  std::shared_ptr<CardReader> card_reader;  // null until first used (card_reader_calls.h)
   LockSlot trim_lock;
   LockSlot mail_lock;
 

@@ -14,7 +14,8 @@
 
 #include <atomic>
 
-#include "card_reader_start.h"
+#include "card_reader_calls.h"
+#include "memory_card_reader.h"
 #include "ini_file.h"
 #include "kit/list_view.h"
 #include "kit/place_widget.h"
@@ -40,7 +41,6 @@ class MainWindowTest : public ProgramTest {
   }
   void TearDown() override {
     set_program_clock({});
-    set_card_reader_device(nullptr);
     clear_main_window_registrations();
     // The card-reader worker's reports arrive as posted events.
     QCoreApplication::processEvents();
@@ -361,36 +361,28 @@ TEST_F(MainWindowTest, TickCountsMinutesAtSecondTenAndStartsOneTrimAfterSixty) {
   EXPECT_EQ(trims, 1);
 }
 
-namespace {
-struct FakeReader : CardReaderDevice {
-  std::atomic<int> beeps{0};
-  std::atomic<int> closed_handle{-1};
-  int open() override { return 42; }
-  QString version(int handle) override { return handle == 42 ? "MW-1.0" : ""; }
-  void beep(int, int milliseconds) override { beeps += milliseconds; }
-  void close(int handle) override { closed_handle = handle; }
-};
-}  // namespace
-
 TEST_F(MainWindowTest, CardReaderStartReportsOnTheLabel) {
+  auto silent = std::make_shared<MemoryCardReader>();
+  silent->set_version("");
+  set_card_reader(silent);
   {
     MainWindow w;
     EXPECT_EQ(w.form()->读卡标签->text(), "读卡器加载中....");
     QTRY_COMPARE(w.form()->读卡标签->text(), QString("读卡器初始化失败"));
-    EXPECT_EQ(state().card_reader_handle, 0);
+    EXPECT_TRUE(silent->beeps().isEmpty());
   }
-  auto owned = std::make_unique<FakeReader>();
-  FakeReader* reader = owned.get();
-  set_card_reader_device(std::move(owned));
+  auto reader = std::make_shared<MemoryCardReader>();
+  reader->set_version("MW-1.0");
+  set_card_reader(reader);
   auto* w = new MainWindow;
   w->show();
   QTRY_COMPARE(w->form()->读卡标签->text(), QString("设备版本信息：MW-1.0"));
-  EXPECT_EQ(state().card_reader_handle, 42);
-  EXPECT_EQ(reader->beeps, 10);
+  EXPECT_EQ(state().card_reader_handle, MemoryCardReader::kHandle);
+  EXPECT_EQ(reader->beeps(), QList<int>({10}));
   // Closing closes the reader and the connection.
   QPointer<MainWindow> closing(w);
   EXPECT_TRUE(w->close());
-  EXPECT_EQ(reader->closed_handle, 42);
+  EXPECT_EQ(reader->close_count(), 1);
   EXPECT_EQ(state().db_connection, nullptr);
   EXPECT_EQ(state().main_image_list->size(), 0);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,0 +1,10 @@
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "card_command.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTextStream out(stdout);
+  return run_card_command(app.arguments().mid(1), QCoreApplication::applicationDirPath(), out);
+}
