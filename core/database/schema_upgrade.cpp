@@ -33,65 +33,78 @@ QString connect_and_upgrade_db() {
 namespace {
 // The upgrade tries each change and expects "already there" for everything done before; any
 // other failure is collected and reported, never taken for "already there".
-bool run_expecting(db::Connection* conn, const QString& sql, unsigned expected_error, QStringList* errors) {
+bool run_expecting(db::Connection* conn, const QString& sql, unsigned expected_error, UpgradeLog* log) {
   if (conn->run(sql)) return true;
-  if (conn->last_errno() != expected_error && errors) errors->append(conn->last_error());
+  if (conn->last_errno() != expected_error && log) log->errors.append(conn->last_error());
   return false;
 }
 }  // namespace
 
 bool add_column_if_missing(db::Connection* conn, const QString& table, const QString& column, const QString& type,
-                           int length, QStringList* errors) {
+                           int length, UpgradeLog* log) {
   if (!conn) return false;
+  // A failing ALTER costs the server about as much as a successful one: skip what is known.
+  if (log && log->existing.contains(table + "." + column)) return false;
   constexpr unsigned kDuplicateColumn = 1060;
   return run_expecting(
       conn, "alter table " + table + " add (" + column + " " + type + "(" + QString::number(length) + "));",
-      kDuplicateColumn, errors);
+      kDuplicateColumn, log);
 }
 
-bool create_table_with_id(db::Connection* conn, const QString& table, QStringList* errors) {
+bool create_table_with_id(db::Connection* conn, const QString& table, UpgradeLog* log) {
   if (!conn) return false;
+  if (log && log->existing.contains(table)) return false;
   constexpr unsigned kTableExists = 1050;
   return run_expecting(conn,
                        "CREATE TABLE `" + table +
                            "` (`id` bigint( 20 ) NOT NULL AUTO_INCREMENT  , PRIMARY KEY ( `id` )) ENGINE = InnoDB;",
-                       kTableExists, errors);
+                       kTableExists, log);
 }
 
 QString upgrade_schema(db::Connection* conn) {
   if (!conn) return {};
-  QStringList errors;
+  UpgradeLog log;
+  // What is there already; when this cannot be read, every change is simply tried.
+  if (auto columns = conn->query_texts(
+          "select table_name, column_name from information_schema.columns where table_schema=database()", {},
+          {"table_name", "column_name"})) {
+    for (const QStringList& c : *columns) {
+      log.existing.insert(c[0]);
+      log.existing.insert(c[0] + "." + c[1]);
+    }
+  }
+  QStringList& errors = log.errors;
   // Writes that must succeed once their column or table is new.
   auto must = [&](const QString& sql, const db::Values& values = {}) {
     if (!conn->run(sql, values)) errors.append(conn->last_error());
   };
   // The tables created here take the database's charset (gbk), like the shipped ones.
-  add_column_if_missing(conn, "设置", "无限库存", "varchar", 50, &errors);
-  add_column_if_missing(conn, "酒水账单", "锅底编号", "int", 11, &errors);
-  if (add_column_if_missing(conn, "设置", "二消模板", "text", 0, &errors))
+  add_column_if_missing(conn, "设置", "无限库存", "varchar", 50, &log);
+  add_column_if_missing(conn, "酒水账单", "锅底编号", "int", 11, &log);
+  if (add_column_if_missing(conn, "设置", "二消模板", "text", 0, &log))
     must("update 设置 set `二消模板`=? where id=1", {default_second_consumption_template()});
-  if (create_table_with_id(conn, "二消表", &errors)) {
-    add_column_if_missing(conn, "二消表", "名称", "varchar", 50, &errors);
-    add_column_if_missing(conn, "二消表", "数量", "varchar", 50, &errors);
-    add_column_if_missing(conn, "二消表", "单价", "varchar", 50, &errors);
-    add_column_if_missing(conn, "二消表", "编号", "int", 11, &errors);
-    add_column_if_missing(conn, "二消表", "自动编号", "varchar", 50, &errors);
-    add_column_if_missing(conn, "二消表", "时间", "varchar", 50, &errors);
-    add_column_if_missing(conn, "二消表", "锅底编号", "int", 50, &errors);
+  if (create_table_with_id(conn, "二消表", &log)) {
+    add_column_if_missing(conn, "二消表", "名称", "varchar", 50, &log);
+    add_column_if_missing(conn, "二消表", "数量", "varchar", 50, &log);
+    add_column_if_missing(conn, "二消表", "单价", "varchar", 50, &log);
+    add_column_if_missing(conn, "二消表", "编号", "int", 11, &log);
+    add_column_if_missing(conn, "二消表", "自动编号", "varchar", 50, &log);
+    add_column_if_missing(conn, "二消表", "时间", "varchar", 50, &log);
+    add_column_if_missing(conn, "二消表", "锅底编号", "int", 50, &log);
   }
-  if (add_column_if_missing(conn, "设置", "锅底", "varchar", 50, &errors))
+  if (add_column_if_missing(conn, "设置", "锅底", "varchar", 50, &log))
     must("update 设置 set `锅底`='10|是' where id=1");
-  add_column_if_missing(conn, "账单", "锅底", "decimal", 50, &errors);
-  add_column_if_missing(conn, "设置", "新版提示", "varchar", 50, &errors);
-  add_column_if_missing(conn, "账单", "备注", "text", 0, &errors);
-  add_column_if_missing(conn, "账单", "清台备注", "text", 0, &errors);
-  if (create_table_with_id(conn, "2014", &errors)) {
+  add_column_if_missing(conn, "账单", "锅底", "decimal", 50, &log);
+  add_column_if_missing(conn, "设置", "新版提示", "varchar", 50, &log);
+  add_column_if_missing(conn, "账单", "备注", "text", 0, &log);
+  add_column_if_missing(conn, "账单", "清台备注", "text", 0, &log);
+  if (create_table_with_id(conn, "2014", &log)) {
     must("insert into 大类 (类) values ('会员类型')");
     for (const char* type : {"免费会员", "普通会员", "高级会员", "VIP会员", "黄金会员"})
       must("insert into 分类 (名称,类型) values (?,'会员类型')", {type});
-    add_column_if_missing(conn, "会员", "会员类型", "varchar", 50, &errors);
+    add_column_if_missing(conn, "会员", "会员类型", "varchar", 50, &log);
   }
-  if (add_column_if_missing(conn, "设置", "抽奖", "text", 0, &errors))
+  if (add_column_if_missing(conn, "设置", "抽奖", "text", 0, &log))
     must("update 设置 set `抽奖`='1,2|-1|2,3,4' where id=1");
   errors.removeDuplicates();
   return errors.join("\n");

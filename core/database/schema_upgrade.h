@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,11 +18,17 @@ QString connect_and_upgrade_db();
 QString upgrade_schema(db::Connection* conn);
 
 // True when the column was added now (the ALTER fails when it already exists).
-// Failures other than "already there" are appended to *errors.
+// What one run of the upgrade knows: the tables and "table.column"s already there (empty when
+// unknown) and the failures other than "already there".
+struct UpgradeLog {
+  QSet<QString> existing;
+  QStringList errors;
+};
+
 bool add_column_if_missing(db::Connection* conn, const QString& table, const QString& column, const QString& type,
-                           int length, QStringList* errors = nullptr);
+                           int length, UpgradeLog* log = nullptr);
 // True when the table was created now.
-bool create_table_with_id(db::Connection* conn, const QString& table, QStringList* errors = nullptr);
+bool create_table_with_id(db::Connection* conn, const QString& table, UpgradeLog* log = nullptr);
 
 // Runs one statement on the shared connection; false when there is none or it failed.
 bool execute_sql(const QString& sql);

@@ -162,3 +162,12 @@ TEST_F(Connecting, FillListTakesColumnsInTheGivenOrderWithNullsEmpty) {
   EXPECT_EQ(fill_list_from_query(&c, "select * from 没有", {"x"}, &list), 0);
   EXPECT_EQ(list_row_count(&list), 0);
 }
+
+TEST_F(SchemaUpgrade, FailuresOtherThanAlreadyThereAreReported) {
+  connectProgram();
+  EXPECT_EQ(upgrade_schema(state().db_connection.get()), "") << "an up-to-date database upgrades quietly";
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("drop table 酒水账单"));
+  const QString errors = upgrade_schema(state().db_connection.get());
+  EXPECT_TRUE(errors.contains("酒水账单")) << errors;
+}
