@@ -45,11 +45,13 @@ LoginWindow::~LoginWindow() { on_login_destroyed(); }
 
 void LoginWindow::on_login_created() {
   ProgramState& s = state();
-  connect_and_upgrade_db();
+  const QString upgrade_errors = connect_and_upgrade_db();
   apply_chosen_skin(ui->窗口EX1);
   show_picture_file(ui->底图画板, runFile("skin/logo_skin/bj6.png"));
   s.login_image_list->clear();
   wait_for_database_or_install();  // ends the program when no database can be had
+  // The program still runs on a partly upgraded database, but the operator must know.
+  if (!upgrade_errors.isEmpty()) show_message("数据库升级失败：\n" + upgrade_errors, MessageError, s.skin_picture);
 
   s.saved_accounts = read_ini_section_names(runFile("Configuration.ex"));
   {
