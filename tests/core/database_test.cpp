@@ -9,11 +9,6 @@
 
 namespace {
 
-QString one(db::Connection& c, const QString& sql) {
-  auto r = c.query(sql);
-  return r && !r->empty() ? r->rows[0].at(0) : QString("<none>");
-}
-
 QStringList columnsOf(db::Connection& c, const QString& table) {
   QStringList names;
   if (auto r = c.query("show columns from `" + table + "`"))
@@ -31,30 +26,30 @@ TEST_F(SchemaUpgrade, FreshDatabaseGetsTablesSeedsAndDefaultsOnceOnly) {
   EXPECT_EQ(columnsOf(*c, "二消表"),
             QStringList({"id", "名称", "数量", "单价", "编号", "自动编号", "时间", "锅底编号"}));
   EXPECT_EQ(columnsOf(*c, "2014"), QStringList({"id"}));
-  EXPECT_EQ(one(*c, "select count(*) from 大类 where 类='会员类型'"), "1");
-  EXPECT_EQ(one(*c, "select group_concat(名称 order by id) from 分类 where 类型='会员类型'"),
+  EXPECT_EQ(first_value(*c, "select count(*) from 大类 where 类='会员类型'"), "1");
+  EXPECT_EQ(first_value(*c, "select group_concat(名称 order by id) from 分类 where 类型='会员类型'"),
             "免费会员,普通会员,高级会员,VIP会员,黄金会员");
   EXPECT_TRUE(columnsOf(*c, "会员").contains("会员类型"));
   EXPECT_TRUE(columnsOf(*c, "酒水账单").contains("锅底编号"));
   for (const char* col : {"无限库存", "二消模板", "锅底", "新版提示", "抽奖"})
     EXPECT_TRUE(columnsOf(*c, "设置").contains(col)) << col;
   for (const char* col : {"备注", "清台备注"}) EXPECT_TRUE(columnsOf(*c, "账单").contains(col)) << col;
-  EXPECT_EQ(one(*c, "select 锅底 from 设置 where id=1"), "10|是");
-  EXPECT_EQ(one(*c, "select 抽奖 from 设置 where id=1"), "1,2|-1|2,3,4");
-  EXPECT_EQ(one(*c, "select 二消模板 from 设置 where id=1"), default_second_consumption_template());
+  EXPECT_EQ(first_value(*c, "select 锅底 from 设置 where id=1"), "10|是");
+  EXPECT_EQ(first_value(*c, "select 抽奖 from 设置 where id=1"), "1,2|-1|2,3,4");
+  EXPECT_EQ(first_value(*c, "select 二消模板 from 设置 where id=1"), default_second_consumption_template());
   // 账单.锅底 keeps its cents: the shipped column is wider than the one the upgrade would add.
-  EXPECT_EQ(one(*c, "select column_type from information_schema.columns where table_schema=database() "
+  EXPECT_EQ(first_value(*c, "select column_type from information_schema.columns where table_schema=database() "
                     "and table_name='账单' and column_name='锅底'"),
             "decimal(50,2)");
 
   // A user's changes survive the next connect, and nothing is seeded twice.
   ASSERT_TRUE(c->run("update 设置 set 锅底='20|否', 二消模板='我的模板', 抽奖='1|1|1' where id=1"));
   connectProgram();
-  EXPECT_EQ(one(*c, "select 锅底 from 设置 where id=1"), "20|否");
-  EXPECT_EQ(one(*c, "select 二消模板 from 设置 where id=1"), "我的模板");
-  EXPECT_EQ(one(*c, "select 抽奖 from 设置 where id=1"), "1|1|1");
-  EXPECT_EQ(one(*c, "select count(*) from 分类"), "5");
-  EXPECT_EQ(one(*c, "select count(*) from 大类"), "3");
+  EXPECT_EQ(first_value(*c, "select 锅底 from 设置 where id=1"), "20|否");
+  EXPECT_EQ(first_value(*c, "select 二消模板 from 设置 where id=1"), "我的模板");
+  EXPECT_EQ(first_value(*c, "select 抽奖 from 设置 where id=1"), "1|1|1");
+  EXPECT_EQ(first_value(*c, "select count(*) from 分类"), "5");
+  EXPECT_EQ(first_value(*c, "select count(*) from 大类"), "3");
 }
 
 TEST_F(SchemaUpgrade, TemplateIsWrittenOnlyWhenItsColumnIsNew) {
@@ -63,8 +58,8 @@ TEST_F(SchemaUpgrade, TemplateIsWrittenOnlyWhenItsColumnIsNew) {
   ASSERT_TRUE(c->run("alter table 设置 drop column 二消模板"));
   ASSERT_TRUE(c->run("update 设置 set 锅底='8|否' where id=1"));
   connectProgram();
-  EXPECT_EQ(one(*c, "select 二消模板 from 设置 where id=1"), default_second_consumption_template());
-  EXPECT_EQ(one(*c, "select 锅底 from 设置 where id=1"), "8|否");
+  EXPECT_EQ(first_value(*c, "select 二消模板 from 设置 where id=1"), default_second_consumption_template());
+  EXPECT_EQ(first_value(*c, "select 锅底 from 设置 where id=1"), "8|否");
 }
 
 TEST(SecondConsumptionTemplate, ThirtyLinesOf820GbkBytes) {
@@ -115,8 +110,8 @@ TEST_F(Connecting, TypedTextRoundTripsUnchanged) {
     ASSERT_TRUE(back && back->size() == 1) << text;
     EXPECT_EQ(back->first("摘要"), text);
   }
-  EXPECT_EQ(one(c, "select count(*) from 日记账"), QString::number(awkward.size()));
-  EXPECT_EQ(one(c, "select count(*) from 登录"), "1");
+  EXPECT_EQ(first_value(c, "select count(*) from 日记账"), QString::number(awkward.size()));
+  EXPECT_EQ(first_value(c, "select count(*) from 登录"), "1");
   auto like = c.query("select count(*) as n from 日记账 where 摘要 like ?", {db::Value::like("%", "50%_", "%")});
   ASSERT_TRUE(like);
   EXPECT_EQ(like->first("n"), "1");
@@ -132,14 +127,14 @@ TEST_F(Connecting, FailedStatementsReportFailureAndTransactionsRollBack) {
     ASSERT_TRUE(t.ok());
     ASSERT_TRUE(c.run("insert into 交班 (流水, 收入) values ('1', '9.00')"));
   }  // no commit: rolled back
-  EXPECT_EQ(one(c, "select count(*) from 交班"), "0");
+  EXPECT_EQ(first_value(c, "select count(*) from 交班"), "0");
   {
     db::Transaction t(c);
     ASSERT_TRUE(c.run("insert into 交班 (流水, 收入) values ('2', '9.00')"));
     EXPECT_TRUE(t.commit());
   }
   auto other = database->connect();
-  EXPECT_EQ(one(*other, "select 流水 from 交班"), "2");
+  EXPECT_EQ(first_value(*other, "select 流水 from 交班"), "2");
   // An UPDATE that changes nothing still reports the row it matched.
   ASSERT_TRUE(c.run("update 交班 set 收入='9.00' where 流水='2'"));
   EXPECT_EQ(c.affected_rows(), 1u);
