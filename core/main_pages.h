@@ -24,7 +24,6 @@ struct MainWindowHooks {
   std::function<void(MainWindow&)> load_floor_areas;  // creation, before the settings are loaded
   std::function<void(MainWindow&)> load_goods_lists;  // creation, after the skin list
   std::function<void(MainWindow&)> refill_floor;      // the change counter moved
-  std::function<void()> start_working_set_trim;       // once an hour, after the trim lock was made
   std::function<void(const QDateTime&)> schedule_mail_report;  // every tick
 };
 MainWindowHooks& main_window_hooks();

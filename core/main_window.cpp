@@ -26,6 +26,7 @@
 #include "settings_store.h"
 #include "skin_picture.h"
 #include "ui_MainWindow.h"
+#include "working_set_trim.h"
 
 namespace {
 
@@ -233,8 +234,7 @@ void MainWindow::on_main_clock_tick() {
     ++s.minute_counter;
   }
   if (s.minute_counter == 60) {
-    s.trim_lock.lock = create_lock();
-    if (hooks.start_working_set_trim) hooks.start_working_set_trim();
+    start_working_set_trim(s.trim_lock);
     s.minute_counter = 0;
   }
   poll_refresh_marker();
