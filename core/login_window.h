@@ -24,6 +24,7 @@ class LoginWindow : public QWidget {
   void on_login_clicked();
 
   Ui::LoginWindow* form() const { return ui.get(); }
+  bool logged_in() const { return logged_in_; }
 
  protected:
   bool focusNextPrevChild(bool next) override;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QString>
 
 #include <functional>
 
@@ -24,8 +25,8 @@ struct MainWindowHooks {
   std::function<void(MainWindow&)> load_floor_areas;  // creation, before the settings are loaded
   std::function<void(MainWindow&)> load_goods_lists;  // creation, after the skin list
   std::function<void(MainWindow&)> refill_floor;      // the change counter moved
-  std::function<void()> start_working_set_trim;       // once an hour, after the trim lock was made
   std::function<void(const QDateTime&)> schedule_mail_report;  // every tick
+  std::function<void(MainWindow&, const QString& tag)> open_settings_window;  // modal, on its page of the tag
 };
 MainWindowHooks& main_window_hooks();
 

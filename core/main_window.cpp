@@ -16,6 +16,7 @@
 #include "kit/skin.h"
 #include "kit/toolbar.h"
 #include "locks.h"
+#include "lottery_page.h"
 #include "main_lists.h"
 #include "main_pages.h"
 #include "period_prices.h"
@@ -26,6 +27,7 @@
 #include "settings_store.h"
 #include "skin_picture.h"
 #include "ui_MainWindow.h"
+#include "working_set_trim.h"
 
 namespace {
 
@@ -92,7 +94,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
   connect(clock_, &QTimer::timeout, this, &MainWindow::on_main_clock_tick);
   connect(ui->工具条EX1, &QToolBar::actionTriggered, this,
           [this](QAction* a) { on_main_toolbar_clicked(toolbar_position(ui->工具条EX1, a)); });
-  connect(ui->皮肤按钮, &QToolButton::clicked, this, &MainWindow::show_skin_chooser);
+  connect(ui->官网按钮, &QToolButton::clicked, this, [this] { on_main_frame_button_clicked(1); });
+  connect(ui->设置按钮, &QToolButton::clicked, this, [this] { on_main_frame_button_clicked(2); });
+  connect(ui->皮肤按钮, &QToolButton::clicked, this, [this] { on_main_frame_button_clicked(3); });
+  connect(ui->超级按钮EX3, &QToolButton::clicked, this, &MainWindow::on_main_support_link_clicked);
+  connect(ui->消费模式工具条_分类, &QToolBar::actionTriggered, this, [this](QAction* a) {
+    on_floor_mode_toolbar_clicked(toolbar_position(ui->消费模式工具条_分类, a));
+  });
+  connect(ui->呼叫保洁, &QPushButton::clicked, this, &MainWindow::on_floor_call_cleaner_clicked);
+  connect(ui->呼服务员, &QPushButton::clicked, this, &MainWindow::on_floor_call_waiter_clicked);
+  connect(ui->呼叫主管, &QPushButton::clicked, this, &MainWindow::on_floor_call_supervisor_clicked);
+  connect(ui->本次更新, &QPushButton::clicked, this, &MainWindow::on_floor_release_notes_clicked);
   connect(ui->皮肤关闭按钮, &QPushButton::clicked, this, &MainWindow::on_skin_close_clicked);
   connect(ui->皮肤列表框, &QListWidget::itemEntered, this,
           [this](QListWidgetItem* item) { on_skin_list_preview(ui->皮肤列表框->row(item) + 1); });
@@ -163,6 +175,7 @@ void MainWindow::layout_main_pages() {
   ui->会员_分组2->hide();
   toolbar_add_button(ui->消费模式工具条_分类, "F1 先结算模式", QString(), true)->setData(1);
   toolbar_add_button(ui->消费模式工具条_分类, "F2 后结算模式", QString(), true)->setData(2);
+  lottery_ = new LotteryPage(ui.get());
   // The pages lie on top of each other; only the one shown takes the room.
   auto* pages = new QGridLayout(ui->底框);
   pages->setContentsMargins(4, 5, 4, 4);
@@ -194,7 +207,11 @@ void MainWindow::load_settings() {
   // A short outage must not empty the prices, the mode or the stock rule.
   if (s.db_connection)
     if (auto row = read_settings_row(*s.db_connection)) s.settings_row = *row;
-  toolbar_select(ui->消费模式工具条_分类, s.settings_row.消费模式 == "先结算" ? 1 : 2);
+  select_mode_button();
+}
+
+void MainWindow::select_mode_button() {
+  toolbar_select(ui->消费模式工具条_分类, state().settings_row.消费模式 == "先结算" ? 1 : 2);
 }
 
 void MainWindow::compute_period_prices() {
@@ -217,8 +234,7 @@ void MainWindow::on_main_clock_tick() {
     ++s.minute_counter;
   }
   if (s.minute_counter == 60) {
-    s.trim_lock.lock = create_lock();
-    if (hooks.start_working_set_trim) hooks.start_working_set_trim();
+    start_working_set_trim(s.trim_lock);
     s.minute_counter = 0;
   }
   poll_refresh_marker();
@@ -245,7 +261,7 @@ void MainWindow::on_main_toolbar_clicked(int position) {
   const int value = button ? button->data().toInt() : 0;
   if (value < 1 || value > 8) return;
   show_page(value);
-  if (value == 8) state().lottery_wheel_position = 1;
+  if (value == 8) lottery_->on_page_opened();
   if (const MainPage& page = main_page(value); page.load) page.load(*this);
 }
 
@@ -291,6 +307,7 @@ void MainWindow::on_main_closing() {
   if (closed_) return;
   closed_ = true;
   clock_->stop();
+  if (lottery_) lottery_->effect_timer()->stop();
   if (!state_exists()) return;
   ProgramState& s = state();
   s.main_image_list->clear();

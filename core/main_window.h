@@ -3,6 +3,7 @@
 
 #include <memory>
 
+class LotteryPage;
 class QGroupBox;
 class QLabel;
 class QTimer;
@@ -37,6 +38,16 @@ class MainWindow : public QMainWindow {
   // Disables the page buttons 2 to 7 whose permission flag (1 to 6) is not granted.
   void apply_permissions_to_toolbar();
 
+  // Floor page: the consumption mode, the staff calls, the release notes.
+  void on_floor_mode_toolbar_clicked(int position);
+  void on_floor_call_cleaner_clicked();
+  void on_floor_call_waiter_clicked();
+  void on_floor_call_supervisor_clicked();
+  void on_floor_release_notes_clicked();
+  // The customer-service chat, and the frame's buttons: 1 web site, 2 settings, 3 skins.
+  void on_main_support_link_clicked();
+  void on_main_frame_button_clicked(int number);
+
   void show_skin_chooser();
   void on_skin_close_clicked();
   void on_skin_list_preview(int item);
@@ -46,6 +57,7 @@ class MainWindow : public QMainWindow {
   QGroupBox* page_group(int value) const;
   Ui::MainWindow* form() const { return ui.get(); }
   QTimer* clock() const { return clock_; }
+  LotteryPage* lottery_page() const { return lottery_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -59,8 +71,10 @@ class MainWindow : public QMainWindow {
   // A help balloon at a place of the window (its left and top edges), hiding itself after a while.
   void show_balloon_tip(const QString& text, const QPoint& at);
   void show_page(int value);
+  void select_mode_button();
   std::unique_ptr<Ui::MainWindow> ui;
   QTimer* clock_ = nullptr;
   QLabel* balloon_ = nullptr;
+  LotteryPage* lottery_ = nullptr;
   bool closed_ = false;
 };

@@ -1,6 +1,24 @@
 #pragma once
+#include <functional>
 
 class LoginWindow;
 
-// Asks for a new version at login and hands over to the updater; may close the login window.
+// Asks the update server for a newer version at login and, when the operator agrees, hands over
+// to the updater and closes the login window. The network part runs on a worker; the login
+// goes on meanwhile, and an answer that comes after someone logged in is dropped.
 void check_for_update(LoginWindow* login);
+
+// How a check ended, reported on the window thread (tests watch it).
+enum class UpdateCheckEnd {
+  Off,             // 新版提示 is not "是"
+  Silent,          // server unreachable, no usable version text, or the same version
+  Dropped,         // the answer came after a login
+  MissingProgram,  // `update` missing or not executable: the message was shown
+  Declined,
+  Started,         // `update` started, the login window closed
+  StartFailed,     // `update` could not be started: the message was shown
+};
+void set_update_check_observer(std::function<void(UpdateCheckEnd)> observer);
+
+// Checks whose network part has not finished yet.
+int update_checks_running();

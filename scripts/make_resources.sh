@@ -38,6 +38,31 @@ wav(sys.argv[1], 60060, [(0.0, 880.0), (0.18, 660.0)])
 wav(sys.argv[2], 22050, [(0.0, 523.25), (0.12, 783.99)])
 PY
 
+# The prize draw and the staff calls (run folder, mono, short).
+python3 - "$here/assets/wav" <<'PY'
+import math, struct, sys
+
+def wav(path, frames, tones, rate=22050):
+    data = bytearray()
+    for i in range(frames):
+        t = i / rate
+        v = sum(math.sin(2 * math.pi * f * (t - s)) * math.exp(-3.0 * (t - s)) for s, f in tones if t >= s)
+        data += struct.pack('<h', int(max(-1.0, min(1.0, v * 0.3)) * 32767))
+    header = b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVE'
+    header += b'fmt ' + struct.pack('<IHHIIHH', 16, 1, 1, rate, rate * 2, 2, 16)
+    header += b'data' + struct.pack('<I', len(data))
+    open(path, 'wb').write(header + bytes(data))
+
+out = sys.argv[1]
+# A ticking run of tones while the wheel turns, a fanfare when it stops.
+wav(out + '/抽奖中.wav', 44100, [(k * 0.125, 440.0 + 40 * (k % 4)) for k in range(16)])
+wav(out + '/中奖.wav', 33075, [(0.0, 523.25), (0.15, 659.25), (0.3, 783.99), (0.45, 1046.5)])
+# Staff calls: a two-tone bell each, told apart by pitch.
+wav(out + '/呼叫保洁.WAV', 16538, [(0.0, 587.33), (0.25, 440.0)])
+wav(out + '/呼叫服务员.WAV', 16538, [(0.0, 659.25), (0.25, 523.25)])
+wav(out + '/呼叫主管.WAV', 16538, [(0.0, 783.99), (0.25, 587.33)])
+PY
+
 # Run-folder pictures: window skins (gradients), the login logo and the account picture.
 skin=$here/assets/skin
 mkdir -p "$skin/change_skin" "$skin/logo_skin" "$skin/xingbie_skin"

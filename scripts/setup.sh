@@ -12,7 +12,7 @@ packages=(
   libcups2-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest locales
   fonts-wqy-microhei xvfb xauth poppler-utils
-  python3 unicode-data
+  python3 unicode-data iputils-ping
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "version_text.h"
 
 #include "gbk.h"
+#include "helpers.h"
 #include "http_session.h"
 
 namespace {
@@ -10,9 +11,7 @@ constexpr std::int64_t kMaxBytes = 64 * 1024;
 
 std::optional<QString> version_text_from_answer(const HttpAnswer& answer) {
   if (!answer.succeeded()) return std::nullopt;
-  QByteArray bytes = answer.body;
-  for (char end : {'\0', '\r', '\n'})
-    if (const qsizetype at = bytes.indexOf(end); at >= 0) bytes.truncate(at);
+  const QByteArray bytes = cut_version_text(answer.body);
   if (bytes.isEmpty()) return std::nullopt;
   return gbk::decode(bytes);
 }

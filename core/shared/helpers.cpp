@@ -104,3 +104,10 @@ double text_to_number(const QString& text) {
   const double magnitude = large ? std::numeric_limits<double>::infinity() : 0.0;
   return n.negative ? -magnitude : magnitude;
 }
+
+QByteArray cut_version_text(const QByteArray& bytes) {
+  QByteArray cut = bytes;
+  for (char end : {'\0', '\r', '\n'})
+    if (const qsizetype at = cut.indexOf(end); at >= 0) cut.truncate(at);
+  return cut;
+}

@@ -36,3 +36,6 @@ double text_to_number(const QString& text);
 
 // The size text the Windows shell gives: "999 bytes", "1.00 KB", "1.17 MB", "118 MB" ...
 QString format_byte_size(std::int64_t bytes);
+
+// A version text as the updater stores it: the bytes before the first NUL, CR or LF.
+QByteArray cut_version_text(const QByteArray& bytes);

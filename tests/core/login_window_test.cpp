@@ -31,12 +31,7 @@ class Login : public ProgramTest {
                        "('短权限', 'pw2', '1|1|', '操作员', '一区')"));
   }
   void TearDown() override {
-    // Only the program's own windows: Qt's popups belong to their combo boxes.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<LoginWindow*>(w) || qobject_cast<MainWindow*>(w)) windows << w;
-    for (const QPointer<QWidget>& w : windows) delete w.data();
+    delete_program_windows();
     ProgramTest::TearDown();
   }
   // Types into the window and clicks the login button.

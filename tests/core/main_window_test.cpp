@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,6 +29,7 @@
 #include "skin_picture.h"
 #include "ui_LoginWindow.h"
 #include "ui_MainWindow.h"
+#include "working_set_trim.h"
 
 namespace {
 
@@ -320,13 +322,13 @@ TEST_F(MainWindowTest, PricesStayWhenNothingAppliesAndTheLabelKeepsItsFirstText)
 }
 
 TEST_F(MainWindowTest, TickCountsMinutesAtSecondTenAndStartsOneTrimAfterSixty) {
-  int trims = 0;
-  QStringList mail_checks;
-  main_window_hooks().start_working_set_trim = [&trims] {
-    EXPECT_NE(state().trim_lock.lock, nullptr);
-    EXPECT_EQ(state().minute_counter, 60);
-    ++trims;
+  const int trims_before = working_set_trims_done();
+  // Trims counted as they finish on their worker.
+  const auto trims = [trims_before] {
+    for (int i = 0; i < 200 && working_set_trims_done() == trims_before; ++i) QThread::msleep(5);
+    return working_set_trims_done() - trims_before;
   };
+  QStringList mail_checks;
   main_window_hooks().schedule_mail_report = [&mail_checks](const QDateTime& t) {
     mail_checks << t.toString("HH:mm:ss");
   };
@@ -352,13 +354,15 @@ TEST_F(MainWindowTest, TickCountsMinutesAtSecondTenAndStartsOneTrimAfterSixty) {
     w.on_main_clock_tick();
   }
   EXPECT_EQ(state().minute_counter, 59);
-  EXPECT_EQ(trims, 0);
+  EXPECT_EQ(trims(), 0);
+  EXPECT_EQ(state().trim_lock.lock, nullptr);
   at("2014-05-24 13:00:10");
   w.on_main_clock_tick();
-  EXPECT_EQ(trims, 1);
+  EXPECT_EQ(trims(), 1);
+  EXPECT_NE(state().trim_lock.lock, nullptr);
   EXPECT_EQ(state().minute_counter, 0);
   w.on_main_clock_tick();
-  EXPECT_EQ(trims, 1);
+  EXPECT_EQ(trims(), 1);
 }
 
 TEST_F(MainWindowTest, CardReaderStartReportsOnTheLabel) {

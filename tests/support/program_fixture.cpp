@@ -1,5 +1,11 @@
 #include "program_fixture.h"
 
+#include <QApplication>
+#include <QPointer>
+
+#include "login_window.h"
+#include "main_window.h"
+
 #include "database/schema_upgrade.h"
 #include "ini_file.h"
 #include "permissions.h"
@@ -29,4 +35,12 @@ void ProgramTest::login_as(const QString& account) {
   auto row = state().db_connection->query("select * from 登录 where 姓名=?", {account});
   ASSERT_TRUE(row && !row->empty()) << "no account " << account.toStdString();
   set_current_operator(row->rows.front());
+}
+
+void delete_program_windows() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QList<QPointer<QWidget>> windows;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<LoginWindow*>(w) || qobject_cast<MainWindow*>(w)) windows << w;
+  for (const QPointer<QWidget>& w : windows) delete w.data();
 }

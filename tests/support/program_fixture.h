@@ -24,3 +24,7 @@ class ProgramTest : public ::testing::Test {
   std::unique_ptr<TempRunFolder> runFolder;
   std::unique_ptr<ModalAnswers> answers;
 };
+
+// Deletes the login and main windows a test left (pending deletions first). Only the program's
+// own windows: Qt's popups belong to their combo boxes.
+void delete_program_windows();

@@ -129,7 +129,7 @@ HttpAnswer HttpSession::get(const HttpRequest& request) {
       break;
     }
     curl_multi_poll(handles_->multi, nullptr, 0, kPollMs, nullptr);
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (request.process_events && QCoreApplication::instance()) QCoreApplication::processEvents();
   }
   answer.elapsed_ms = clock.elapsed();
   running_ = false;
@@ -152,7 +152,7 @@ HttpAnswer HttpSession::get(const HttpRequest& request) {
   return answer;
 }
 
-HttpAnswer http_get(const QString& url, std::int64_t timeout_ms, std::int64_t max_body) {
+HttpAnswer http_get(const QString& url, std::int64_t timeout_ms, std::int64_t max_body, bool process_events) {
   HttpSession session;
-  return session.get({url.toUtf8(), {}, max_body, timeout_ms});
+  return session.get({url.toUtf8(), {}, max_body, timeout_ms, process_events});
 }

@@ -8,8 +8,8 @@
 #include <memory>
 
 // One HTTP GET at a time over libcurl, polled on the calling thread: between short waits the
-// Qt events are processed, so the window stays responsive and an abort from a window event or
-// the time-out take effect while the request runs.
+// Qt events are processed (on the window thread), so the window stays responsive and an abort
+// from a window event or the time-out take effect while the request runs.
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
@@ -18,6 +18,7 @@ struct HttpRequest {
   HttpHeaders headers;          // sent in this order, after the Host line
   std::int64_t max_body = -1;   // the transfer stops once the body grows beyond this; -1: no limit
   std::int64_t timeout_ms = 0;  // 0: no limit
+  bool process_events = true;   // false on a worker thread, which has no window events to serve
 };
 
 struct HttpAnswer {
@@ -64,4 +65,4 @@ class HttpSession {
 };
 
 // Reads a whole URL into memory; the answer of a plain GET with a time-out.
-HttpAnswer http_get(const QString& url, std::int64_t timeout_ms, std::int64_t max_body);
+HttpAnswer http_get(const QString& url, std::int64_t timeout_ms, std::int64_t max_body, bool process_events = true);

@@ -1,0 +1,20 @@
+#include "consumption_mode.h"
+
+ModeSwitch write_consumption_mode(db::Connection& c, const QString& mode) {
+  const auto failed = [&c] { return ModeSwitch{db::Outcome::Failed, c.last_error()}; };
+  db::Transaction transaction(c);
+  if (!transaction.ok()) return failed();
+  const auto open = c.query("select count(*) as n from 桌台 where 状态 in ('超时了', '使用中') for update");
+  if (!open) return failed();
+  if (open->empty() || open->rows.front()["n"] != "0") return {db::Outcome::Refused, {}};
+  switch (c.run_guarded("update 设置 set 消费模式=? where id=1", {mode})) {
+    case db::Outcome::Done:
+      break;
+    case db::Outcome::Refused:  // no settings row: nothing was switched
+      return {db::Outcome::Failed, QStringLiteral("no settings row")};
+    case db::Outcome::Failed:
+      return failed();
+  }
+  if (!transaction.commit()) return failed();
+  return {db::Outcome::Done, {}};
+}
