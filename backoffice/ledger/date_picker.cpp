@@ -1,6 +1,7 @@
 #include "date_picker.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +56,10 @@ DatePicker::DatePicker(QWidget* window)
   bind("日记账_结束日期", &DatePicker::on_bills_end_date_clicked);
   bind("日记账_开始日期按钮", &DatePicker::on_journal_start_date_clicked);
   bind("日记账_结束日期按钮", &DatePicker::on_journal_end_date_clicked);
+  // One week per kRowStep pixels.
+  days_->verticalHeader()->setMinimumSectionSize(kRowStep);
+  days_->verticalHeader()->setDefaultSectionSize(kRowStep);
+  days_->verticalHeader()->hide();
   connect(days_, &QTableView::clicked, this,
           [this](const QModelIndex& cell) { on_calendar_day_selected(cell.row() + 1, cell.column() + 1); });
 }
@@ -73,10 +78,8 @@ void DatePicker::fill_calendar_days() {
   const int after = static_cast<int>(rows.size());
   list_set_rows(days_, std::move(rows));
   const int step = after < before ? -kRowStep : after > before ? kRowStep : 0;
-  if (step != 0) {
-    days_->setFixedHeight(days_->height() + step);
-    calendar_->resize(calendar_->width(), calendar_->height() + step);
-  }
+  // The grid fills the group's layout, so the group's height carries it.
+  if (step != 0) calendar_->resize(calendar_->width(), calendar_->height() + step);
 }
 
 void DatePicker::on_calendar_year_plus_clicked() {
