@@ -60,6 +60,8 @@ DatePicker::DatePicker(QWidget* window)
   days_->verticalHeader()->setMinimumSectionSize(kRowStep);
   days_->verticalHeader()->setDefaultSectionSize(kRowStep);
   days_->verticalHeader()->hide();
+  days_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  days_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(days_, &QTableView::clicked, this,
           [this](const QModelIndex& cell) { on_calendar_day_selected(cell.row() + 1, cell.column() + 1); });
 }
