@@ -6,7 +6,6 @@
 #include <QTableView>
 #include <QTest>
 
-#include "card_reader_start.h"
 #include "kit/list_view.h"
 #include "ledger/bill_detail_window.h"
 #include "ledger/bills_page.h"
@@ -44,7 +43,6 @@ class LedgerPages : public ProgramTest {
   void TearDown() override {
     delete window;
     set_program_clock({});
-    set_card_reader_device(nullptr);
     clear_main_window_registrations();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
