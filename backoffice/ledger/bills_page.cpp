@@ -1,0 +1,111 @@
+#include "bills_page.h"
+
+#include <QDesktopServices>
+#include <QListWidget>
+#include <QTableView>
+#include <QUrl>
+
+#include "bill_detail_window.h"
+#include "helpers.h"
+#include "kit/list_view.h"
+#include "kit/modal.h"
+#include "ledger_dates.h"
+#include "ledger_lists.h"
+#include "ledger_pages.h"
+#include "main_window.h"
+#include "message_window.h"
+#include "program_state.h"
+#include "ui_BillsPage.h"
+#include "ui_MainWindow.h"
+#include "xls_exports.h"
+
+namespace {
+constexpr int kDetailColumn = 14;
+}
+
+BillsPage::BillsPage(MainWindow& window)
+    : ui(std::make_unique<Ui::BillsPage>()), window_(window), list_(window.form()->账单_列表框) {
+  ui->setupUi(this);
+  mount_page_form(window, 6, this, list_, ui->账单_列表框_位置);
+  lay_out_date_row(ui->标签EX19, ui->账单_开始编辑框, ui->日记账_开始日期, ui->账单_结束编辑框, ui->日记账_结束日期,
+                   {ui->账单_查询按钮, ui->账单_导出});
+  connect(ui->账单_查询按钮, &QPushButton::clicked, this, &BillsPage::on_bills_query_clicked);
+  connect(ui->账单_导出, &QPushButton::clicked, this, &BillsPage::on_bills_export_clicked);
+  connect(list_, &QTableView::clicked, this,
+          [this](const QModelIndex& cell) { on_bills_cell_clicked(cell.row() + 1, cell.column() + 1); });
+  connect(ui->账单_历史列表框, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { on_bills_history_item_clicked(ui->账单_历史列表框->row(item) + 1); });
+}
+
+BillsPage::~BillsPage() = default;
+
+void BillsPage::load() {
+  const QString today = ledger_today();
+  ui->账单_开始编辑框->setText(today);
+  ui->账单_结束编辑框->setText(today);
+  fill(kBillDayQuery, {today});
+  list_exported_files();
+}
+
+bool BillsPage::fill(const QString& sql, const QStringList& dates) {
+  const ProgramState& s = state();
+  db::Values values(dates.begin(), dates.end());
+  const auto filled = fill_bill_list(s.db_connection.get(), sql, values, s.bill_field_names, list_);
+  if (!filled) {
+    show_message(kListQueryFailed + (s.db_connection ? s.db_connection->last_error() : QString()), MessageError,
+                 s.skin_picture);
+    return false;
+  }
+  bill_ids_ = filled->ids;
+  ui->账单_标签->setText(bill_totals_text(filled->totals));
+  return true;
+}
+
+void BillsPage::on_bills_query_clicked() {
+  const DateRange range = check_date_range(ui->账单_开始编辑框->text(), ui->账单_结束编辑框->text());
+  if (!range.ok()) {
+    show_message(range.error, MessageError, state().skin_picture);
+    return;
+  }
+  fill(kBillRangeQuery, {range.start, range.end});
+}
+
+void BillsPage::on_bills_cell_clicked(int row, int column) {
+  if (column != kDetailColumn || row < 1 || row > list_row_count(list_)) return;
+  const BillKey bill{list_cell(list_, row, 1), list_cell(list_, row, 2),
+                     row <= static_cast<int>(bill_ids_.size()) ? bill_ids_[row - 1] : QString()};
+  BillDetailWindow detail(state().db_connection.get(), bill, &window_);
+  open_modal(detail);
+}
+
+void BillsPage::on_bills_export_clicked() {
+  const ProgramState& s = state();
+  const DateRange range = check_date_range(ui->账单_开始编辑框->text(), ui->账单_结束编辑框->text());
+  if (!range.ok()) {
+    show_message(range.error, MessageError, s.skin_picture);
+    return;
+  }
+  if (!s.db_connection) return;
+  const ExportResult result = export_bills_to_xls(*s.db_connection, range.start, range.end, current_export_place());
+  list_exported_files();
+  if (result.ok()) show_message(kExportDone, MessageInformation, s.skin_picture);
+  else if (result.system_box)
+    system_message_box(&window_, kExportBoxTitle, result.message, QMessageBox::Ok);
+  else show_message(result.message, MessageError, s.skin_picture);
+}
+
+void BillsPage::list_exported_files() {
+  QListWidget* history = ui->账单_历史列表框;
+  history->clear();
+  workbook_paths_.clear();
+  const QIcon icon(get_current_directory() + "/skin/xingbie_skin/excel.gif");
+  for (const ExportedWorkbook& book : list_exported_workbooks(get_current_directory())) {
+    new QListWidgetItem(icon, book.caption, history);
+    workbook_paths_ << book.path;
+  }
+}
+
+void BillsPage::on_bills_history_item_clicked(int item) {
+  if (item < 1 || item > workbook_paths_.size()) return;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(workbook_paths_[item - 1]));
+}

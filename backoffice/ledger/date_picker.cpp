@@ -1,0 +1,128 @@
+#include "date_picker.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "kit/list_view.h"
+#include "ledger_dates.h"
+
+namespace {
+
+struct DateTarget {
+  const char* tag;
+  const char* button;
+  const char* anchor;  // the control the calendar is placed under
+  const char* box;     // the date box filled by a pick
+};
+
+const DateTarget kTargets[] = {
+    {DatePicker::kBillsStart, "日记账_开始日期", "日记账_开始日期", "账单_开始编辑框"},
+    {DatePicker::kBillsEnd, "日记账_结束日期", "账单_结束编辑框", "账单_结束编辑框"},
+    {DatePicker::kJournalStart, "日记账_开始日期按钮", "日记账_开始日期按钮", "日记账_开始编辑框"},
+    {DatePicker::kJournalEnd, "日记账_结束日期按钮", "日记账_结束编辑框", "日记账_结束编辑框"},
+};
+
+const DateTarget* target_of(const QString& tag) {
+  for (const DateTarget& t : kTargets)
+    if (tag == QLatin1String(t.tag)) return &t;
+  return nullptr;
+}
+
+constexpr int kRowStep = 20;
+constexpr int kNoRowsYet = 6;
+
+}  // namespace
+
+DatePicker::DatePicker(QWidget* window)
+    : QObject(window),
+      window_(window),
+      calendar_(window->findChild<QGroupBox*>("日历_分组框")),
+      year_(window->findChild<QLabel*>("年标签")),
+      month_(window->findChild<QLabel*>("月标签")),
+      days_(window->findChild<QTableView*>("日历_列表框")) {
+  setObjectName("日期选择");
+  auto bind = [this](const char* name, void (DatePicker::*handler)()) {
+    if (auto* b = window_->findChild<QPushButton*>(name)) connect(b, &QPushButton::clicked, this, handler);
+  };
+  bind("年加", &DatePicker::on_calendar_year_plus_clicked);
+  bind("年减", &DatePicker::on_calendar_year_minus_clicked);
+  bind("月加", &DatePicker::on_calendar_month_plus_clicked);
+  bind("月减", &DatePicker::on_calendar_month_minus_clicked);
+  bind("日记账_开始日期", &DatePicker::on_bills_start_date_clicked);
+  bind("日记账_结束日期", &DatePicker::on_bills_end_date_clicked);
+  bind("日记账_开始日期按钮", &DatePicker::on_journal_start_date_clicked);
+  bind("日记账_结束日期按钮", &DatePicker::on_journal_end_date_clicked);
+  // One week per kRowStep pixels.
+  days_->verticalHeader()->setMinimumSectionSize(kRowStep);
+  days_->verticalHeader()->setDefaultSectionSize(kRowStep);
+  days_->verticalHeader()->hide();
+  days_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  days_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(days_, &QTableView::clicked, this,
+          [this](const QModelIndex& cell) { on_calendar_day_selected(cell.row() + 1, cell.column() + 1); });
+}
+
+int DatePicker::shown_year() const { return year_->text().toInt(); }
+int DatePicker::shown_month() const { return month_->text().toInt(); }
+
+void DatePicker::fill_calendar_days() {
+  const int before = list_row_count(days_) > 0 ? list_row_count(days_) : kNoRowsYet;
+  std::vector<QStringList> rows;
+  for (const CalendarWeek& week : calendar_weeks(shown_year(), shown_month())) {
+    QStringList cells;
+    for (int day : week) cells << (day > 0 ? QString::number(day) : QString());
+    rows.push_back(cells);
+  }
+  const int after = static_cast<int>(rows.size());
+  list_set_rows(days_, std::move(rows));
+  const int step = after < before ? -kRowStep : after > before ? kRowStep : 0;
+  // The grid fills the group's layout, so the group's height carries it.
+  if (step != 0) calendar_->resize(calendar_->width(), calendar_->height() + step);
+}
+
+void DatePicker::on_calendar_year_plus_clicked() {
+  year_->setText(QString::number(next_calendar_year(shown_year())));
+  fill_calendar_days();
+}
+
+void DatePicker::on_calendar_year_minus_clicked() {
+  year_->setText(QString::number(previous_calendar_year(shown_year())));
+  fill_calendar_days();
+}
+
+void DatePicker::on_calendar_month_plus_clicked() {
+  month_->setText(QString::number(next_calendar_month(shown_month())));
+  fill_calendar_days();
+}
+
+void DatePicker::on_calendar_month_minus_clicked() {
+  month_->setText(QString::number(previous_calendar_month(shown_month())));
+  fill_calendar_days();
+}
+
+void DatePicker::open_for(const QString& tag) {
+  fill_calendar_days();
+  tag_ = tag;
+  calendar_->show();
+  calendar_->raise();
+  const DateTarget* target = target_of(tag);
+  if (!target) return;
+  auto* button = window_->findChild<QWidget*>(target->button);
+  auto* anchor = window_->findChild<QWidget*>(target->anchor);
+  if (!button || !anchor || !calendar_->parentWidget()) return;
+  const QPoint at = anchor->mapTo(calendar_->parentWidget(), QPoint(0, 0));
+  calendar_->move(at.x(), at.y() + button->height());
+}
+
+void DatePicker::on_calendar_day_selected(int row, int column) {
+  const int day = list_cell(days_, row, column).toInt();
+  if (day <= 0) return;
+  if (const DateTarget* target = target_of(tag_))
+    if (auto* box = window_->findChild<QLineEdit*>(target->box))
+      box->setText(picked_date_text(shown_year(), shown_month(), day));
+  calendar_->hide();
+}

@@ -1,0 +1,41 @@
+#include "journal_entry.h"
+
+#include <QRegularExpression>
+
+#include "helpers.h"
+
+JournalAmount check_journal_amount(const QString& typed) {
+  static const QRegularExpression kPlain(R"(^(-?)(\d+\.?\d*|\.\d+)$)");
+  const QString text = typed.trimmed();
+  if (text.isEmpty()) return {std::nullopt, kJournalAmountMissing};
+  const QRegularExpressionMatch m = kPlain.match(text);
+  if (!m.hasMatch()) return {std::nullopt, kJournalAmountNotNumber};
+  const QString digits = m.captured(2);
+  if (!m.captured(1).isEmpty() && digits.contains(QRegularExpression("[1-9]")))
+    return {std::nullopt, kJournalAmountNegative};
+  const qsizetype point = digits.indexOf('.');
+  if (point >= 0 && digits.size() - point - 1 > 2) return {std::nullopt, kJournalAmountTooPrecise};
+  const Money amount = Money::from_text(digits);
+  if (amount.cents() == Money::kMaxCents) return {std::nullopt, kJournalAmountNotNumber};
+  return {amount, QString()};
+}
+
+JournalAddResult add_journal_entry(db::Connection& conn, const JournalEntry& entry) {
+  JournalAddResult result;
+  const JournalAmount amount = check_journal_amount(entry.amount);
+  if (!amount.amount) {
+    result.message = amount.error;
+    return result;
+  }
+  const QString column = entry.income ? "`收入`" : "`支出`";
+  if (!conn.run("insert into `日记账` set `摘要`=?," + column + "=?,`操作员`=?,`时间`=?,`详细时间`=?",
+                {entry.summary, amount.amount->to_text(), entry.operator_name, entry.date,
+                 format_local_time(0, entry.now)})) {
+    result.message = kJournalAddFailed;
+    result.error = conn.last_error();
+    return result;
+  }
+  result.written = true;
+  result.message = kJournalAdded;
+  return result;
+}

@@ -1,0 +1,61 @@
+#include "journal_page.h"
+
+#include "journal_entry.h"
+#include "journal_entry_window.h"
+#include "kit/modal.h"
+#include "ledger_dates.h"
+#include "ledger_lists.h"
+#include "ledger_pages.h"
+#include "main_window.h"
+#include "message_window.h"
+#include "program_state.h"
+#include "ui_JournalPage.h"
+#include "ui_MainWindow.h"
+
+JournalPage::JournalPage(MainWindow& window)
+    : ui(std::make_unique<Ui::JournalPage>()), window_(window), list_(window.form()->日记账_列表框) {
+  ui->setupUi(this);
+  mount_page_form(window, 7, this, list_, ui->日记账_列表框_位置);
+  lay_out_date_row(ui->标签EX25, ui->日记账_开始编辑框, ui->日记账_开始日期按钮, ui->日记账_结束编辑框,
+                   ui->日记账_结束日期按钮, {ui->日记账_查询按钮, ui->日记账_标签});
+  connect(ui->日记账_查询按钮, &QPushButton::clicked, this, &JournalPage::on_journal_query_clicked);
+  connect(ui->日记账_添加账目按钮, &QPushButton::clicked, this, &JournalPage::on_journal_add_entry_clicked);
+}
+
+JournalPage::~JournalPage() = default;
+
+void JournalPage::load() {
+  const QString today = ledger_today();
+  ui->日记账_开始编辑框->setText(today);
+  ui->日记账_结束编辑框->setText(today);
+  fill(kJournalDayQuery, {today});
+}
+
+bool JournalPage::fill(const QString& sql, const QStringList& dates) {
+  const ProgramState& s = state();
+  const db::Values values(dates.begin(), dates.end());
+  const auto totals = fill_journal_list(s.db_connection.get(), sql, values, s.journal_field_names, list_);
+  if (!totals) {
+    show_message(kListQueryFailed + (s.db_connection ? s.db_connection->last_error() : QString()), MessageError,
+                 s.skin_picture);
+    return false;
+  }
+  ui->日记账_标签->setText(journal_totals_text(*totals));
+  return true;
+}
+
+void JournalPage::on_journal_query_clicked() {
+  const DateRange range = check_date_range(ui->日记账_开始编辑框->text(), ui->日记账_结束编辑框->text());
+  if (!range.ok()) {
+    show_message(range.error, MessageError, state().skin_picture);
+    return;
+  }
+  fill(kJournalRangeQuery, {range.start, range.end});
+}
+
+void JournalPage::on_journal_add_entry_clicked() {
+  JournalEntryWindow entry(state().db_connection.get(), [this] { refresh_journal_today(); }, &window_);
+  open_modal(entry);
+}
+
+void JournalPage::refresh_journal_today() { fill(kJournalDayQuery, {ledger_today()}); }

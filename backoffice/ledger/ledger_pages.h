@@ -1,0 +1,26 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+class MainWindow;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+// Registers the shift (5), bills (6) and cash journal (7) pages of the main window, with the
+// calendar their date buttons share. Runs once at start-up, before the login.
+void register_ledger_pages();
+
+// Puts a page's form into its group of the main window and the main window's list into the
+// form, where the form keeps its place.
+void mount_page_form(MainWindow& window, int value, QWidget* form, QTableView* list, QWidget* place);
+
+// A date row: the caption label "开始日期：   …   结束日期：" with each box (and its calendar
+// button) after its caption; the widgets of `after` follow in a row.
+void lay_out_date_row(QLabel* captions, QLineEdit* start, QPushButton* start_button, QLineEdit* end,
+                      QPushButton* end_button, const QList<QWidget*>& after);
+
+// Today in the stored date form, read from the program's clock.
+QString ledger_today();

@@ -1,0 +1,57 @@
+#include "shift_handover.h"
+
+#include "helpers.h"
+
+QString HandoverResult::message() const {
+  switch (status) {
+    case HandoverStatus::Done: return kHandoverDone;
+    case HandoverStatus::Negative: return kHandoverNegative;
+    case HandoverStatus::NothingOpen: return kHandoverNothingOpen;
+    case HandoverStatus::Changed: return kHandoverChanged;
+    case HandoverStatus::Failed: break;
+  }
+  return kHandoverFailed;
+}
+
+HandoverResult hand_over_shift(db::Connection& conn, const QString& operator_name, const CashTotals& shown,
+                               const QDateTime& now) {
+  HandoverResult result;
+  if (shown.net() < Money()) {
+    result.status = HandoverStatus::Negative;
+    return result;
+  }
+  if (shown.rows == 0) {
+    result.status = HandoverStatus::NothingOpen;
+    return result;
+  }
+  auto fail = [&conn, &result] {
+    result.status = HandoverStatus::Failed;
+    result.error = conn.last_error();
+    return result;
+  };
+  db::Transaction tx(conn);
+  if (!tx.ok()) return fail();
+  // The locking read keeps other terminals' new rows out until this commits, and makes a second
+  // hand-over of the same operator wait and then find nothing open.
+  const auto open = conn.query_texts("select `收入`,`支出` from `交班` where 交班状态='0' and `操作员`=? for update",
+                                     {operator_name}, {"收入", "支出"});
+  if (!open) return fail();
+  const CashTotals locked = cash_totals(*open, 1, 2);
+  if (locked.rows != shown.rows || locked.net() != shown.net()) {
+    result.status = HandoverStatus::Changed;
+    return result;
+  }
+  switch (conn.run_guarded("update `交班` set 交班状态='1' where 交班状态='0' and `操作员`=?", {operator_name},
+                           static_cast<std::uint64_t>(locked.rows))) {
+    case db::Outcome::Done: break;
+    case db::Outcome::Refused: result.status = HandoverStatus::Changed; return result;
+    case db::Outcome::Failed: return fail();
+  }
+  if (!conn.run("insert into `日记账` set `摘要`='交班现金',`收入`=?,`操作员`=?,`时间`=?,`详细时间`=?",
+                {locked.net().to_text(), operator_name, format_local_time(2, now), format_local_time(0, now)}))
+    return fail();
+  if (!tx.commit()) return fail();
+  result.status = HandoverStatus::Done;
+  result.booked = locked.net();
+  return result;
+}

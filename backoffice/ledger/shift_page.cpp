@@ -1,0 +1,49 @@
+#include "shift_page.h"
+
+#include "ledger_lists.h"
+#include "ledger_pages.h"
+#include "main_window.h"
+#include "message_window.h"
+#include "program_clock.h"
+#include "program_state.h"
+#include "shift_handover.h"
+#include "ui_MainWindow.h"
+#include "ui_ShiftPage.h"
+
+ShiftPage::ShiftPage(MainWindow& window)
+    : ui(std::make_unique<Ui::ShiftPage>()), list_(window.form()->交班列表框) {
+  ui->setupUi(this);
+  mount_page_form(window, 5, this, list_, ui->交班列表框_位置);
+  connect(ui->交班按钮, &QPushButton::clicked, this, &ShiftPage::on_shift_handover_clicked);
+}
+
+ShiftPage::~ShiftPage() = default;
+
+void ShiftPage::load() {
+  ui->交班_用户标签->setText("欢迎 【" + state().current_user_name + "】 用户归来");
+  fill();
+}
+
+bool ShiftPage::fill() {
+  const ProgramState& s = state();
+  const auto totals = fill_shift_list(s.db_connection.get(), kOpenShiftQuery, {s.current_user_name},
+                                      s.shift_field_names, list_);
+  if (!totals) {
+    show_message(kListQueryFailed + (s.db_connection ? s.db_connection->last_error() : QString()), MessageError,
+                 s.skin_picture);
+    return false;
+  }
+  shown_ = *totals;
+  ui->交班_标签->setText(shift_totals_text(shown_));
+  return true;
+}
+
+void ShiftPage::on_shift_handover_clicked() {
+  const ProgramState& s = state();
+  HandoverResult result;
+  if (s.db_connection) result = hand_over_shift(*s.db_connection, s.current_user_name, shown_, program_now());
+  if (result.status == HandoverStatus::Changed) fill();
+  const bool done = result.status == HandoverStatus::Done;
+  show_message(result.message(), done ? MessageInformation : MessageError, s.skin_picture);
+  if (done) fill();
+}
