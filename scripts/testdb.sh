@@ -9,7 +9,8 @@ root_password=${TEST_DB_PASSWORD:-6190875}
 free_port() {
   local p
   for _ in $(seq 1 200); do
-    p=$((20000 + RANDOM % 30000))
+    # Below the ports the tests' own servers take (20000-32767) and the ephemeral range.
+    p=$((10000 + RANDOM % 10000))
     (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
   done
   return 1

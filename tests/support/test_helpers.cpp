@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <random>
 #include <stdexcept>
+#include <string>
 
 QString first_value(db::Connection& c, const QString& sql, const db::Values& values) {
   auto r = c.query(sql, values);
@@ -29,6 +32,15 @@ unsigned free_port() {
   std::uniform_int_distribution<unsigned> pick(20000, 32767);
   for (int tries = 0; tries < 200; ++tries) {
     const unsigned port = pick(random);
+    // The port stays this process's until it ends: a server restarted on it by a test must not
+    // find it taken by another test's server in between (the lock file is never closed).
+    const std::string lock_path = "/tmp/buffetpos-test-port-" + std::to_string(port) + ".lock";
+    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock < 0) continue;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+      ::close(lock);
+      continue;
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) break;
     int yes = 1;
@@ -40,6 +52,7 @@ unsigned free_port() {
     const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     ::close(fd);
     if (free) return port;
+    ::close(lock);
   }
   throw std::runtime_error("no free port");
 }

@@ -25,8 +25,10 @@ class EnvOverride {
   std::optional<QByteArray> old_;
 };
 
-// A TCP port on 127.0.0.1 that nothing listens on. Taken below the kernel's ephemeral range, so
-// no outgoing connection of another test takes it between this call and the server's bind.
+// A TCP port on 127.0.0.1 that nothing listens on, reserved for this process until it ends (other
+// test processes skip it). Taken below the kernel's ephemeral range, so no outgoing connection
+// takes it between this call and the server's bind; the shared test server (testdb.sh) picks
+// from another range.
 unsigned free_port();
 
 // The control of this objectName inside the window; fails the test when it is missing.
