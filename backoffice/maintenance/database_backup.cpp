@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
+#include "database/schema_upgrade.h"
 #include "helpers.h"
+#include "ini_file.h"
 
 namespace {
 
@@ -132,6 +134,10 @@ MaintenanceResult dump_into(const db::ConnectParams& params, const QString& fold
 }
 
 }  // namespace
+
+db::ConnectParams shop_database_params() {
+  return database_params(read_ini_value("配置", "ip", "127.0.0.1", get_current_directory() + "/ip.ini"));
+}
 
 QString backup_folder() { return get_current_directory() + "/data"; }
 

@@ -17,6 +17,9 @@ struct MaintenanceResult {
   QString file;
 };
 
+// The connection values of the shop's database as the program connects (host of ip.ini).
+db::ConnectParams shop_database_params();
+
 // "<run folder>/data".
 QString backup_folder();
 
