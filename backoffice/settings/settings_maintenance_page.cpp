@@ -1,0 +1,109 @@
+// Page 8 of the settings window: backups, restore, initialisation and the purge by date.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "helpers.h"
+#include "kit/modal.h"
+#include "maintenance/database_backup.h"
+#include "maintenance/database_purge.h"
+#include "message_window.h"
+#include "program_state.h"
+#include "refresh_counter.h"
+#include "settings_page_tools.h"
+#include "settings_window.h"
+#include "settings_window_hooks.h"
+#include "ui_SettingsWindow.h"
+
+namespace {
+
+void tell(const QString& text, bool ok) { show_message(text, ok ? MessageInformation : MessageError, state().skin_picture); }
+
+bool confirmed(SettingsWindow& window, const QString& question) {
+  return system_message_box(&window, "注意：", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) ==
+         QMessageBox::Yes;
+}
+
+void fill_backup_list(SettingsWindow& window) {
+  QListWidget* list = window.form()->数据_历史备份列表框;
+  list->clear();
+  const QIcon icon(get_current_directory() + "/skin/xingbie_skin/zip.gif");
+  for (const QString& path : list_backups(backup_folder())) {
+    auto* item = new QListWidgetItem(icon, backup_caption(path), list);
+    item->setData(Qt::UserRole, path);
+  }
+}
+
+void on_settings_backup_clicked(SettingsWindow& window) {
+  QApplication::processEvents();
+  const MaintenanceResult r = run_mysqldump(shop_database_params(), backup_folder());
+  fill_backup_list(window);
+  tell(r.message, r.ok);
+}
+
+void on_settings_backup_item_clicked(SettingsWindow& window, QListWidgetItem* item) {
+  const QString caption = item->text();
+  const QString file = item->data(Qt::UserRole).toString();
+  if (!confirmed(window, "你确实要还原数据库吗？还原后将无法恢复其信息！您现在要还原的日期是：【" + caption +
+                             "】\r\n\r\n【建议先备份】,请谨慎操作！！"))
+    return;
+  QApplication::processEvents();
+  const MaintenanceResult r = restore_backup(shop_database_params(), file, backup_folder());
+  fill_backup_list(window);  // the safety copy is listed too
+  if (r.ok) {
+    // The window shows the restored row, so closing it does not write the old one back.
+    apply_saved_settings();
+    window.show_settings_values();
+    bump_refresh_counter();
+  }
+  tell(r.message, r.ok);
+}
+
+void on_settings_init_database_clicked(SettingsWindow& window) {
+  if (!confirmed(window, "你确实要初始化数据库吗？会员、商品、账单、交班、日记账等数据将全部清空，且无法恢复！"
+                         "\r\n\r\n【建议先备份】,请谨慎操作！！"))
+    return;
+  db::Connection* conn = state().db_connection.get();
+  if (!conn) return tell("数据库连接失败！", false);
+  const PurgeResult r = initialise_database(*conn);
+  tell(r.message, r.outcome == db::Outcome::Done);
+}
+
+void on_settings_delete_clicked(SettingsWindow& window) {
+  Ui::SettingsWindow* ui = window.form();
+  const PurgeRequest request =
+      check_purge_request(ui->设置_数据库表名组合框->currentText(), ui->设置_开始日期->text(), ui->设置_结束日期->text());
+  if (!request.valid()) return tell(request.message, false);
+  db::Connection* conn = state().db_connection.get();
+  if (!conn) return tell("数据库连接失败！", false);
+  const auto rows = count_rows_to_purge(*conn, request);
+  if (!rows) return tell(QString(kPurgeFailedMessage) + "：" + conn->last_error(), false);
+  if (!confirmed(window, purge_question(request, *rows))) return;
+  const PurgeResult r = purge_rows_between(*conn, request);
+  tell(r.message, r.outcome == db::Outcome::Done);
+}
+
+}  // namespace
+
+void bind_maintenance_page(SettingsWindow& window) {
+  Ui::SettingsWindow* ui = window.form();
+  QObject::connect(ui->备份_数据库按钮, &QPushButton::clicked, &window, [&window] { on_settings_backup_clicked(window); });
+  QObject::connect(ui->数据_历史备份列表框, &QListWidget::itemClicked, &window,
+                   [&window](QListWidgetItem* item) { on_settings_backup_item_clicked(window, item); });
+  QObject::connect(ui->设置_初始数据库按钮, &QPushButton::clicked, &window,
+                   [&window] { on_settings_init_database_clicked(window); });
+  QObject::connect(ui->设置_删除按钮, &QPushButton::clicked, &window, [&window] { on_settings_delete_clicked(window); });
+}
+
+void load_maintenance_page(SettingsWindow& window) {
+  QComboBox* tables = window.form()->设置_数据库表名组合框;
+  tables->clear();
+  const QStringList& names = purgeable_tables();
+  for (int i = 0; i < names.size(); ++i) tables->addItem(names[i], i + 1);
+  tables->setCurrentIndex(0);
+  fill_backup_list(window);
+}

@@ -1,0 +1,82 @@
+// Pages 3 and 4 of the settings window: the default printer, the test page and the placeholder
+// toolbar of the receipt templates.
+
+#include <QAction>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+
+#include "helpers.h"
+#include "message_window.h"
+#include "printing/printer_choice.h"
+#include "program_state.h"
+#include "receipt/receipt_print.h"
+#include "settings_page_tools.h"
+#include "settings_window.h"
+#include "ui_SettingsWindow.h"
+
+namespace {
+
+const QStringList& receipt_placeholders() {
+  static const QStringList placeholders{
+      "$店名$",   "$编号$",     "$日期$",     "$桌号$",     "$人数$",     "$老人$",     "$成人$",     "$儿童$",
+      "$餐具$",   "$押金$",     "$酒水合计$", "$报表$",     "$合计$",     "$老人价格$", "$成人价格$", "$儿童价格$",
+      "$人员合计$", "$订餐电话$", "$锅底金额$", "$找零金额$", "$应收金额$", "$实收金额$"};
+  return placeholders;
+}
+
+void fill_printer_list(SettingsWindow& window) {
+  QListWidget* list = window.form()->打印_设置列表框;
+  list->clear();
+  const PrinterList printers = read_printer_list(receipt_printer());
+  const QIcon icon(get_current_directory() + "/skin/xingbie_skin/dyj.png");
+  for (int i = 0; i < printers.names.size(); ++i) {
+    auto* item = new QListWidgetItem(icon, printers.names[i], list);
+    item->setData(Qt::UserRole, i + 1);
+  }
+  if (printers.default_index >= 0) list->setCurrentRow(printers.default_index);
+}
+
+void on_settings_printer_selected(SettingsWindow& window, QListWidgetItem* item) {
+  const PrinterChoice choice = choose_default_printer(receipt_printer(), item->text());
+  // Refilled either way: the mark shows the default the system really has.
+  fill_printer_list(window);
+  if (!choice.ok) show_message(choice.message, MessageError, state().skin_picture);
+}
+
+void on_settings_print_test_clicked() {
+  const PrintResult printed = print_test_page(receipt_printer());
+  if (!printed.ok) show_message(printed.error, MessageError, state().skin_picture);
+}
+
+void on_settings_placeholder_clicked(SettingsWindow& window, QAction* button) {
+  Ui::SettingsWindow* ui = window.form();
+  QPlainTextEdit* box = ui->打印_模板编辑框->hasFocus() ? ui->打印_模板编辑框 : ui->二消打印_模板编辑框;
+  box->insertPlainText(button->text());
+}
+
+}  // namespace
+
+void bind_printer_pages(SettingsWindow& window) {
+  Ui::SettingsWindow* ui = window.form();
+  QObject::connect(ui->打印_设置列表框, &QListWidget::itemClicked, &window,
+                   [&window](QListWidgetItem* item) { on_settings_printer_selected(window, item); });
+  QObject::connect(ui->打印_测试按钮, &QPushButton::clicked, &window, [] { on_settings_print_test_clicked(); });
+  QObject::connect(ui->打印_标签工具条, &QToolBar::actionTriggered, &window,
+                   [&window](QAction* a) { on_settings_placeholder_clicked(window, a); });
+}
+
+void load_printer_page(SettingsWindow& window) { fill_printer_list(window); }
+
+void load_template_page(SettingsWindow& window) {
+  QToolBar* bar = window.form()->打印_标签工具条;
+  if (!bar->actions().isEmpty()) return;
+  const QStringList& placeholders = receipt_placeholders();
+  for (int i = 0; i < placeholders.size(); ++i) {
+    QAction* a = bar->addAction(placeholders[i]);
+    a->setData(i + 1);
+    // The template being edited keeps the focus, so the click types where its cursor is.
+    if (QWidget* button = bar->widgetForAction(a)) button->setFocusPolicy(Qt::NoFocus);
+  }
+}

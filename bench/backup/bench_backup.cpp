@@ -1,0 +1,133 @@
+// Times the backup button's path (option file, part file, completeness check, rename) against a
+// bare mariadb-dump with the same options on the same database, side by side, and prints the
+// ratio. Needs a server with the program's account (port from BUFFETPOS_DB_PORT).
+//
+//   bench_backup [bills (3000)] [rounds (5)]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "database/schema_upgrade.h"
+#include "maintenance/database_backup.h"
+
+namespace {
+
+constexpr int kLinesPerBill = 3;
+constexpr int kRowsPerInsert = 1000;
+
+bool fail(const QString& what) {
+  std::fprintf(stderr, "bench_backup: %s\n", what.toUtf8().constData());
+  return false;
+}
+
+bool seed(db::Connection& conn, int bills) {
+  for (int from = 0; from < bills; from += kRowsPerInsert) {
+    const int to = std::min(bills, from + kRowsPerInsert);
+    QStringList bill_rows, line_rows;
+    for (int i = from; i < to; ++i) {
+      const QString serial = QString("2014%1").arg(i, 10, 10, QChar('0'));
+      const QString date = QString("2014-%1-%2").arg(i % 12 + 1, 2, 10, QChar('0')).arg(i % 28 + 1, 2, 10, QChar('0'));
+      bill_rows << QString("('%1','%2号桌','4','0','3','1','20.00','168.00','收银员','未交班','%3','8.00','36.00',"
+                           "'48-30-18','假','已结算','晚上','%3 19:20:00',30.00,'现金结算')")
+                       .arg(serial)
+                       .arg(i % 40 + 1)
+                       .arg(date);
+      for (int l = 0; l < kLinesPerBill; ++l)
+        line_rows << QString("('%1','2','6.00','%2','%3','%4')")
+                         .arg(l == 0 ? "王老吉" : l == 1 ? "雪花啤酒" : "麻辣锅底")
+                         .arg(serial)
+                         .arg(l + 1)
+                         .arg(date);
+    }
+    if (!conn.run("insert into 账单 (流水,桌号,人次,老人,成人,儿童,押金,现金消费,操作员,交班状态,时间,餐具,酒水,"
+                  "成老童,自定义押金,结算,时间段,详细时间,锅底,消费类型) values " +
+                  bill_rows.join(',')) ||
+        !conn.run("insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values " + line_rows.join(',')))
+      return fail(conn.last_error());
+  }
+  return true;
+}
+
+// Seconds of a bare mariadb-dump with the same options, the password on its command line.
+double bare_dump_seconds(const db::ConnectParams& p, const QString& file) {
+  QElapsedTimer t;
+  t.start();
+  QProcess process;
+  process.start("mariadb-dump",
+                {"--no-defaults", "--user=" + p.user, "--password=" + p.password, "--host=127.0.0.1",
+                 "--port=" + QString::number(p.port), "--protocol=TCP", "--single-transaction",
+                 "--default-character-set=utf8mb4", "--result-file=" + file, p.database});
+  process.waitForFinished(-1);
+  const double s = t.nsecsElapsed() / 1e9;
+  if (process.exitCode() != 0) fail("bare mariadb-dump failed: " + QString::fromLocal8Bit(process.readAllStandardError()));
+  return s;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int bills = argc > 1 ? std::max(1, atoi(argv[1])) : 3000;
+  const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+
+  db::ConnectParams admin = database_params("127.0.0.1");
+  admin.database.clear();
+  admin.read_timeout = admin.write_timeout = 120;
+  QString error;
+  auto server = db::Connection::open(admin, &error);
+  if (!server) return fail("no server: " + error), 1;
+  db::ConnectParams p = admin;
+  p.database = QString("bench_backup_%1").arg(QCoreApplication::applicationPid());
+  if (!server->run("create database `" + p.database + "` default character set gbk")) return fail(server->last_error()), 1;
+
+  int status = 1;
+  [&] {
+    auto conn = db::Connection::open(p, &error);
+    QFile schema(QStringLiteral(BUFFETPOS_SOURCE_DIR) + "/assets/mysql/db_zlv5.sql");
+    if (!conn || !schema.open(QIODevice::ReadOnly)) return void(fail("cannot load the schema " + error));
+    if (!conn->run_script(QString::fromUtf8(schema.readAll()))) return void(fail(conn->last_error()));
+    upgrade_schema(conn.get());
+    QElapsedTimer t;
+    t.start();
+    if (!seed(*conn, bills)) return;
+    std::printf("seeded %d bills with %d lines each in %.2f s\n", bills, kLinesPerBill, t.nsecsElapsed() / 1e9);
+
+    QTemporaryDir folder;
+    std::vector<double> ours, bare;
+    qint64 size = 0;
+    for (int round = 0; round < rounds; ++round) {
+      // Alternate which goes first, so caches favour neither.
+      for (int which = 0; which < 2; ++which) {
+        if ((which == 0) == (round % 2 == 0)) {
+          t.restart();
+          const MaintenanceResult r = run_mysqldump(p, folder.path());
+          ours.push_back(t.nsecsElapsed() / 1e9);
+          if (!r.ok) return void(fail(r.message));
+          size = QFileInfo(r.file).size();
+          QFile::remove(r.file);
+        } else {
+          bare.push_back(bare_dump_seconds(p, folder.filePath("bare.sql")));
+        }
+      }
+    }
+    const double o = median(ours), b = median(bare);
+    std::printf("dump of %.1f MiB, median of %d rounds\n", size / 1048576.0, rounds);
+    std::printf("  backup path      %8.3f s\n  bare mariadb-dump %7.3f s\n  ratio            %8.2fx\n", o, b, o / b);
+    status = 0;
+  }();
+  server->run("drop database if exists `" + p.database + "`");
+  return status;
+}

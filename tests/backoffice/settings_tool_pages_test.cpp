@@ -1,0 +1,295 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+
+#include "database/schema_upgrade.h"
+#include "front_desk_state.h"
+#include "ini_file.h"
+#include "maintenance/database_backup.h"
+#include "maintenance/database_purge.h"
+#include "maintenance/prize_draw_tools.h"
+#include "printing/printer_choice.h"
+#include "program_fixture.h"
+#include "receipt/receipt_print.h"
+#include "settings/settings_window.h"
+#include "settings_window_hooks.h"
+
+namespace {
+
+// A printer system that says yes to a change of the default but keeps the old one.
+class StubbornPrinters : public RecordingReceiptPrinter {
+ public:
+  bool set_default_printer(const QString&) override { return true; }
+};
+
+// Receives what the program asks the desktop to open.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+class SettingsToolPages : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    connectProgram();
+    login_as("admin");
+  }
+  void TearDown() override {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProgramTest::TearDown();
+  }
+  db::Connection& c() { return *state().db_connection; }
+  RecordingReceiptPrinter& printers(std::unique_ptr<RecordingReceiptPrinter> p = std::make_unique<RecordingReceiptPrinter>()) {
+    RecordingReceiptPrinter* raw = p.get();
+    front_desk_state().receipt_printer = std::move(p);
+    return *raw;
+  }
+  SettingsWindow& open(int page) {
+    window = std::make_unique<SettingsWindow>("xtsz");
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->show_settings_page(page);
+    return *window;
+  }
+  template <typename T>
+  T* find(const QString& name) {
+    return control<T>(window.get(), name);
+  }
+  void click(const QString& button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
+  void click_item(QListWidget* list, int row) {
+    ASSERT_LT(row, list->count());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+  }
+  QStringList captions(QListWidget* list) {
+    QStringList c;
+    for (int i = 0; i < list->count(); ++i) c << list->item(i)->text();
+    return c;
+  }
+  QString value(const QString& sql) { return first_value(c(), sql); }
+  std::unique_ptr<SettingsWindow> window;
+};
+
+TEST_F(SettingsToolPages, ThePrinterPageMarksTheDefaultAndAClickMovesIt) {
+  printers().set_printers({"厨房", "前台", "吧台"}, "前台");
+  open(3);
+  QListWidget* list = find<QListWidget>("打印_设置列表框");
+  EXPECT_EQ(captions(list), (QStringList{"厨房", "前台", "吧台"}));
+  EXPECT_EQ(list->currentRow(), 1);
+  click_item(list, 2);
+  EXPECT_EQ(receipt_printer().default_printer_name(), "吧台");
+  EXPECT_EQ(list->currentRow(), 2);
+}
+
+TEST_F(SettingsToolPages, ARefusedPrinterChangeIsReportedAndTheMarkStays) {
+  printers(std::make_unique<StubbornPrinters>()).set_printers({"厨房", "前台", "吧台"}, "前台");
+  open(3);
+  QListWidget* list = find<QListWidget>("打印_设置列表框");
+  answers->expect_message(kSetDefaultPrinterFailed);
+  click_item(list, 2);
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_EQ(list->count(), 3);
+}
+
+TEST_F(SettingsToolPages, WithoutPrintersTheListIsEmptyAndTheTestPageFails) {
+  printers().set_printers({});
+  open(3);
+  EXPECT_EQ(find<QListWidget>("打印_设置列表框")->count(), 0);
+  answers->expect_message(kNoPrinterMessage);
+  click("打印_测试按钮");
+}
+
+TEST_F(SettingsToolPages, TheTestPageIsPrintedOnceWhateverThePrintOptions) {
+  RecordingReceiptPrinter& p = printers();
+  open(3);
+  find<QCheckBox>("打印_开启选择框")->setChecked(false);
+  find<QLineEdit>("打印_页数编辑框")->setText("3");
+  click("打印_测试按钮");
+  ASSERT_EQ(p.jobs().size(), 1);
+  EXPECT_EQ(p.jobs()[0].copies, 1);
+  EXPECT_EQ(p.jobs()[0].text, receipt_test_page_text());
+}
+
+TEST_F(SettingsToolPages, PlaceholdersAreAddedOnceAndTypedIntoTheFocusedTemplateElseTheSecondOne) {
+  open(4);
+  window->show_settings_page(3);
+  window->show_settings_page(4);
+  QToolBar* bar = find<QToolBar>("打印_标签工具条");
+  ASSERT_EQ(bar->actions().size(), 22);
+  EXPECT_EQ(bar->actions()[0]->text(), "$店名$");
+  EXPECT_EQ(bar->actions()[21]->text(), "$实收金额$");
+  auto* receipt = find<QPlainTextEdit>("打印_模板编辑框");
+  auto* second = find<QPlainTextEdit>("二消打印_模板编辑框");
+  receipt->setPlainText("AB");
+  second->setPlainText("CD");
+  auto press = [&](int index) { QTest::mouseClick(bar->widgetForAction(bar->actions()[index]), Qt::LeftButton); };
+
+  receipt->setFocus();
+  QTextCursor at = receipt->textCursor();
+  at.setPosition(1);
+  receipt->setTextCursor(at);
+  press(3);
+  EXPECT_EQ(receipt->toPlainText(), "A$桌号$B");
+  EXPECT_TRUE(receipt->hasFocus()) << "the button must not take the focus";
+
+  second->setFocus();
+  second->moveCursor(QTextCursor::End);
+  press(0);
+  EXPECT_EQ(second->toPlainText(), "CD$店名$");
+
+  find<QLineEdit>("打印_页数编辑框")->setFocus();
+  press(1);
+  EXPECT_EQ(second->toPlainText(), "CD$店名$$编号$");
+  EXPECT_EQ(receipt->toPlainText(), "A$桌号$B");
+}
+
+TEST_F(SettingsToolPages, BackUpListAndRestoreAndTheRestoredSettingsRowSurvivesClosing) {
+  ASSERT_TRUE(c().run("update 设置 set 店名='老店' where id=1"));
+  ASSERT_TRUE(c().run("insert into 商品 (名称,价格) values ('王老吉','5.00')"));
+  state().settings_row.店名 = "老店";
+  open(8);
+  auto* tables = find<QComboBox>("设置_数据库表名组合框");
+  ASSERT_EQ(tables->count(), 5);
+  EXPECT_EQ(tables->currentText(), "交班");
+  EXPECT_EQ(tables->itemData(4).toInt(), 5);
+  QListWidget* list = find<QListWidget>("数据_历史备份列表框");
+  EXPECT_EQ(list->count(), 0);
+
+  answers->expect_message(kBackupDoneMessage);
+  click("备份_数据库按钮");
+  ASSERT_EQ(list->count(), 1);
+  const QString backup = runFolder->file("data/" + list->item(0)->text() + ".sql");
+  EXPECT_TRUE(QFileInfo::exists(backup));
+  EXPECT_TRUE(is_complete_dump(backup));
+
+  // Changes after the backup, in the database and in the window's boxes.
+  ASSERT_TRUE(c().run("update 设置 set 店名='新店' where id=1"));
+  ASSERT_TRUE(c().run("delete from 商品"));
+  find<QLineEdit>("设置_店名编辑框")->setText("窗口里的店名");
+
+  answers->expect_box("注意：", QMessageBox::No);
+  click_item(list, 0);
+  EXPECT_EQ(value("select count(*) from 商品"), "0");
+
+  answers->expect_box("注意：", QMessageBox::Yes,
+                      "你确实要还原数据库吗？还原后将无法恢复其信息！您现在要还原的日期是：【" + list->item(0)->text() +
+                          "】\r\n\r\n【建议先备份】,请谨慎操作！！");
+  answers->expect_message(kRestoreDoneMessage);
+  click_item(list, 0);
+  answers->verify();
+  EXPECT_EQ(value("select 名称 from 商品"), "王老吉");
+  EXPECT_EQ(list->count(), 2) << "the safety copy is listed";
+  EXPECT_EQ(find<QLineEdit>("设置_店名编辑框")->text(), "老店");
+  window->reject();
+  EXPECT_EQ(value("select 店名 from 设置 where id=1"), "老店");
+}
+
+TEST_F(SettingsToolPages, AFailedBackupIsReportedAndListsNothing) {
+  open(8);
+  EnvOverride port("BUFFETPOS_DB_PORT", QByteArray::number(free_port()));
+  answers->expect_message_starting("备份失败：");
+  click("备份_数据库按钮");
+  EXPECT_EQ(find<QListWidget>("数据_历史备份列表框")->count(), 0);
+  EXPECT_EQ(QDir(runFolder->file("data")).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(SettingsToolPages, InitialisationAsksFirstAndIsRefusedWithATableOpen) {
+  ASSERT_TRUE(c().run("insert into 会员 (卡号) values ('1')"));
+  ASSERT_TRUE(c().run("insert into 桌台 (桌号,状态,流水) values ('1号','使用中','9')"));
+  open(8);
+  answers->expect_box("注意：", QMessageBox::No);
+  click("设置_初始数据库按钮");
+  EXPECT_EQ(value("select count(*) from 会员"), "1");
+
+  answers->expect_box("注意：", QMessageBox::Yes);
+  answers->expect_message(kInitRefusedMessage);
+  click("设置_初始数据库按钮");
+  EXPECT_EQ(value("select count(*) from 会员"), "1");
+
+  ASSERT_TRUE(c().run("update 桌台 set 状态='虚席以待', 流水=''"));
+  answers->expect_box("注意：", QMessageBox::Yes);
+  answers->expect_message(kInitDoneMessage);
+  click("设置_初始数据库按钮");
+  EXPECT_EQ(value("select count(*) from 会员"), "0");
+  EXPECT_EQ(value("select count(*) from 桌台"), "1");
+}
+
+TEST_F(SettingsToolPages, PurgeByDateChecksTheDatesAndAsksWithTheRowCount) {
+  ASSERT_TRUE(c().run("insert into 日记账 (时间) values ('2013-02-28'),('2013-03-01'),('2013-03-31'),('2013-04-01')"));
+  open(8);
+  find<QComboBox>("设置_数据库表名组合框")->setCurrentText("日记账");
+  auto* first = find<QLineEdit>("设置_开始日期");
+  auto* last = find<QLineEdit>("设置_结束日期");
+  EXPECT_EQ(first->text(), "2013-03-01");
+  EXPECT_EQ(last->text(), "2014-03-01");
+
+  last->setText("2013-02-01");
+  answers->expect_message(kDateOrderMessage);
+  click("设置_删除按钮");
+  first->setText("");
+  answers->expect_message("[开始日期]不是正确的日期，日期格式为：2013-03-26");
+  click("设置_删除按钮");
+
+  first->setText("2013-3-1");
+  last->setText("2013-03-31");
+  answers->expect_box("注意：", QMessageBox::No, purge_question(check_purge_request("日记账", "2013-03-01", "2013-03-31"), 2));
+  click("设置_删除按钮");
+  EXPECT_EQ(value("select count(*) from 日记账"), "4");
+  answers->expect_box("注意：", QMessageBox::Yes);
+  answers->expect_message(kPurgeDoneMessage);
+  click("设置_删除按钮");
+  EXPECT_EQ(value("select group_concat(时间 order by 时间) from 日记账"), "2013-02-28,2013-04-01");
+}
+
+TEST_F(SettingsToolPages, TheCounterResetShowsZeroInTheMainWindowAndAFailureKeepsTheLabel) {
+  QWidget main_stand_in;
+  auto* counter = new QLabel("12", &main_stand_in);
+  counter->setObjectName("抽奖次数标签");
+  const QString ini = prize_draw_settings_file();
+  ASSERT_TRUE(write_ini_value("抽奖", "次数", "12", ini));
+  open(9);
+  answers->expect_message(kLotteryResetMessage);
+  click("初始抽奖次数按钮");
+  EXPECT_EQ(read_ini_value("抽奖", "次数", ini), "0");
+  EXPECT_EQ(counter->text(), "0");
+
+  counter->setText("5");
+  ASSERT_TRUE(QFile::remove(ini));
+  ASSERT_TRUE(QDir().mkpath(ini));
+  answers->expect_message("初始次数失败：无法写入文件 " + ini);
+  click("初始抽奖次数按钮");
+  EXPECT_EQ(counter->text(), "5");
+}
+
+TEST_F(SettingsToolPages, ThePrizePictureFolderIsMadeAndOpened) {
+  OpenedUrls opened;
+  QDesktopServices::setUrlHandler("file", &opened, "open");
+  QDir(runFolder->file("skin/cj")).removeRecursively();
+  open(9);
+  click("图标目录按钮");
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(opened.urls.size(), 1);
+  EXPECT_EQ(opened.urls[0].toLocalFile(), runFolder->file("skin/cj"));
+  EXPECT_TRUE(QFileInfo(runFolder->file("skin/cj")).isDir());
+}
+
+}  // namespace
+
+#include "settings_tool_pages_test.moc"
