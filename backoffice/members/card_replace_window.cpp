@@ -6,6 +6,7 @@
 #include "member_store.h"
 #include "members_texts.h"
 #include "message_window.h"
+#include "program_clock.h"
 #include "program_state.h"
 #include "skin_picture.h"
 #include "ui_CardReplaceWindow.h"
@@ -30,7 +31,7 @@ void CardReplaceWindow::on_card_replace_created(const QString& card_number) {
   ui->原卡号编辑框->setText(card_number);
 }
 
-void CardReplaceWindow::on_card_replace_auto_clicked() { ui->新卡号编辑框->setText(make_time_serial()); }
+void CardReplaceWindow::on_card_replace_auto_clicked() { ui->新卡号编辑框->setText(make_time_serial(program_now())); }
 
 void CardReplaceWindow::on_card_replace_write_clicked() {
   using namespace members;

@@ -16,7 +16,7 @@ int handle() { return state().card_reader_handle; }
 
 }  // namespace
 
-CardReaderState member_card_reader_state() { return card_reader_state(); }
+CardReaderState member_card_reader_state() { return state().card_reader_state; }
 
 CardResult read_member_card(QString* number) {
   QString text;

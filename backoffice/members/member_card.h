@@ -1,10 +1,12 @@
 #pragma once
 #include <QString>
 
+#include "card_reader_calls.h"
+
 // The card steps of the members' windows, over the program's card-reader calls.
 namespace members {
 
-enum class CardReaderState { Loading, Failed, Ready };
+// Whether the reader may be used yet (the start-up worker reports it).
 CardReaderState member_card_reader_state();
 
 enum class CardResult {

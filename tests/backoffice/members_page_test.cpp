@@ -1,68 +1,26 @@
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableView>
-#include <QToolBar>
-
-#include <gtest/gtest.h>
+#include <QListWidget>
+#include <QPushButton>
 
 #include "helpers.h"
 #include "ini_file.h"
-#include "kit/list_view.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "members/members_page.h"
 #include "members/points_exchange_window.h"
-#include "program_clock.h"
-#include "program_fixture.h"
+#include "members_fixture.h"
 #include "skin_picture.h"
-#include "ui_MainWindow.h"
-#include "ui_MembersPage.h"
 
 namespace {
 
-class MembersPageTest : public ProgramTest {
+class MembersPageTest : public MembersWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    connectProgram();
-    state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
-    set_program_clock([] { return QDateTime::fromString("2026-12-12 10:20:30", "yyyy-MM-dd HH:mm:ss"); });
-    clear_main_window_registrations();
-    register_members_page();
-  }
-  void TearDown() override {
-    window.reset();
-    set_program_clock({});
-    clear_main_window_registrations();
-    QCoreApplication::processEvents();
-    ProgramTest::TearDown();
-  }
-  // The main window with the members page shown, as its toolbar button shows it.
-  MembersPage& open_page() {
-    if (!window) {
-      window = std::make_unique<MainWindow>();
-      window->show();
-    }
-    toolbar_button(window->form()->工具条EX1, 2)->trigger();
-    MembersPage* page = MembersPage::of(*window);
-    EXPECT_NE(page, nullptr);
-    return *page;
-  }
-  Ui::MembersPage* f() { return MembersPage::of(*window)->form(); }
-  Ui::MainWindow* m() { return window->form(); }
-  QTableView* list() { return m()->会员超级列表框; }
-  void press(int position) { toolbar_button(m()->会员_工具条, position)->trigger(); }
   // Clicks the list row whose card number is this one.
   void click_member(const QString& card) {
     for (int row = 1; row <= list_row_count(list()); ++row) {
       if (list_cell(list(), row, 2) != card) continue;
-      list()->selectRow(row - 1);
-      emit list()->clicked(list()->currentIndex());
+      click_row(row);
       return;
     }
     ADD_FAILURE() << "no row " << card.toStdString();
@@ -72,8 +30,6 @@ class MembersPageTest : public ProgramTest {
     for (int row = 1; row <= list_row_count(list()); ++row) cards << list_cell(list(), row, 2);
     return cards;
   }
-  db::Connection& conn() { return *state().db_connection; }
-  QString value(const QString& sql, const db::Values& values = {}) { return first_value(conn(), sql, values); }
   std::int64_t seed_member(const QString& card, const QString& visits = "1", const QString& points = "100") {
     EXPECT_TRUE(conn().run("insert into 会员 set 卡号=?, 姓名='老会员', 性别='女', 消费次数=?, 消费积分=?, 已兑积分=5, "
                            "注册时间='2014-01-01', 会员类型='VIP会员'",
@@ -83,7 +39,6 @@ class MembersPageTest : public ProgramTest {
   void tick_no_card() {
     if (!f()->无卡_选择框->isChecked()) f()->无卡_选择框->click();
   }
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MembersPageTest, ShowingThePageResetsTheFormAndListsTheMembers) {
