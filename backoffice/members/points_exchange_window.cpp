@@ -11,7 +11,21 @@
 #include "ui_PointsExchangeWindow.h"
 
 namespace {
+
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
+
+// Puts each value on its line of the caption label, between the caption and the unit.
+void put_on_lines(QLabel* captions, std::initializer_list<QLabel*> values) {
+  const int line = captions->fontMetrics().lineSpacing();
+  const int left = captions->x() + captions->fontMetrics().horizontalAdvance("会员卡号：") + 4;
+  int n = 0;
+  for (QLabel* value : values) {
+    const bool has_unit = value->objectName() != "积分_卡号标签" && value->objectName() != "积分_姓名标签" &&
+                          value->objectName() != "积分_商品名称";
+    value->setGeometry(left, captions->y() + line * n++, has_unit ? 60 : 160, line);
+  }
+}
+
 }  // namespace
 
 PointsExchangeWindow::PointsExchangeWindow(const SelectedMember& member, QWidget* parent)
@@ -26,6 +40,8 @@ PointsExchangeWindow::~PointsExchangeWindow() = default;
 
 void PointsExchangeWindow::on_points_created() {
   apply_chosen_skin(ui->窗口EX1);
+  put_on_lines(ui->标签EX29, {ui->积分_卡号标签, ui->积分_姓名标签, ui->积分_积分标签, ui->积分_已兑积分标签, ui->积分_消费次数签});
+  put_on_lines(ui->积分_消费次数签1, {ui->积分_商品名称, ui->积分_所需积分, ui->积分_剩余数量});
   back_office_state().points_image_list->clear();
   show_picture_file(ui->图片框EX1, get_current_directory() + "/skin/xingbie_skin/jifenduihuan.jpg");
   ui->积分_卡号标签->setText(member_.card_number);
@@ -44,7 +60,11 @@ void PointsExchangeWindow::load_exchange_goods() {
   PictureGroup& pictures = *back_office_state().points_image_list;
   for (const members::RewardGoods& g : *goods) {
     QPixmap picture;
-    picture.loadFromData(g.picture);
+    if (!picture.loadFromData(g.picture)) {
+      // An empty picture of the wall's size keeps the captions in line.
+      picture = QPixmap(ui->图标列表框EX1->iconSize());
+      picture.fill(Qt::transparent);
+    }
     const int number = pictures.add(picture);
     auto* item = new QListWidgetItem(QIcon(pictures.at(number)), g.name, ui->图标列表框EX1);
     item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(g.id));

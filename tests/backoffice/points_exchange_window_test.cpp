@@ -1,4 +1,5 @@
-#include <QFile>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "back_office_state.h"
-#include "helpers.h"
 #include "members/points_exchange_window.h"
 #include "program_clock.h"
 #include "program_fixture.h"
@@ -39,6 +39,11 @@ class PointsExchangeWindowTest : public ProgramTest {
       if (wall(w)->item(i)->text() == name) return w.on_points_goods_clicked(wall(w)->item(i));
     ADD_FAILURE() << "no goods " << name.toStdString();
   }
+  // How opaque the middle of an item's picture is (0: an empty picture).
+  static int centre_alpha(QListWidgetItem* item) {
+    const QImage image = item->icon().pixmap(80, 80).toImage();
+    return image.isNull() ? -1 : image.pixelColor(image.width() / 2, image.height() / 2).alpha();
+  }
   static void exchange(QWidget& w) { w.findChild<QPushButton*>("积分_兑换按钮")->click(); }
   QString member_points() { return value("select concat(消费积分,'/',已兑积分) from 会员"); }
   SelectedMember member;
@@ -60,7 +65,7 @@ TEST_F(PointsExchangeWindowTest, ShowsTheMemberAndOnlyTheActiveGoods) {
   ASSERT_EQ(wall(w)->count(), 2);
   EXPECT_EQ(wall(w)->item(0)->text(), "毛巾");
   EXPECT_EQ(wall(w)->item(1)->text(), "杯子");
-  EXPECT_TRUE(wall(w)->item(0)->icon().isNull());
+  EXPECT_EQ(centre_alpha(wall(w)->item(0)), 0);  // empty picture
   EXPECT_EQ(w.findChild<QWidget*>("外形框EX2")->parentWidget(), w.findChild<QWidget*>("分组框EX1"));
   EXPECT_FALSE(w.findChild<QLabel*>("图片框EX1")->pixmap().isNull());
   choose(w, "杯子");
@@ -71,14 +76,16 @@ TEST_F(PointsExchangeWindowTest, ShowsTheMemberAndOnlyTheActiveGoods) {
 }
 
 TEST_F(PointsExchangeWindowTest, GoodsPicturesComeFromTheDatabase) {
-  QFile file(get_current_directory() + "/skin/xingbie_skin/n.png");
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  ASSERT_TRUE(conn().run("insert into 商品 set 名称='杯子', 积分='20', 状态='1', 图片=unhex(?)",
-                         {QString::fromLatin1(file.readAll().toHex())}));
+  QImage red(20, 20, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(red.save(&buffer, "PNG"));
+  ASSERT_TRUE(conn().run("insert into 商品 set 名称='杯子', 积分='20', 状态='1', 图片=unhex(?)", {QString::fromLatin1(png.toHex())}));
   seed_goods("毛巾", "80");
   PointsExchangeWindow w(member);
-  EXPECT_FALSE(wall(w)->item(0)->icon().isNull());
-  EXPECT_TRUE(wall(w)->item(1)->icon().isNull());
+  EXPECT_NE(centre_alpha(wall(w)->item(0)), 0);
+  EXPECT_EQ(centre_alpha(wall(w)->item(1)), 0);
   EXPECT_EQ(back_office_state().points_image_list->size(), 2);
   w.reject();
   EXPECT_EQ(back_office_state().points_image_list->size(), 0);
