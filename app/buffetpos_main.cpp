@@ -1,9 +1,12 @@
 #include "ledger/ledger_pages.h"
+#include "members/members_page.h"
 #include "program_state.h"
 #include "settings/settings_window.h"
 
 int main(int argc, char** argv) {
+  // The front desk's and the back office's windows and pages reach core through its hooks.
   register_settings_window();
   register_ledger_pages();
+  register_members_page();
   return program_entry(argc, argv);
 }

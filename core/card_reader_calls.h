@@ -43,6 +43,9 @@ struct CardReaderStartReport {
 };
 bool start_card_reader_worker(QObject* context, CardReaderStartReport report);
 
+// Where the start-up worker stands: the reader is usable only once it is Ready.
+enum class CardReaderState : int { Loading, Failed, Ready };
+
 // The texts of the reader label.
 inline constexpr const char* kCardReaderFailedText = "读卡器初始化失败";
 inline constexpr const char* kCardReaderReadyText = "读卡器初始化成功";

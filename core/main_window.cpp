@@ -165,7 +165,11 @@ void MainWindow::start_card_reader() {
   report.opened = [](int handle) {
     if (state_exists()) state().card_reader_handle = handle;
   };
-  report.show = [this](const QString& text) { ui->读卡标签->setText(text); };
+  report.show = [this](const QString& text) {
+    ui->读卡标签->setText(text);
+    if (state_exists())
+      state().card_reader_state = text == kCardReaderFailedText ? CardReaderState::Failed : CardReaderState::Ready;
+  };
   start_card_reader_worker(this, report);
 }
 

@@ -12,6 +12,7 @@
 #include "settings_record.h"
 
 class CardReader;
+enum class CardReaderState : int;
 
 // The part of the program state that belongs to a higher layer (front desk, back office).
 // Core keeps it without knowing its fields, so a change there does not rebuild core.
@@ -69,6 +70,7 @@ struct ProgramState {
   // Workers.
   LockSlot card_reader_lock;
   int card_reader_handle = 0;
+  CardReaderState card_reader_state{};  // Loading until the start-up worker reports (card_reader_calls.h)
   std::shared_ptr<CardReader> card_reader;  // null until first used (card_reader_calls.h)
   LockSlot trim_lock;
   LockSlot mail_lock;

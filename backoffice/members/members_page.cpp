@@ -1,0 +1,343 @@
+#include "members_page.h"
+
+#include <QEvent>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "card_replace_window.h"
+#include "card_write_prompt.h"
+#include "helpers.h"
+#include "ini_file.h"
+#include "kit/list_view.h"
+#include "kit/modal.h"
+#include "kit/toolbar.h"
+#include "main_pages.h"
+#include "main_window.h"
+#include "member_card.h"
+#include "members_texts.h"
+#include "message_window.h"
+#include "points_exchange_window.h"
+#include "program_clock.h"
+#include "program_state.h"
+#include "skin_picture.h"
+#include "ui_MainWindow.h"
+#include "ui_MembersPage.h"
+
+namespace {
+
+constexpr int kMembersPage = 2;
+const QColor kHintGrey(0xC0, 0xC0, 0xC0);
+
+void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
+
+QString today() { return format_local_time(2, program_now()); }
+
+QString no_card_ini() { return skin_ini_file(get_current_directory()); }
+
+void set_text_colour(QWidget* w, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Text, colour);
+  w->setPalette(p);
+}
+
+}  // namespace
+
+MembersPage::MembersPage(MainWindow& main) : QWidget(main.page_group(kMembersPage)), main_(main), ui(std::make_unique<Ui::MembersPage>()) {
+  ui->setupUi(this);
+  // The form stands between the page's toolbar and its lists.
+  static_cast<QVBoxLayout*>(main.page_group(kMembersPage)->layout())->insertWidget(1, this);
+  Ui::MainWindow* m = main.form();
+  set_text_colour(ui->会员_查询编辑框, kHintGrey);
+  connect(m->会员_工具条, &QToolBar::actionTriggered, this,
+          [this, m](QAction* a) { on_members_toolbar_clicked(toolbar_position(m->会员_工具条, a)); });
+  connect(ui->会员_查询按钮, &QPushButton::clicked, this, &MembersPage::on_members_search_clicked);
+  ui->会员_查询编辑框->installEventFilter(this);
+  connect(ui->会员_升降组合框, &QComboBox::activated, this, &MembersPage::on_members_sort_selected);
+  connect(m->会员超级列表框, &QTableView::clicked, this,
+          [this] { on_members_row_selected(list_current_row(member_list())); });
+  connect(ui->无卡_选择框, &QCheckBox::clicked, this, &MembersPage::on_members_no_card_toggled);
+  connect(ui->会员_读卡按钮, &QPushButton::clicked, this, &MembersPage::on_members_read_card_clicked);
+}
+
+MembersPage::~MembersPage() = default;
+
+MembersPage* MembersPage::of(MainWindow& main) { return main.findChild<MembersPage*>(); }
+
+QTableView* MembersPage::member_list() const { return main_.form()->会员超级列表框; }
+
+void MembersPage::load_members_page() {
+  load_member_types();
+  const QString no_card = read_ini_value("无卡", "无卡", QString(), no_card_ini());
+  ui->无卡_选择框->setChecked(no_card == "1");
+  ui->会员_升降组合框->clear();
+  ui->会员_升降组合框->addItem("消费次数升序", 1);
+  ui->会员_升降组合框->addItem("积分升序排序", 2);
+  ui->会员_升降组合框->setCurrentIndex(0);
+  for (QLineEdit* box : {ui->会员_消费次数编辑框, ui->会员_消费积分编辑框, ui->会员_已兑积分编辑框, ui->会员_注册时间编辑框})
+    box->setEnabled(false);
+  ui->会员_生日编辑框->setText(today());
+  ui->会员_注册时间编辑框->setText(today());
+  propose_card_number();
+  for (QLineEdit* box : {ui->会员_姓名编辑框, ui->会员_手机编辑框, ui->会员_身份证编辑框, ui->会员_消费次数编辑框,
+                         ui->会员_消费积分编辑框, ui->会员_已兑积分编辑框})
+    box->clear();
+  PictureGroup& pictures = *state().main_image_list;
+  ui->会员_性别组合框->clear();
+  const int man = pictures.add_file(get_current_directory() + "/skin/xingbie_skin/n.png");
+  ui->会员_性别组合框->addItem(QIcon(pictures.at(man)), "男", 1);
+  const int woman = pictures.add_file(get_current_directory() + "/skin/xingbie_skin/v.png");
+  ui->会员_性别组合框->addItem(QIcon(pictures.at(woman)), "女", 2);
+  ui->会员_性别组合框->setCurrentIndex(0);
+  refresh_member_list();
+  QTableView* list = member_list();
+  list_set_column_width(list, 2, 100);
+  list_set_column_width(list, 4, 40);
+  list_set_column_width(list, 7, 120);
+  list_set_column_width(list, 8, 60);
+}
+
+void MembersPage::load_member_types() {
+  db::Connection* conn = state().db_connection.get();
+  const auto names = conn ? members::member_type_names(*conn) : std::nullopt;
+  ui->会员_会员类型->clear();
+  int value = 0;
+  for (const QString& name : names.value_or(QStringList())) ui->会员_会员类型->addItem(name, ++value);
+  ui->会员_会员类型->setCurrentIndex(ui->会员_会员类型->count() > 0 ? 0 : -1);
+}
+
+int MembersPage::fill_member_list(const QString& sql, const db::Values& values) {
+  return fill_list_from_query(state().db_connection.get(), sql, state().member_field_names, member_list(), values);
+}
+
+void MembersPage::refresh_member_list() { show_member_count(fill_member_list("select * from 会员")); }
+
+void MembersPage::show_member_count(int count) {
+  ui->会员数标签->setText("共有会员数量【 " + QString::number(count) + " 】人");
+}
+
+void MembersPage::propose_card_number() { ui->会员_卡号编辑框->setText(make_time_serial(program_now())); }
+
+std::int64_t MembersPage::selected_member_id() const {
+  const int row = list_current_row(member_list());
+  return row > 0 ? list_cell(member_list(), row, 1).toLongLong() : 0;
+}
+
+SelectedMember MembersPage::selected_member() const {
+  QTableView* list = member_list();
+  const int row = list_current_row(list);
+  return {selected_member_id(), list_cell(list, row, 2), list_cell(list, row, 3), list_cell(list, row, 9),
+          list_cell(list, row, 10), list_cell(list, row, 8)};
+}
+
+members::MemberValues MembersPage::form_values() const {
+  return {ui->会员_卡号编辑框->text(), ui->会员_姓名编辑框->text(),   ui->会员_性别组合框->currentText(),
+          ui->会员_手机编辑框->text(), ui->会员_生日编辑框->text(),   ui->会员_身份证编辑框->text(),
+          ui->会员_会员类型->currentText()};
+}
+
+void MembersPage::on_members_toolbar_clicked(int position) {
+  toolbar_select(main_.form()->会员_工具条, position);
+  switch (position) {
+    case 1: return add_member();
+    case 2: return modify_member();
+    case 3: return delete_member();
+    case 4: {
+      if (selected_member_id() == 0) return tell("请选择要参加积分兑换的会员，然后再试！", MessageInformation);
+      PointsExchangeWindow window(selected_member(), &main_);
+      if (open_modal(window) == QDialog::Accepted) refresh_member_list();
+      return;
+    }
+    case 5:
+      if (selected_member_id() == 0) return tell("请选择要查看的会员，然后再试！", MessageInformation);
+      return show_redemptions(true);
+    case 6: return show_redemptions(false);
+    case 7: {
+      if (selected_member_id() == 0) return tell("请选择要换卡的会员，再试！", MessageInformation);
+      CardReplaceWindow window(selected_member_id(), selected_member().card_number, &main_);
+      if (open_modal(window) == QDialog::Accepted) refresh_member_list();
+      return;
+    }
+    case 8: return show_member_list();
+    default: return;
+  }
+}
+
+void MembersPage::add_member() {
+  using namespace members;
+  const MemberValues m = form_values();
+  if (m.card_number.isEmpty()) {
+    tell("请输入卡号后开卡！", MessageError);
+    return ui->会员_卡号编辑框->setFocus();
+  }
+  if (m.name.isEmpty()) {
+    tell("请输入姓名后开卡！", MessageError);
+    return ui->会员_姓名编辑框->setFocus();
+  }
+  if (!card_number_fits(m.card_number)) {
+    tell(kCardNumberTooLongText, MessageError);
+    return ui->会员_卡号编辑框->setFocus();
+  }
+  db::Connection* conn = state().db_connection.get();
+  const std::optional<bool> taken = conn ? card_number_taken(*conn, m.card_number) : std::nullopt;
+  if (!taken) return tell("添加失败", MessageError);
+  const auto refuse_number = [this] {
+    tell("该卡已开卡，请点击是系统会自动分配一个新卡号！", MessageError);
+    propose_card_number();
+    ui->会员_卡号编辑框->setFocus();
+  };
+  if (*taken) return refuse_number();
+  const bool with_card = !ui->无卡_选择框->isChecked();
+  if (with_card) {
+    switch (member_card_reader_state()) {
+      case CardReaderState::Loading: return;
+      case CardReaderState::Failed: return tell("读卡器初始化失败！", MessageError);
+      case CardReaderState::Ready: break;
+    }
+    // The card must be there before the member is saved; it is written once the row is committed.
+    QString on_card;
+    if (const CardResult r = read_member_card(&on_card); r != CardResult::Done)
+      return show_card_failure(r == CardResult::NoCard, "请放卡！");
+  }
+  const WriteOutcome added = members::add_member(*conn, m, today());
+  switch (added.result) {
+    case WriteResult::Done: break;
+    case WriteResult::NumberTaken: return refuse_number();
+    case WriteResult::Gone:
+    case WriteResult::Failed: return tell("添加失败\n" + added.error, MessageError);
+  }
+  bool card_written = true;
+  if (with_card) {
+    card_written = write_card_after_commit(&main_, m.card_number, true, "会员已保存");
+    if (card_written) beep_member_card();
+  }
+  if (card_written) tell("添加成功", MessageInformation);
+  propose_card_number();
+  ui->会员_姓名编辑框->clear();
+  ui->会员_手机编辑框->clear();
+  ui->会员_身份证编辑框->clear();
+  refresh_member_list();
+}
+
+void MembersPage::modify_member() {
+  using namespace members;
+  const std::int64_t id = selected_member_id();
+  if (id == 0) return tell("请选择要修个的会员，然后再试！", MessageInformation);
+  const MemberValues m = form_values();
+  if (!card_number_fits(m.card_number)) {
+    tell(kCardNumberTooLongText, MessageError);
+    return ui->会员_卡号编辑框->setFocus();
+  }
+  db::Connection* conn = state().db_connection.get();
+  const WriteOutcome outcome = conn ? members::modify_member(*conn, id, m) : WriteOutcome{};
+  switch (outcome.result) {
+    case WriteResult::Done: break;
+    case WriteResult::NumberTaken:
+      tell(kCardNumberTakenText, MessageError);
+      return ui->会员_卡号编辑框->setFocus();
+    case WriteResult::Gone: return tell("修改失败", MessageError);
+    case WriteResult::Failed: return tell("修改失败\n" + outcome.error, MessageError);
+  }
+  tell("修改成功", MessageInformation);
+  for (QLineEdit* box : {ui->会员_姓名编辑框, ui->会员_手机编辑框, ui->会员_身份证编辑框, ui->会员_消费次数编辑框,
+                         ui->会员_消费积分编辑框, ui->会员_已兑积分编辑框})
+    box->clear();
+  propose_card_number();
+  ui->会员_注册时间编辑框->setText(today());
+  refresh_member_list();
+}
+
+void MembersPage::delete_member() {
+  if (system_message_box(&main_, "注意：", "你确实要注销该会员吗？注销后将无法恢复其信息！\r\n\r\n请谨慎操作！！",
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
+    return;
+  const std::int64_t id = selected_member_id();
+  if (id == 0) return tell("请选择要删除的会员，再试！", MessageInformation);
+  db::Connection* conn = state().db_connection.get();
+  const members::WriteOutcome outcome = conn ? members::delete_member(*conn, id) : members::WriteOutcome{};
+  if (outcome.result != members::WriteResult::Done) return tell("抱歉，删除数据失败！", MessageError);
+  tell("删除数据成功", MessageInformation);
+  refresh_member_list();
+  propose_card_number();
+}
+
+void MembersPage::show_redemptions(bool own) {
+  Ui::MainWindow* m = main_.form();
+  m->会员_分组2->show();
+  m->会员_分组1->hide();
+  const ProgramState& s = state();
+  if (own) {
+    fill_list_from_query(s.db_connection.get(), "SELECT * FROM `兑换记录` WHERE `卡号` = ?", s.redemption_field_names,
+                         m->会员_积分兑换记录列表, {ui->会员_卡号编辑框->text()});
+    list_set_column_width(m->会员_积分兑换记录列表, 2, 200);
+  } else {
+    fill_list_from_query(s.db_connection.get(), "select * from 兑换记录", s.redemption_field_names, m->会员_积分兑换记录列表);
+  }
+}
+
+void MembersPage::show_member_list() {
+  main_.form()->会员_分组2->hide();
+  main_.form()->会员_分组1->show();
+}
+
+void MembersPage::on_members_row_selected(int row) {
+  QTableView* list = member_list();
+  if (row < 1 || row > list_row_count(list)) return;
+  const auto cell = [&](int column) { return list_cell(list, row, column); };
+  ui->会员_卡号编辑框->setText(cell(2));
+  ui->会员_姓名编辑框->setText(cell(3));
+  ui->会员_性别组合框->setEditText(cell(4));
+  ui->会员_手机编辑框->setText(cell(5));
+  ui->会员_生日编辑框->setText(cell(6));
+  ui->会员_身份证编辑框->setText(cell(7));
+  ui->会员_消费次数编辑框->setText(cell(8));
+  ui->会员_消费积分编辑框->setText(cell(9));
+  ui->会员_已兑积分编辑框->setText(cell(10));
+  ui->会员_注册时间编辑框->setText(cell(11));
+  ui->会员_会员类型->setEditText(cell(12));
+}
+
+void MembersPage::on_members_search_clicked() {
+  fill_member_list("SELECT * FROM `会员` WHERE `卡号`=?", {ui->会员_查询编辑框->text()});
+}
+
+void MembersPage::on_members_search_entered() {
+  QLineEdit* box = ui->会员_查询编辑框;
+  if (box->palette().color(QPalette::Text) != kHintGrey) return;
+  box->clear();
+  set_text_colour(box, Qt::black);
+}
+
+bool MembersPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->会员_查询编辑框 && event->type() == QEvent::FocusIn) on_members_search_entered();
+  return QWidget::eventFilter(watched, event);
+}
+
+void MembersPage::on_members_sort_selected() {
+  const int value = ui->会员_升降组合框->currentData().toInt();
+  if (value == 1) show_member_count(fill_member_list("select * from 会员 order by 消费次数 desc"));
+  if (value == 2) show_member_count(fill_member_list("select * from 会员 order by 消费积分 desc"));
+}
+
+void MembersPage::on_members_no_card_toggled() {
+  write_ini_value("无卡", "无卡", ui->无卡_选择框->isChecked() ? "1" : "0", no_card_ini());
+}
+
+void MembersPage::on_members_read_card_clicked() {
+  using namespace members;
+  QString number;
+  const CardResult r = read_member_card(&number);
+  if (r == CardResult::NoCard) return tell("请放卡", MessageInformation);
+  if (r == CardResult::Failed) return show_card_failure(false, {});
+  beep_member_card();
+  fill_member_list("select * from 会员 where 卡号=?", {number});
+  if (list_row_count(member_list()) > 0) member_list()->selectRow(0);
+  on_members_row_selected(1);
+}
+
+void register_members_page() {
+  register_main_page(kMembersPage, {[](MainWindow& main) { new MembersPage(main); },
+                                    [](MainWindow& main) {
+                                      if (MembersPage* page = MembersPage::of(main)) page->load_members_page();
+                                    }});
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+#include "member_store.h"
+
+class MainWindow;
+class QTableView;
+struct SelectedMember;
+
+namespace Ui {
+class MembersPage;
+}
+
+// The members page: the member form over the main window's member and redemption lists, with
+// the page's toolbar actions, search, card reading and sorting. Lives in the page group 分组2.
+class MembersPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MembersPage(MainWindow& main);
+  ~MembersPage() override;
+
+  // The page of the main window, null before it was created.
+  static MembersPage* of(MainWindow& main);
+
+  // Resets the form and refills the list each time the page is shown.
+  void load_members_page();
+  void load_member_types();
+  // Refills the member list from the database and counts the members.
+  void refresh_member_list();
+
+  void on_members_toolbar_clicked(int position);
+  void on_members_search_clicked();
+  void on_members_search_entered();
+  void on_members_sort_selected();
+  void on_members_row_selected(int row);
+  void on_members_no_card_toggled();
+  void on_members_read_card_clicked();
+
+  Ui::MembersPage* form() const { return ui.get(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void add_member();
+  void modify_member();
+  void delete_member();
+  void show_redemptions(bool own);
+  void show_member_list();
+  // The selected member's id (0 when no row is selected) and what its row shows.
+  std::int64_t selected_member_id() const;
+  SelectedMember selected_member() const;
+  members::MemberValues form_values() const;
+  void propose_card_number();
+  void show_member_count(int count);
+  int fill_member_list(const QString& sql, const db::Values& values = {});
+  QTableView* member_list() const;
+
+  MainWindow& main_;
+  std::unique_ptr<Ui::MembersPage> ui;
+};
+
+// Puts the members page into every main window made from now on (value 2 of the page
+// registry). The program calls it once at start-up, before the main window is made.
+void register_members_page();
