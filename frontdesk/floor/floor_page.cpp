@@ -23,6 +23,7 @@
 #include "message_window.h"
 #include "program_clock.h"
 #include "program_state.h"
+#include "table_order_window.h"
 #include "ui_FloorPage.h"
 
 namespace {
@@ -161,6 +162,7 @@ bool FloorPage::show_table_state() {
   ui->主窗口_成人标签->setText(t.adult);
   ui->主窗口_儿童标签->setText(t.child);
   ui->主窗口_合计标签->setText(t.total);
+  front_desk_state().floor_panel = TablePanel{data->id, t.name, t.serial, data->open_time, t.state, t.total};
   panel_ready_ = true;
   show_table_drinks(t.serial);
   return true;
@@ -186,10 +188,18 @@ void FloorPage::on_floor_table_double_clicked(int position) {
     on_floor_table_clicked(position);
     if (!panel_ready_) return;
   }
-  open_table_order(window(), front_desk_state().selected_table_id);
+  FrontDeskState& fd = front_desk_state();
+  open_table_order(window(), fd.selected_table_id);
+  // The order window hands back what it changed of the snapshot: the new total, and the serial
+  // and state of a table it opened.
+  if (fd.floor_panel.id != fd.selected_table_id) return;
+  ui->主窗口_合计标签->setText(fd.floor_panel.total);
+  ui->主窗口_流水标签->setText(fd.floor_panel.serial);
+  ui->主窗口_状态标签->setText(fd.floor_panel.state);
 }
 
 void register_floor_page() {
+  set_table_order_opener([](QWidget* parent, const QString&) { open_table_order_window(parent); });
   register_main_page(1, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
   MainWindowHooks& hooks = main_window_hooks();
   hooks.load_floor_areas = [](MainWindow& w) {

@@ -50,6 +50,6 @@ class FloorPage : public QWidget {
   bool panel_ready_ = false;  // the panel shows selected_table_id as read at its last click
 };
 
-// Puts the floor page into every main window and its loaders into the main window's hooks.
-// Called once at start-up, before the login.
+// Puts the floor page into every main window, its loaders into the main window's hooks, and
+// the order window behind a double-click on a table. Called once at start-up, before the login.
 void register_floor_page();

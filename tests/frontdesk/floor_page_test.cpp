@@ -2,13 +2,13 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QListView>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
-#include "card_reader_start.h"
 #include "floor/floor_page.h"
 #include "floor/table_grid_model.h"
 #include "floor/table_order_opener.h"
@@ -22,6 +22,8 @@
 #include "program_clock.h"
 #include "program_fixture.h"
 #include "refresh_counter.h"
+#include "table_order_window.h"
+#include "ui_TableOrderWindow.h"
 #include "ui_FloorPage.h"
 
 namespace {
@@ -44,7 +46,6 @@ class FloorTest : public ProgramTest {
     window.reset();
     set_table_order_opener({});
     set_program_clock({});
-    set_card_reader_device(nullptr);
     clear_main_window_registrations();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -359,4 +360,30 @@ TEST_F(FloorTest, DoubleClickOpensTheOrderWindowOfTheTable) {
   ASSERT_EQ(opened.size(), 2);
   EXPECT_EQ(opened[1], QString::number(page().grid()->table_id(position_of("A1"))));
   EXPECT_EQ(state_at_open, "虚席以待");
+}
+
+TEST_F(FloorTest, OpeningATableFromTheFloorShowsItOnThePanelAndAtTheNextRedraw) {
+  const long long id = add_table("A1", "一区");
+  MainWindow& w = open_main_window();
+  w.poll_refresh_marker();
+  page().on_floor_table_clicked(1);
+  answers->expect_dialog("TableOrderWindow", [](QDialog& d) {
+    auto* order = static_cast<TableOrderWindow*>(&d);
+    order->form()->成人加按钮->click();
+    order->form()->成人加按钮->click();
+    order->form()->后结算_开台按钮->click();
+    return d.result();
+  });
+  answers->expect_message("操作成功");
+  page().on_floor_table_double_clicked(1);
+  answers->verify();
+  const QString serial = first_value(*terminal, "select 流水 from 桌台 where 编号=?", {id});
+  EXPECT_EQ(table_state(id), "使用中");
+  EXPECT_EQ(page().form()->主窗口_状态标签->text(), "使用中");
+  EXPECT_EQ(page().form()->主窗口_流水标签->text(), serial);
+  EXPECT_EQ(page().form()->主窗口_合计标签->text(),
+            first_value(*terminal, "select 现金消费 from 账单 where 流水=?", {serial}));
+  EXPECT_NE(page().form()->主窗口_合计标签->text(), "0.00");
+  w.poll_refresh_marker();
+  EXPECT_EQ(pictures(), std::vector<int>({2}));
 }
