@@ -1,5 +1,6 @@
 #include "floor/table_states.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -14,6 +15,16 @@ constexpr StateEntry kStates[] = {
     {TableState::Reserved, "预留中", 4}, {TableState::Disabled, "停用中", 5},
 };
 
+// The texts decoded once: a redraw compares hundreds of them.
+const std::array<QString, 5>& state_texts() {
+  static const std::array<QString, 5> texts = [] {
+    std::array<QString, 5> t;
+    for (size_t i = 0; i < t.size(); ++i) t[i] = QString::fromUtf8(kStates[i].text);
+    return t;
+  }();
+  return texts;
+}
+
 const StateEntry& entry(TableState state) {
   for (const StateEntry& e : kStates)
     if (e.state == state) return e;
@@ -25,11 +36,11 @@ const QString kReleaseCaption = QStringLiteral("闲置");
 
 }  // namespace
 
-QString table_state_text(TableState state) { return QString::fromUtf8(entry(state).text); }
+QString table_state_text(TableState state) { return state_texts()[static_cast<size_t>(entry(state).picture - 1)]; }
 
 std::optional<TableState> table_state_from_text(const QString& text) {
-  for (const StateEntry& e : kStates)
-    if (text == QString::fromUtf8(e.text)) return e.state;
+  for (size_t i = 0; i < state_texts().size(); ++i)
+    if (text == state_texts()[i]) return kStates[i].state;
   return std::nullopt;
 }
 
@@ -57,12 +68,16 @@ std::optional<QDateTime> parse_open_time(const QString& text) {
   const QDate date(parts[0], parts[1], parts[2]);
   const QTime time(parts[3], parts[4], parts[5]);
   if (!date.isValid() || !time.isValid()) return std::nullopt;
-  return QDateTime(date, time);
+  // A plain wall-clock value: the text names no zone, and a zone lookup per table is slow.
+  return QDateTime(date, time, Qt::UTC);
 }
 
 long long elapsed_minutes(const QDateTime& opened, const QDateTime& now) {
   // The allowance keeps a whole minute that a rounding of days would put just below it.
-  const double minutes = static_cast<double>(opened.msecsTo(now)) / 60000.0 + 0.000005787;
+  // Wall-clock fields, as the stored text holds them: no time-zone conversion per table.
+  const double msecs = static_cast<double>(opened.date().daysTo(now.date())) * 86400000.0 +
+                       static_cast<double>(opened.time().msecsTo(now.time()));
+  const double minutes = msecs / 60000.0 + 0.000005787;
   return static_cast<long long>(std::trunc(minutes));
 }
 
