@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -386,4 +387,29 @@ TEST_F(FloorTest, OpeningATableFromTheFloorShowsItOnThePanelAndAtTheNextRedraw) 
   EXPECT_NE(page().form()->主窗口_合计标签->text(), "0.00");
   w.poll_refresh_marker();
   EXPECT_EQ(pictures(), std::vector<int>({2}));
+}
+
+TEST_F(FloorTest, TheAdministrationPageGetsEveryAreaWhateverTheOperator) {
+  ASSERT_TRUE(terminal->run(
+      "insert into 登录 (姓名,密码,权限,类型,座限) values ('小王','1','1|1|1|1|1|1|1|1|1|','操作员','二区')"));
+  login_as("小王");
+  // The administration page's area controls, as that page lays them out when it is created.
+  register_main_page(4, {[](MainWindow& w) {
+                           auto* bar = new QToolBar(w.page_group(4));
+                           bar->setObjectName("桌号_分区");
+                           auto* box = new QComboBox(w.page_group(4));
+                           box->setObjectName("桌号_区域组合框");
+                           box->addItem("旧的");
+                         },
+                         {}});
+  MainWindow& w = open_main_window();
+  auto* bar = w.findChild<QToolBar*>("桌号_分区");
+  auto* box = w.findChild<QComboBox*>("桌号_区域组合框");
+  ASSERT_EQ(toolbar_button_count(bar), 3);
+  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(toolbar_button(bar, i)->isEnabled());
+  ASSERT_EQ(box->count(), 3);
+  EXPECT_EQ(box->itemText(1), "二区");
+  EXPECT_EQ(box->itemData(1).toInt(), 2);
+  EXPECT_EQ(box->currentIndex(), 0);
+  EXPECT_EQ(front_desk_state().admin_area, "一区");
 }
