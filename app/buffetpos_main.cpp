@@ -1,3 +1,4 @@
+#include "floor/floor_page.h"
 #include "ledger/ledger_pages.h"
 #include "members/members_page.h"
 #include "program_state.h"
@@ -5,6 +6,7 @@
 
 int main(int argc, char** argv) {
   // The front desk's and the back office's windows and pages reach core through its hooks.
+  register_floor_page();
   register_settings_window();
   register_ledger_pages();
   register_members_page();

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QTableView>
 
+#include "floor/table_toggles.h"
 #include "front_desk_state.h"
 #include "help_hint.h"
 #include "helpers.h"
@@ -86,6 +87,8 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
   connect(ui->后结算_押金选择框, &QCheckBox::clicked, this, &TableOrderWindow::on_order_deposit_toggled);
   connect(ui->后结算_押金编辑框, &QLineEdit::textEdited, this, &TableOrderWindow::on_order_deposit_changed);
   connect(ui->后结算_开台按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_open_table_clicked);
+  connect(ui->按钮EX5, &QPushButton::clicked, this, &TableOrderWindow::on_order_reserve_clicked);
+  connect(ui->按钮EX4, &QPushButton::clicked, this, &TableOrderWindow::on_order_disable_clicked);
   on_order_created();
 }
 
@@ -513,6 +516,14 @@ void TableOrderWindow::on_order_deposit_toggled() {
 void TableOrderWindow::on_order_deposit_changed() {
   ui->后结算_押金标签->setText(ui->后结算_押金编辑框->text());
   recalc_order();
+}
+
+void TableOrderWindow::on_order_reserve_clicked() {
+  if (run_table_toggle(TableToggle::Reserve, *ui->按钮EX5, panel_.id, panel_.state)) done(QDialog::Accepted);
+}
+
+void TableOrderWindow::on_order_disable_clicked() {
+  if (run_table_toggle(TableToggle::Disable, *ui->按钮EX4, panel_.id, panel_.state)) done(QDialog::Accepted);
 }
 
 void TableOrderWindow::on_order_open_table_clicked() {

@@ -56,6 +56,8 @@ class TableOrderWindow : public QDialog {
   void on_order_deposit_toggled();
   void on_order_deposit_changed();
   void on_order_open_table_clicked();
+  void on_order_reserve_clicked();
+  void on_order_disable_clicked();
 
   // "js": a pay-first window whose table was open when it was loaded.
   QString tag() const { return tag_; }

@@ -1,0 +1,211 @@
+#include "floor/floor_page.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QTableView>
+#include <QToolBar>
+
+#include "floor/state_panel.h"
+#include "floor/table_grid_model.h"
+#include "floor/table_order_opener.h"
+#include "floor/table_states.h"
+#include "floor/table_store.h"
+#include "front_desk_state.h"
+#include "helpers.h"
+#include "kit/list_view.h"
+#include "kit/place_widget.h"
+#include "kit/toolbar.h"
+#include "main_pages.h"
+#include "main_window.h"
+#include "message_window.h"
+#include "program_clock.h"
+#include "program_state.h"
+#include "table_order_window.h"
+#include "ui_FloorPage.h"
+
+namespace {
+
+db::Connection* connection() { return state().db_connection.get(); }
+
+// Empties a toolbar of the program's buttons (the selection group goes with them).
+void clear_toolbar(QToolBar* bar) {
+  for (QAction* a : bar->actions()) {
+    bar->removeAction(a);
+    delete a;
+  }
+}
+
+}  // namespace
+
+FloorPage* FloorPage::create_in(MainWindow& window) {
+  auto* page = new FloorPage(window.page_group(1));
+  if (QWidget* place = window.findChild<QWidget*>("分组1_桌台区")) place_widget(page, place);
+  if (auto* drinks = window.findChild<QTableView*>("酒水详情超级列表框")) {
+    place_widget(drinks, page->ui->开台_酒水详情位置);
+    page->drinks_ = drinks;
+  }
+  return page;
+}
+
+FloorPage* FloorPage::of(MainWindow& window) { return window.findChild<FloorPage*>(); }
+
+FloorPage::FloorPage(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::FloorPage>()), grid_(new TableGridModel(this)) {
+  ui->setupUi(this);
+  ui->图标列表框EX1->setModel(grid_);
+  load_state_pictures();
+  connect(ui->区工具条_分类, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_floor_area_clicked(toolbar_position(ui->区工具条_分类, a)); });
+  connect(ui->图标列表框EX1, &QListView::clicked, this,
+          [this](const QModelIndex& i) { on_floor_table_clicked(i.row() + 1); });
+  connect(ui->图标列表框EX1, &QListView::doubleClicked, this,
+          [this](const QModelIndex& i) { on_floor_table_double_clicked(i.row() + 1); });
+}
+
+FloorPage::~FloorPage() = default;
+
+void FloorPage::load_state_pictures() {
+  // Loaded once for the page's life: every icon of every redraw shares them.
+  PictureGroup& group = *state().main_image_list;
+  std::array<QIcon, 5> pictures;
+  for (int n = 1; n <= 5; ++n) {
+    const int entry = group.add_file(get_current_directory() + "/skin/zhuohao_skin/" + QString::number(n) + ".png");
+    pictures[static_cast<size_t>(n - 1)] = QIcon(group.at(entry));
+  }
+  grid_->set_pictures(pictures);
+}
+
+void FloorPage::load_table_areas() {
+  FrontDeskState& fd = front_desk_state();
+  const ProgramState& s = state();
+  // The administration page's area controls, when that page is there.
+  QWidget* root = window();
+  auto* admin_bar = root->findChild<QToolBar*>("桌号_分区");
+  auto* admin_areas = root->findChild<QComboBox*>("桌号_区域组合框");
+  QStringList areas;
+  if (db::Connection* conn = connection())
+    if (auto read = read_table_areas(*conn)) areas = *read;
+  clear_toolbar(ui->区工具条_分类);
+  if (admin_bar) clear_toolbar(admin_bar);
+  if (admin_areas) admin_areas->clear();
+  for (int i = 1; i <= areas.size(); ++i) {
+    const QString& area = areas[i - 1];
+    toolbar_add_button(ui->区工具条_分类, area, QString(), true)->setData(i);
+    if (admin_bar) toolbar_add_button(admin_bar, area, QString(), true)->setData(i);
+    if (admin_areas) admin_areas->addItem(area, i);
+  }
+  if (admin_areas && admin_areas->count() > 0) admin_areas->setCurrentIndex(0);
+  if (!areas.isEmpty()) {
+    fd.floor_area = areas.front();
+    fd.admin_area = areas.front();
+  }
+  for (int position : limited_area_buttons(s.current_user_role, s.current_user_area))
+    if (QAction* button = toolbar_button(ui->区工具条_分类, position)) button->setEnabled(false);
+}
+
+void FloorPage::on_floor_area_clicked(int position) {
+  QAction* button = toolbar_button(ui->区工具条_分类, position);
+  if (!button) return;
+  toolbar_select(ui->区工具条_分类, position);
+  front_desk_state().floor_area = button->text();
+  fill_table_grid();
+}
+
+void FloorPage::fill_table_grid() {
+  const ProgramState& s = state();
+  db::Connection* conn = connection();
+  if (!conn) return;
+  const QString area = floor_area_in_force(s.current_user_role, front_desk_state().floor_area, s.current_user_area);
+  const auto tables = read_area_tables(*conn, area);
+  if (!tables) return;
+  grid_->set_tables(*tables);
+  // What this changes shows at the next redraw, which the raised counter brings to every terminal.
+  mark_overtime(*conn, *tables, s.settings_row.设置限时, program_now());
+}
+
+void FloorPage::on_floor_table_clicked(int position) {
+  const long long id = grid_->table_id(position);
+  if (id == 0) return;
+  FrontDeskState& fd = front_desk_state();
+  const QString previous = fd.selected_table_id;
+  fd.selected_table_id = QString::number(id);
+  // The panel and the selected table always belong together.
+  if (!show_table_state()) fd.selected_table_id = previous;
+}
+
+bool FloorPage::show_table_state() {
+  bool is_key = false;
+  const long long id = front_desk_state().selected_table_id.toLongLong(&is_key);
+  QString error = "没有数据库连接";
+  std::optional<PanelData> data;
+  if (db::Connection* conn = connection(); conn && is_key) data = read_panel_data(*conn, id, &error);
+  if (!data) {
+    show_message("读取桌台失败：" + error, MessageError, state().skin_picture);
+    return false;
+  }
+  const PanelTexts t = panel_texts(*data, program_now());
+  ui->主窗口_流水标签->setText(t.serial);
+  ui->主窗口_桌号标签->setText(t.name);
+  ui->主窗口_状态标签->setText(t.state);
+  ui->主窗口_时间标签->setText(t.open_time);
+  ui->主窗口_已经用时标签->setText(t.minutes);
+  if (!t.open_time.isEmpty()) ui->主窗口_已经用时标签->setStyleSheet("color: #ff0000;");
+  ui->主窗口_酒水标签->setText(t.drinks);
+  ui->主窗口_押金标签->setText(t.deposit);
+  ui->主窗口_餐具标签->setText(t.tableware);
+  ui->主窗口_成老童标签->setText(t.persons_amount);
+  ui->主窗口_锅底标签->setText(t.hotpot);
+  ui->主窗口_老人标签->setText(t.elder);
+  ui->主窗口_成人标签->setText(t.adult);
+  ui->主窗口_儿童标签->setText(t.child);
+  ui->主窗口_合计标签->setText(t.total);
+  front_desk_state().floor_panel = TablePanel{data->id, t.name, t.serial, data->open_time, t.state, t.total};
+  panel_ready_ = true;
+  show_table_drinks(t.serial);
+  return true;
+}
+
+void FloorPage::show_table_drinks(const QString& serial) {
+  if (!drinks_) return;
+  // A free table has no serial, and no item may be shown for it.
+  if (serial.isEmpty()) {
+    list_clear(drinks_);
+    return;
+  }
+  fill_list_from_query(connection(), "select id,名称,单价,数量 from `酒水账单` where 流水=?",
+                       {"id", "名称", "单价", "数量"}, drinks_, {serial});
+}
+
+void FloorPage::on_floor_table_double_clicked(int position) {
+  const long long id = grid_->table_id(position);
+  if (id == 0) return;
+  // The click before a double-click selected the table; a redraw in between may have moved it.
+  if (!panel_ready_ || front_desk_state().selected_table_id != QString::number(id)) {
+    panel_ready_ = false;
+    on_floor_table_clicked(position);
+    if (!panel_ready_) return;
+  }
+  FrontDeskState& fd = front_desk_state();
+  open_table_order(window(), fd.selected_table_id);
+  // The order window hands back what it changed of the snapshot: the new total, and the serial
+  // and state of a table it opened.
+  if (fd.floor_panel.id != fd.selected_table_id) return;
+  ui->主窗口_合计标签->setText(fd.floor_panel.total);
+  ui->主窗口_流水标签->setText(fd.floor_panel.serial);
+  ui->主窗口_状态标签->setText(fd.floor_panel.state);
+}
+
+void register_floor_page() {
+  set_table_order_opener([](QWidget* parent, const QString&) { open_table_order_window(parent); });
+  register_main_page(1, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
+  MainWindowHooks& hooks = main_window_hooks();
+  hooks.load_floor_areas = [](MainWindow& w) {
+    if (FloorPage* page = FloorPage::of(w)) page->load_table_areas();
+  };
+  hooks.refill_floor = [](MainWindow& w) {
+    if (FloorPage* page = FloorPage::of(w)) page->fill_table_grid();
+  };
+}

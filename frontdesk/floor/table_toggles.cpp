@@ -1,0 +1,39 @@
+#include "floor/table_toggles.h"
+
+#include <QAbstractButton>
+
+#include "floor/table_store.h"
+#include "message_window.h"
+#include "program_state.h"
+#include "refresh_counter.h"
+
+namespace {
+void say(const QString& text, int type) { show_message(text, type, state().skin_picture); }
+}  // namespace
+
+bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString& table_id, const QString& table_state) {
+  const ToggleStep step = decide_toggle(toggle, table_state, button.text());
+  if (step.kind == ToggleStep::Refuse) say("当前状态无法更改，只有预留和停用才可以操作", MessageError);
+  if (step.kind != ToggleStep::Change) return false;
+  bool is_key = false;
+  const long long id = table_id.toLongLong(&is_key);
+  db::Connection* conn = state().db_connection.get();
+  if (!is_key || !conn) {
+    say("操作失败：没有数据库连接", MessageError);
+    return false;
+  }
+  switch (change_table_state(*conn, id, step.from, step.to)) {
+    case db::Outcome::Done:
+      break;
+    case db::Outcome::Refused:
+      say("操作失败：该桌台的状态已在其他终端更改，请重新选择桌台", MessageError);
+      return false;
+    case db::Outcome::Failed:
+      say("操作失败：" + conn->last_error(), MessageError);
+      return false;
+  }
+  button.setText(step.caption);
+  say("操作成功", MessageInformation);
+  bump_refresh_counter(*conn);
+  return true;
+}
