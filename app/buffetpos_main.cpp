@@ -1,7 +1,9 @@
+#include "goods/goods_page.h"
 #include "program_state.h"
 #include "settings/settings_window.h"
 
 int main(int argc, char** argv) {
   register_settings_window();
+  register_goods_page();
   return program_entry(argc, argv);
 }
