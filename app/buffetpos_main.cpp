@@ -1,4 +1,5 @@
 #include "floor/floor_page.h"
+#include "goods/goods_page.h"
 #include "ledger/ledger_pages.h"
 #include "members/members_page.h"
 #include "program_state.h"
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
   register_settings_window();
   register_ledger_pages();
   register_members_page();
+  register_goods_page();
   return program_entry(argc, argv);
 }

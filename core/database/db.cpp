@@ -27,6 +27,15 @@ QString escape_like_text(const QString& typed) {
   return out;
 }
 
+// 0x and the bytes in hexadecimal; '' for none, since a bare 0x is no literal.
+QString hex_literal(const QByteArray& data) {
+  if (data.isEmpty()) return "''";
+  QByteArray out(data.size() * 2 + 1, '\0');
+  const unsigned long n = mysql_hex_string(out.data(), data.constData(), static_cast<unsigned long>(data.size()));
+  out.truncate(static_cast<qsizetype>(n));
+  return "0x" + QString::fromLatin1(out);
+}
+
 }  // namespace
 
 bool is_connection_error(unsigned code) {
@@ -48,6 +57,13 @@ bool is_connection_error(unsigned code) {
 Value Value::like(const QString& before, const QString& typed, const QString& after) {
   Value v(before + escape_like_text(typed) + after);
   v.kind_ = Like;
+  return v;
+}
+
+Value Value::bytes(const QByteArray& data) {
+  Value v(QString{});
+  v.bytes_ = data;
+  v.kind_ = Bytes;
   return v;
 }
 
@@ -211,6 +227,7 @@ std::optional<QString> Connection::format(const QString& sql, const Values& valu
       case Value::Integer: out += v.text(); break;
       case Value::Text:
       case Value::Like: out += quote(v.text()); break;
+      case Value::Bytes: out += hex_literal(v.data()); break;
     }
   }
   if (next != values.size()) {

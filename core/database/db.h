@@ -50,11 +50,12 @@ struct Result {
   QString first(const QString& column) const { return rows.empty() ? QString() : rows.front()[column]; }
 };
 
-// A value for a "?" mark: text (quoted and escaped), NULL, a checked integer (bare), or a
-// LIKE pattern whose typed part matches literally while the given wildcards stay wildcards.
+// A value for a "?" mark: text (quoted and escaped), NULL, a checked integer (bare), a LIKE
+// pattern whose typed part matches literally while the given wildcards stay wildcards, or bytes
+// (a hexadecimal literal, '' when empty: a blob column as it stands, never re-encoded).
 class Value {
  public:
-  enum Kind { Text, Null, Integer, Like };
+  enum Kind { Text, Null, Integer, Like, Bytes };
   Value(const QString& text) : text_(text) {}
   Value(const char* text) : text_(QString::fromUtf8(text)) {}
   Value(int n) : text_(QString::number(n)), kind_(Integer) {}
@@ -64,12 +65,15 @@ class Value {
   static Value integer(std::int64_t n) { return Value(n); }
   // like("%", typed, "%") is a pattern for "contains typed".
   static Value like(const QString& before, const QString& typed, const QString& after);
+  static Value bytes(const QByteArray& data);
   Kind kind() const { return kind_; }
   const QString& text() const { return text_; }
+  const QByteArray& data() const { return bytes_; }
 
  private:
   explicit Value(Kind k) : kind_(k) {}
   QString text_;
+  QByteArray bytes_;
   Kind kind_ = Text;
 };
 using Values = std::vector<Value>;

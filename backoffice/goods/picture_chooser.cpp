@@ -1,0 +1,24 @@
+#include "picture_chooser.h"
+
+#include <QFileDialog>
+
+#include "kit/modal.h"
+
+PictureChooser::PictureChooser(QWidget* parent) : dialog_(new QFileDialog(parent)) {
+  dialog_->setObjectName("通用对话框1");
+  // Qt's own dialog: the same on every desktop and answerable offscreen.
+  dialog_->setOption(QFileDialog::DontUseNativeDialog);
+  dialog_->setNameFilters({"JPG图片(*.JPG *.jpg *.jpeg *.JPEG)", "GIF图片(*.GIF *.gif)"});
+  dialog_->setDefaultSuffix("JPG");
+}
+
+QString PictureChooser::choose(const QString& title) {
+  dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog_->setFileMode(QFileDialog::ExistingFile);
+  dialog_->setWindowTitle(title);
+  const bool chosen = open_modal(*dialog_) == QDialog::Accepted;
+  const QString file = chosen ? dialog_->selectedFiles().value(0) : QString();
+  dialog_->hide();
+  dialog_->selectFile(QString());
+  return file;
+}
