@@ -116,3 +116,10 @@ bool open_change_table_window(const TablePanel& from, QWidget* order_window) {
   open_modal(window);
   return window.moved();
 }
+
+bool change_table_over(QWidget* order_window) {
+  const FrontDeskState& fd = front_desk_state();
+  TablePanel from = fd.floor_panel;
+  from.id = fd.selected_table_id;
+  return open_change_table_window(from, order_window);
+}

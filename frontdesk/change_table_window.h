@@ -42,3 +42,7 @@ class ChangeTableWindow : public QDialog {
 
 // Opens the window modally over the order window. True only after a committed move.
 bool open_change_table_window(const TablePanel& from, QWidget* order_window);
+
+// The same for the table of the floor's snapshot (selected_table_id and the state panel), over the
+// order window: 按钮EX2's on_order_change_table_clicked closes the order window when it is true.
+bool change_table_over(QWidget* order_window);

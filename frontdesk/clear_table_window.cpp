@@ -115,3 +115,7 @@ bool open_clear_table_window(const ClearTableOrder& order, QWidget* order_window
   open_modal(window);
   return window.cleared();
 }
+
+bool clear_table_over(TableOrderWindow& order_window) {
+  return open_clear_table_window(clear_table_order_of(order_window), &order_window);
+}

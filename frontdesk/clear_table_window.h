@@ -45,3 +45,6 @@ ClearTableOrder clear_table_order_of(const TableOrderWindow& order_window);
 // Opens the clearing modally over the order window. True only after a committed clearing: the
 // order window then closes itself (done()).
 bool open_clear_table_window(const ClearTableOrder& order, QWidget* order_window);
+
+// The same for the order window itself (the order window's clear-table opener).
+bool clear_table_over(TableOrderWindow& order_window);

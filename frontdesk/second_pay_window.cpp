@@ -132,3 +132,7 @@ bool open_second_consumption_window(const SecondPayOrder& order, QWidget* order_
   open_modal(window);
   return window.collected();
 }
+
+bool pay_second_consumption_over(TableOrderWindow& order_window) {
+  return open_second_consumption_window(second_pay_order_of(order_window), &order_window);
+}

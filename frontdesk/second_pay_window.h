@@ -50,3 +50,6 @@ SecondPayOrder second_pay_order_of(const TableOrderWindow& order_window);
 
 // Opens the payment modally over the order window. True only after a committed payment.
 bool open_second_consumption_window(const SecondPayOrder& order, QWidget* order_window);
+
+// The same for the order window itself (the order window's second-consumption opener).
+bool pay_second_consumption_over(TableOrderWindow& order_window);
