@@ -13,18 +13,12 @@
 #include "message_window.h"
 #include "program_state.h"
 #include "skin_picture.h"
+#include "table_icon_list.h"
 #include "ui_ChangeTableWindow.h"
 
 namespace {
 
 db::Connection* connection() { return state().db_connection.get(); }
-
-void clear_toolbar(QToolBar* bar) {
-  for (QAction* a : bar->actions()) {
-    bar->removeAction(a);
-    delete a;
-  }
-}
 
 }  // namespace
 
@@ -45,7 +39,7 @@ void ChangeTableWindow::on_change_table_created() {
   apply_chosen_skin(ui->窗口EX1);
   PictureGroup& pictures = *front_desk_state().change_table_image_list;
   pictures.clear();
-  picture_ = QIcon(pictures.at(pictures.add_file(get_current_directory() + "/skin/xingbie_skin/customscan.png")));
+  picture_ = load_table_icon_picture(pictures);
   load_change_table_areas();
   fill_free_tables();
   show_help_hint(this, "双击图标可以换台", QPoint(150, 200));
@@ -55,7 +49,7 @@ void ChangeTableWindow::load_change_table_areas() {
   const ProgramState& s = state();
   std::optional<QStringList> areas;
   if (db::Connection* conn = connection()) areas = read_area_names(*conn);
-  clear_toolbar(ui->工具条_分类);
+  toolbar_clear(ui->工具条_分类);
   if (!areas) return;
   for (const QString& area : *areas) toolbar_add_button(ui->工具条_分类, area, QString(), true);
   if (!areas->isEmpty()) front_desk_state().floor_area = areas->front();
@@ -78,12 +72,7 @@ void ChangeTableWindow::fill_free_tables() {
   if (db::Connection* conn = connection()) tables = read_free_tables(*conn, area);
   // A failed read keeps the tables shown before.
   if (!tables) return;
-  QListWidget* list = ui->换台列表框;
-  list->clear();
-  for (const TableIcon& table : *tables) {
-    auto* item = new QListWidgetItem(picture_, table.name, list);
-    item->setData(Qt::UserRole, table.id);
-  }
+  fill_table_icons(ui->换台列表框, picture_, *tables);
 }
 
 void ChangeTableWindow::on_change_table_double_clicked(int position) {

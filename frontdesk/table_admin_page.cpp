@@ -17,6 +17,7 @@
 #include "message_window.h"
 #include "program_state.h"
 #include "table_admin.h"
+#include "table_icon_list.h"
 #include "ui_TableAdminPage.h"
 
 namespace {
@@ -25,13 +26,6 @@ constexpr int kPageValue = 4;
 
 db::Connection* connection() { return state().db_connection.get(); }
 void error_message(const QString& text) { show_message(text, MessageError, state().skin_picture); }
-
-void clear_toolbar(QToolBar* bar) {
-  for (QAction* a : bar->actions()) {
-    bar->removeAction(a);
-    delete a;
-  }
-}
 
 }  // namespace
 
@@ -48,7 +42,7 @@ TableAdminPage::TableAdminPage(QToolBar* tools, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TableAdminPage>()), tools_(tools) {
   ui->setupUi(this);
   PictureGroup& pictures = *state().main_image_list;
-  picture_ = QIcon(pictures.at(pictures.add_file(get_current_directory() + "/skin/xingbie_skin/customscan.png")));
+  picture_ = load_table_icon_picture(pictures);
   if (tools_)
     connect(tools_, &QToolBar::actionTriggered, this,
             [this](QAction* a) { on_table_admin_toolbar_clicked(toolbar_position(tools_, a)); });
@@ -65,7 +59,7 @@ void TableAdminPage::load_admin_areas() {
   std::optional<QStringList> areas;
   if (db::Connection* conn = connection()) areas = read_area_names(*conn);
   if (!areas) return;
-  clear_toolbar(ui->桌号_分区);
+  toolbar_clear(ui->桌号_分区);
   ui->桌号_区域组合框->clear();
   for (int i = 1; i <= areas->size(); ++i) {
     toolbar_add_button(ui->桌号_分区, (*areas)[i - 1], QString(), true)->setData(i);
@@ -79,12 +73,7 @@ void TableAdminPage::fill_table_admin_list() {
   if (db::Connection* conn = connection()) tables = read_area_table_icons(*conn, front_desk_state().admin_area);
   // A failed read keeps the tables shown before.
   if (!tables) return;
-  QListWidget* list = ui->桌号_列表框;
-  list->clear();
-  for (const TableIcon& table : *tables) {
-    auto* item = new QListWidgetItem(picture_, table.name, list);
-    item->setData(Qt::UserRole, table.id);
-  }
+  fill_table_icons(ui->桌号_列表框, picture_, *tables);
 }
 
 void TableAdminPage::on_table_admin_area_clicked(int position) {
