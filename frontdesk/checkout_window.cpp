@@ -5,25 +5,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "card_reader_calls.h"
+#include "amount_keypad.h"
 #include "front_desk_state.h"
 #include "helpers.h"
 #include "kit/modal.h"
 #include "message_window.h"
+#include "payment_member.h"
 #include "program_state.h"
 #include "receipt/receipt_print.h"
 #include "skin_picture.h"
 #include "ui_CheckoutWindow.h"
 
 namespace {
-
-const QColor kHintGrey(0xC0, 0xC0, 0xC0);
-
-void set_text_colour(QLineEdit* box, const QColor& colour) {
-  QPalette p = box->palette();
-  p.setColor(QPalette::Text, colour);
-  box->setPalette(p);
-}
 
 void error_message(const QString& text) { show_message(text, MessageError, state().skin_picture); }
 void information_message(const QString& text) { show_message(text, MessageInformation, state().skin_picture); }
@@ -38,12 +31,7 @@ CheckoutWindow::CheckoutWindow(const CheckoutBill& bill, QWidget* parent)
                Money::from_text(bill.labels.deposit)) {
   ui->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  const QPushButton* digits[] = {ui->按钮0, ui->按钮1, ui->按钮2, ui->按钮3, ui->按钮4,
-                                 ui->按钮5, ui->按钮6, ui->按钮7, ui->按钮8, ui->按钮9};
-  for (int d = 0; d < 10; ++d)
-    connect(digits[d], &QPushButton::clicked, this, [this, d] { on_checkout_digit_clicked(d); });
-  connect(ui->点按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_point_clicked);
-  connect(ui->清除按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_backspace_clicked);
+  bind_amount_keypad(this, ui->结算_金额编辑框);
   connect(ui->四舍五入按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_round_clicked);
   connect(ui->抹零按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_drop_change_clicked);
   connect(ui->查询按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_query_clicked);
@@ -67,7 +55,7 @@ void CheckoutWindow::on_checkout_created() {
   FrontDeskState& fd = front_desk_state();
   fd.checkout_member_id.clear();
   fd.checkout_member_visits.clear();
-  set_text_colour(ui->读卡编辑框, kHintGrey);
+  show_card_hint(ui->读卡编辑框);
 
   {
     const QSignalBlocker quiet(ui->打折组合框);
@@ -96,20 +84,6 @@ void CheckoutWindow::update_checkout_change() {
 
 void CheckoutWindow::on_checkout_amount_changed() { update_checkout_change(); }
 
-void CheckoutWindow::append_to_amount(const QString& text) {
-  ui->结算_金额编辑框->setText(ui->结算_金额编辑框->text() + text);
-}
-
-void CheckoutWindow::on_checkout_digit_clicked(int digit) { append_to_amount(QString::number(digit)); }
-
-void CheckoutWindow::on_checkout_point_clicked() { append_to_amount("."); }
-
-void CheckoutWindow::on_checkout_backspace_clicked() {
-  QString text = ui->结算_金额编辑框->text();
-  text.chop(1);
-  ui->结算_金额编辑框->setText(text);
-}
-
 void CheckoutWindow::on_checkout_discount_selected() {
   amounts_.apply_discount(ui->打折组合框->currentData().toInt());
   show_receivable();
@@ -128,54 +102,24 @@ void CheckoutWindow::on_checkout_drop_change_clicked() {
   ui->结算_金额编辑框->setFocus();
 }
 
-void CheckoutWindow::on_checkout_card_entered() {
-  QLineEdit* box = ui->读卡编辑框;
-  if (box->palette().color(QPalette::Text) != kHintGrey) return;
-  box->clear();
-  set_text_colour(box, Qt::black);
-}
+void CheckoutWindow::on_checkout_card_entered() { clear_card_hint(ui->读卡编辑框); }
 
 void CheckoutWindow::on_checkout_query_clicked() {
   on_checkout_card_entered();  // a hint is no card number
   find_member(ui->读卡编辑框->text());
 }
 
-void CheckoutWindow::on_checkout_read_card_clicked() {
-  const int handle = state().card_reader_handle;
-  QString number = QString(16, ' ');
-  const int result = read_card_number(handle, kCardNumberBlock, &number);
-  if (result == kCardNoCard) {
-    information_message("请放卡");
-    return;
-  }
-  if (result != kCardDone) {
-    error_message("读卡失败，请检查读卡器！");
-    return;
-  }
-  beep_card_reader(handle, 20);
-  on_checkout_card_entered();
-  ui->读卡编辑框->setText(number);
-  find_member(number);
-}
+void CheckoutWindow::on_checkout_read_card_clicked() { hold_member(read_member_card(ui->读卡编辑框)); }
 
-void CheckoutWindow::find_member(const QString& card_number) {
-  db::Connection* conn = state().db_connection.get();
-  const auto result = conn ? conn->query("select * from 会员 where 卡号=?", {card_number}) : std::nullopt;
-  if (!result) {
-    // A failed query is not "no such member": the member held stays.
-    error_message("查询会员失败：" + (conn ? conn->last_error() : QString("没有数据库连接")));
-    return;
-  }
-  if (result->empty()) {
-    error_message("抱歉没有找到该会员！");
-    return;
-  }
-  const db::Row& row = result->rows.front();
+void CheckoutWindow::find_member(const QString& card_number) { hold_member(find_member_by_card(card_number)); }
+
+void CheckoutWindow::hold_member(const std::optional<PaymentMember>& member) {
+  if (!member) return;  // the member held before stays
   FrontDeskState& fd = front_desk_state();
-  fd.checkout_member_id = row["id"];
-  fd.checkout_member_visits = row["消费次数"];
-  ui->姓名标签->setText(row["姓名"]);
-  ui->积分标签->setText(row["消费积分"]);
+  fd.checkout_member_id = member->id;
+  fd.checkout_member_visits = member->visits;
+  ui->姓名标签->setText(member->name);
+  ui->积分标签->setText(member->points);
 }
 
 void CheckoutWindow::on_checkout_collect_clicked() {

@@ -7,6 +7,7 @@
 
 #include "checkout_amounts.h"
 #include "checkout_collect.h"
+#include "payment_member.h"
 
 namespace Ui {
 class CheckoutWindow;
@@ -31,9 +32,6 @@ class CheckoutWindow : public QDialog {
   void on_checkout_key(int key);
   void on_checkout_discount_selected();
   void on_checkout_amount_changed();
-  void on_checkout_digit_clicked(int digit);
-  void on_checkout_point_clicked();
-  void on_checkout_backspace_clicked();
   void on_checkout_round_clicked();
   void on_checkout_drop_change_clicked();
   void on_checkout_card_entered();
@@ -53,7 +51,7 @@ class CheckoutWindow : public QDialog {
   // Shows the receivable after a discount, rounding or drop, and the change against it.
   void show_receivable();
   void find_member(const QString& card_number);
-  void append_to_amount(const QString& text);
+  void hold_member(const std::optional<PaymentMember>& member);
 
   std::unique_ptr<Ui::CheckoutWindow> ui;
   CheckoutBill bill_;

@@ -42,3 +42,10 @@ void toolbar_select(QToolBar* bar, int position) {
 int toolbar_position(QToolBar* bar, QAction* button) {
   return static_cast<int>(bar->actions().indexOf(button)) + 1;
 }
+
+void toolbar_clear(QToolBar* bar) {
+  for (QAction* a : bar->actions()) {
+    bar->removeAction(a);
+    delete a;
+  }
+}

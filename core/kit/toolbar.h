@@ -8,6 +8,8 @@ class QToolBar;
 // Selectable buttons form one group of which one is marked selected at a time.
 QAction* toolbar_add_button(QToolBar* bar, const QString& caption, const QString& picture, bool selectable);
 QAction* toolbar_button(QToolBar* bar, int position);
+// Removes every button (the list is filled again from the database).
+void toolbar_clear(QToolBar* bar);
 int toolbar_button_count(QToolBar* bar);
 void toolbar_select(QToolBar* bar, int position);
 // The position of a button, 0 when it is not on the bar.

@@ -1,0 +1,46 @@
+#include "clear_table.h"
+
+#include <QRegularExpression>
+
+#include "helpers.h"
+#include "money.h"
+#include "refresh_counter.h"
+#include "table_panel.h"
+
+std::optional<ClearTableFigures> clear_table_figures(const QString& total, const QString& returned) {
+  static const QRegularExpression kAmount(R"(^[-+]?(\d+(\.\d{0,2})?|\.\d{1,2})$)");
+  if (!kAmount.match(returned).hasMatch()) return std::nullopt;
+  const Money back = Money::from_text(returned);
+  const Money left = Money::from_text(total) - back;
+  return ClearTableFigures{left.to_plain_text(), "清台返还押金：" + back.to_text() + " | 最终合计：" + left.to_text()};
+}
+
+db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, QString* error) {
+  const auto fail = [&](db::Outcome outcome, const QString& why) {
+    if (error) *error = why;
+    return outcome;
+  };
+  const ClearTableOrder& order = request.order;
+  const std::optional<ClearTableFigures> figures = clear_table_figures(order.labels.total, request.returned);
+  if (!figures) return fail(db::Outcome::Refused, "请输入要返还的金额");
+  bool table_ok = false;
+  const std::int64_t table = order.table_id.trimmed().toLongLong(&table_ok);
+  if (!table_ok || order.labels.serial.isEmpty()) return fail(db::Outcome::Refused, "该桌台没有在用的账单");
+
+  db::Transaction transaction(conn);
+  if (!transaction.ok()) return fail(db::Outcome::Failed, conn.last_error());
+  db::Outcome o = conn.run_guarded(
+      "update 桌台 set 状态=?,流水='',时间='100年1月1日' where 编号=? and 流水=?", {kTableFree, table, order.labels.serial});
+  if (o != db::Outcome::Done)
+    return fail(o, o == db::Outcome::Refused ? "该桌台已被其他收银台清台或换台" : conn.last_error());
+  o = conn.run_guarded("update 账单 set 现金消费=?,押金='',清台备注=? where 流水=?",
+                       {figures->final_amount, figures->remark, order.labels.serial});
+  if (o != db::Outcome::Done) return fail(o, o == db::Outcome::Refused ? "该账单已不存在" : conn.last_error());
+  if (!conn.run("insert into 交班 (流水,桌号,消费类型,支出,操作员,交班状态,时间,详细时间) "
+                "values (?,?,'返还押金',?,?,'0',?,?)",
+                {order.labels.serial, order.labels.table_name, request.returned, request.operator_name,
+                 format_local_time(2, request.now), format_local_time(0, request.now)}) ||
+      !bump_refresh_counter(conn) || !transaction.commit())
+    return fail(db::Outcome::Failed, conn.last_error());
+  return db::Outcome::Done;
+}

@@ -1,0 +1,65 @@
+#include "payment_member.h"
+
+#include <QLineEdit>
+
+#include "card_reader_calls.h"
+#include "message_window.h"
+#include "program_state.h"
+
+namespace {
+
+const QColor kHintGrey(0xC0, 0xC0, 0xC0);
+const char* const kCardHint = "请读卡或输入会员卡号";
+
+void set_text_colour(QLineEdit* box, const QColor& colour) {
+  QPalette p = box->palette();
+  p.setColor(QPalette::Text, colour);
+  box->setPalette(p);
+}
+
+}  // namespace
+
+void show_card_hint(QLineEdit* box) {
+  box->setText(kCardHint);
+  set_text_colour(box, kHintGrey);
+}
+
+void clear_card_hint(QLineEdit* box) {
+  if (box->palette().color(QPalette::Text) != kHintGrey) return;
+  box->clear();
+  set_text_colour(box, Qt::black);
+}
+
+std::optional<PaymentMember> find_member_by_card(const QString& card_number) {
+  const auto error = [](const QString& text) { show_message(text, MessageError, state().skin_picture); };
+  db::Connection* conn = state().db_connection.get();
+  const auto result = conn ? conn->query("select * from 会员 where 卡号=?", {card_number}) : std::nullopt;
+  if (!result) {
+    error("查询会员失败：" + (conn ? conn->last_error() : QString("没有数据库连接")));
+    return std::nullopt;
+  }
+  if (result->empty()) {
+    error("抱歉没有找到该会员！");
+    return std::nullopt;
+  }
+  const db::Row& row = result->rows.front();
+  return PaymentMember{row["id"], row["姓名"], row["消费积分"], row["消费次数"]};
+}
+
+std::optional<PaymentMember> read_member_card(QLineEdit* box) {
+  const int handle = state().card_reader_handle;
+  QString number = QString(16, ' ');
+  const int result = read_card_number(handle, kCardNumberBlock, &number);
+  if (result == kCardNoCard) {
+    show_message("请放卡", MessageInformation, state().skin_picture);
+    return std::nullopt;
+  }
+  if (result != kCardDone) {
+    show_message("读卡失败，请检查读卡器！", MessageError, state().skin_picture);
+    return std::nullopt;
+  }
+  beep_card_reader(handle, 20);
+  clear_card_hint(box);
+  box->setText(number);
+  return find_member_by_card(number);
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+#include <optional>
+
+class QLineEdit;
+
+// The member box of the payment windows (checkout, second consumption): a card box that starts
+// with a grey hint, a lookup by the typed number and one by reading the card.
+
+// Puts the grey hint into the card box.
+void show_card_hint(QLineEdit* box);
+// Empties the box and turns it black when it still shows the hint (the cashier entered it).
+void clear_card_hint(QLineEdit* box);
+
+struct PaymentMember {
+  QString id;      // 会员.id
+  QString name;    // 姓名
+  QString points;  // 消费积分
+  QString visits;  // 消费次数
+};
+
+// The member of a card number; nullopt after a message: "抱歉没有找到该会员！" or the failed
+// query (a failed query is never taken for "no such member").
+std::optional<PaymentMember> find_member_by_card(const QString& card_number);
+// Reads the card on the reader into the box (after a beep) and looks the member up; nullopt
+// after a message ("请放卡", a reader failure, or a lookup failure as above).
+std::optional<PaymentMember> read_member_card(QLineEdit* box);

@@ -1,0 +1,144 @@
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "clear_table.h"
+#include "clear_table_window.h"
+#include "open_table_fixture.h"
+#include "ui_ClearTableWindow.h"
+
+namespace {
+
+TEST(ClearTableFigures, FinalAmountAndRemarkFromTheAmountReturned) {
+  struct Case {
+    const char* returned;
+    const char* final_amount;
+    const char* remark;
+  } cases[] = {
+      {"100.00", "138", "清台返还押金：100.00 | 最终合计：138.00"},
+      {"100", "138", "清台返还押金：100.00 | 最终合计：138.00"},
+      {"60", "178", "清台返还押金：60.00 | 最终合计：178.00"},
+      {"0", "238", "清台返还押金：0.00 | 最终合计：238.00"},
+      {"250.5", "-12.5", "清台返还押金：250.50 | 最终合计：-12.50"},
+      {"-10", "248", "清台返还押金：-10.00 | 最终合计：248.00"},
+      {".5", "237.5", "清台返还押金：0.50 | 最终合计：237.50"},
+  };
+  for (const Case& c : cases) {
+    const auto f = clear_table_figures("238.00", c.returned);
+    ASSERT_TRUE(f) << c.returned;
+    EXPECT_EQ(f->final_amount, c.final_amount) << c.returned;
+    EXPECT_EQ(f->remark, c.remark) << c.returned;
+  }
+  for (const char* refused : {"", "abc", "1e3", "1.234", "10元", " 5", "0x10", "1,5", "."})
+    EXPECT_FALSE(clear_table_figures("238.00", refused)) << refused;
+}
+
+class ClearTableTest : public OpenTableTest {
+ protected:
+  ClearTableOrder order() const {
+    ClearTableOrder o;
+    o.labels.table_name = "一楼03";
+    o.labels.serial = kSerial;
+    o.labels.deposit = "100.00";
+    o.labels.total = "238.00";
+    o.labels.items = {{"可乐", "2", "10"}};
+    o.table_id = table_id;
+    o.order_prices = {"28", "38", "18"};
+    return o;
+  }
+  ClearTableRequest request(const QString& returned) const {
+    return {order(), returned, "admin", QDateTime(QDate(2026, 12, 12), QTime(21, 0, 5))};
+  }
+  std::unique_ptr<ClearTableWindow> open_window() {
+    auto w = std::make_unique<ClearTableWindow>(order());
+    w->show();
+    return w;
+  }
+  void expect_cleared(const QString& returned, const QString& final_amount) {
+    EXPECT_EQ(value("select concat_ws('|',状态,流水,时间) from 桌台 where 编号=?", {table_id}), "虚席以待||100年1月1日");
+    EXPECT_EQ(value("select concat_ws('|',现金消费,押金,清台备注) from 账单 where 流水=?", {kSerial}),
+              final_amount + "||" + clear_table_figures("238.00", returned)->remark);
+    EXPECT_EQ(value("select count(*) from 交班 where 消费类型='返还押金'"), "1");
+    EXPECT_EQ(value("select concat_ws('|',流水,桌号,支出,操作员,交班状态) from 交班 where 消费类型='返还押金'"),
+              QString(kSerial) + "|一楼03|" + returned + "|admin|0");
+  }
+};
+
+TEST_F(ClearTableTest, ClearingFreesTheTableWritesTheBillAndTheExpenseOnce) {
+  ASSERT_EQ(clear_table(*state().db_connection, request("60")), db::Outcome::Done);
+  expect_cleared("60", "178");
+  EXPECT_EQ(value("select 时间 from 交班 where 消费类型='返还押金'"), "2026-12-12");
+  EXPECT_EQ(value("select 刷新 from 刷新"), "2");
+
+  // The other terminal's stale window cannot refund again.
+  const QString after = snapshot();
+  QString error;
+  EXPECT_EQ(clear_table(*terminal, request("100"), &error), db::Outcome::Refused);
+  EXPECT_EQ(snapshot(), after);
+}
+
+TEST_F(ClearTableTest, ATableMovedElsewhereOrAFailingExpenseWritesNothing) {
+  const QString before = snapshot();
+  // The party was moved away on another terminal: this table no longer holds the bill.
+  ASSERT_TRUE(terminal->run("update 桌台 set 流水='',状态='虚席以待' where 编号=?", {table_id}));
+  const QString moved = snapshot();
+  EXPECT_EQ(clear_table(*state().db_connection, request("100")), db::Outcome::Refused);
+  EXPECT_EQ(snapshot(), moved);
+  ASSERT_TRUE(terminal->run("update 桌台 set 流水=?,状态='使用中' where 编号=?", {kSerial, table_id}));
+  fail_shift_inserts();
+  EXPECT_EQ(clear_table(*state().db_connection, request("100")), db::Outcome::Failed);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ClearTableTest, WindowProposesTheDepositAndEnterConfirmsOnce) {
+  state().settings_row.打印 = "否|1|否|1|是|2";
+  auto w = open_window();
+  Ui::ClearTableWindow* f = w->form();
+  EXPECT_EQ(w->windowTitle(), "清台返回押金窗口");
+  EXPECT_EQ(f->标签EX19->text(), "100.00");
+  EXPECT_EQ(f->清台编辑框->text(), "100.00");
+
+  // A release without its press (the Enter that confirmed a message above) does nothing.
+  QTest::keyRelease(f->清台编辑框, Qt::Key_Return);
+  EXPECT_FALSE(w->cleared());
+  answers->expect_message("操作成功");
+  QTest::keyClick(f->清台编辑框, Qt::Key_Return);
+  QTest::keyClick(f->清台编辑框, Qt::Key_Return);
+  answers->verify();
+  EXPECT_TRUE(w->cleared());
+  EXPECT_EQ(w->result(), QDialog::Accepted);
+  expect_cleared("100.00", "138");
+  ASSERT_EQ(printer->pages().size(), 2);
+  EXPECT_EQ(printer->pages()[0].value(0), "一楼03 138.00 100.00");
+}
+
+TEST_F(ClearTableTest, WindowRefusalsAndFailuresLeaveEverythingAndPrintingOffStillClears) {
+  const QString before = snapshot();
+  auto w = open_window();
+  Ui::ClearTableWindow* f = w->form();
+  for (const char* typed : {"", "abc", "1e3"}) {
+    f->清台编辑框->setText(typed);
+    answers->expect_message("请输入要返还的金额");
+    click(f->按钮EX7);
+    answers->verify();
+  }
+  EXPECT_EQ(snapshot(), before);
+
+  fail_shift_inserts();
+  f->清台编辑框->setText("0");
+  answers->expect_message("操作失败");
+  click(f->按钮EX7);
+  answers->verify();
+  EXPECT_FALSE(w->cleared());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(snapshot(), before);
+
+  ASSERT_TRUE(terminal->run("drop trigger 交班_失败"));
+  answers->expect_message("操作成功");
+  click(f->按钮EX7);
+  answers->verify();
+  expect_cleared("0", "238");
+  EXPECT_TRUE(printer->pages().isEmpty());
+}
+
+}  // namespace
