@@ -4,10 +4,12 @@
 #include "members/members_page.h"
 #include "program_state.h"
 #include "settings/settings_window.h"
+#include "table_admin_page.h"
 
 int main(int argc, char** argv) {
   // The front desk's and the back office's windows and pages reach core through its hooks.
   register_floor_page();
+  register_table_admin_page();
   register_settings_window();
   register_ledger_pages();
   register_members_page();
