@@ -15,14 +15,13 @@
 #include "kit/modal.h"
 #include "kit/skin.h"
 #include "message_window.h"
+#include "order_window_support.h"
 #include "settings_store.h"
 #include "skin_picture.h"
 #include "ui_TableOrderWindow.h"
 
 namespace {
 
-const QString kPayAfter = QStringLiteral("后结算");
-const QString kPayFirst = QStringLiteral("先结算");
 const QColor kActionColour(0, 0, 255);  // the blue of the columns the user clicks
 const char* const kDisabledLook = "background-color: #808080;";
 
@@ -43,11 +42,19 @@ void set_columns(QTableView* list, const std::vector<Column>& columns) {
   }
 }
 
-db::Connection* connection() { return state().db_connection.get(); }
+db::Connection* connection() { return order_connection(); }
 
 QString two_decimals(const QString& text) { return Money::from_text(text).to_text(); }
 
-void show_error(const QString& text) { show_message(text, MessageError, state().skin_picture); }
+void show_error(const QString& text) { order_error(text); }
+
+// A list's click or double-click as the handlers count it: row and column from 1.
+auto cell(TableOrderWindow* w, void (TableOrderWindow::*handler)(int, int)) {
+  return [w, handler](const QModelIndex& index) { (w->*handler)(index.row() + 1, index.column() + 1); };
+}
+auto row(TableOrderWindow* w, void (TableOrderWindow::*handler)(int)) {
+  return [w, handler](const QModelIndex& index) { (w->*handler)(index.row() + 1); };
+}
 
 }  // namespace
 
@@ -89,6 +96,18 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
   connect(ui->后结算_开台按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_open_table_clicked);
   connect(ui->按钮EX5, &QPushButton::clicked, this, &TableOrderWindow::on_order_reserve_clicked);
   connect(ui->按钮EX4, &QPushButton::clicked, this, &TableOrderWindow::on_order_disable_clicked);
+  connect(ui->分类列表框, &QTableView::clicked, this, cell(this, &TableOrderWindow::on_order_category_cell_clicked));
+  connect(ui->后结算_拼音编辑框, &QLineEdit::textChanged, this, &TableOrderWindow::on_order_pinyin_changed);
+  connect(ui->商品列表框, &QTableView::clicked, this, cell(this, &TableOrderWindow::on_order_goods_cell_clicked));
+  connect(ui->商品列表框, &QTableView::doubleClicked, this, row(this, &TableOrderWindow::on_order_goods_double_clicked));
+  connect(ui->后结算_锅底列表框, &QTableView::clicked, this, cell(this, &TableOrderWindow::on_order_potbase_cell_clicked));
+  connect(ui->后结算_锅底列表框, &QTableView::doubleClicked, this,
+          row(this, &TableOrderWindow::on_order_potbase_double_clicked));
+  connect(ui->临时商品列表框, &QTableView::clicked, this, cell(this, &TableOrderWindow::on_order_cart_cell_clicked));
+  connect(ui->临时商品列表框, &QTableView::doubleClicked, this, row(this, &TableOrderWindow::on_order_cart_double_clicked));
+  connect(ui->后结算_结算按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_settle_clicked);
+  connect(ui->按钮EX3, &QPushButton::clicked, this, &TableOrderWindow::on_order_clear_table_clicked);
+  connect(ui->开台_退保按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_exit_clicked);
   on_order_created();
 }
 
@@ -548,7 +567,9 @@ void TableOrderWindow::on_order_open_table_clicked() {
     case OpenTableResult::Opened:
       show_message("操作成功", MessageInformation, state().skin_picture);
       ui->后结算_开台按钮->setText("开台成功");
-      hand_total_to_floor_and_close();
+      front_desk_state().floor_panel.state = kTableInUse;
+      front_desk_state().floor_panel.serial = serial();
+      on_order_exit_clicked();
       return;
     case OpenTableResult::TableChanged:
       show_error("开台失败：这张桌台已在其他终端开台或改变了状态，请退出后刷新再试！");
@@ -560,12 +581,4 @@ void TableOrderWindow::on_order_open_table_clicked() {
       show_error(error.isEmpty() ? QString("开台失败") : "开台失败\n" + error);
       return;
   }
-}
-
-void TableOrderWindow::hand_total_to_floor_and_close() {
-  TablePanel& floor = front_desk_state().floor_panel;
-  floor.total = ui->后结算_合计标签->text();
-  floor.state = kTableInUse;
-  floor.serial = serial();
-  done(QDialog::Accepted);
 }

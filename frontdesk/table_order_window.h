@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bill_math.h"
+#include "checkout_collect.h"
 #include "database/db.h"
 #include "order_store.h"
 #include "table_panel.h"
@@ -59,6 +60,30 @@ class TableOrderWindow : public QDialog {
   void on_order_reserve_clicked();
   void on_order_disable_clicked();
 
+  // Ordering: rows and columns count from 1.
+  void on_order_category_cell_clicked(int row, int column);
+  void on_order_pinyin_changed();
+  void on_order_goods_cell_clicked(int row, int column);
+  void on_order_goods_double_clicked(int row);
+  void on_order_potbase_cell_clicked(int row, int column);
+  void on_order_potbase_double_clicked(int row);
+  void on_order_cart_cell_clicked(int row, int column);
+  void on_order_cart_double_clicked(int row);
+
+  // Leaving the window. The window closes itself where a path ends in closing it.
+  void on_order_settle_clicked();
+  void on_order_clear_table_clicked();
+  void on_order_exit_clicked();
+  // The pay-first ending; false when the window has to stay open (a booking failed, the second
+  // consumption was not paid, the order could not be cancelled).
+  bool finish_pay_first_order();
+  // The close box; false when the window stays open.
+  bool on_order_closing();
+
+  // The bill as the window shows it, for the windows opened from it.
+  BillLabels bill_labels() const;
+  CheckoutBill checkout_bill() const;
+
   // "js": a pay-first window whose table was open when it was loaded.
   QString tag() const { return tag_; }
   void set_tag(const QString& tag) { tag_ = tag; }
@@ -71,7 +96,24 @@ class TableOrderWindow : public QDialog {
 
   Ui::TableOrderWindow* form() const { return ui.get(); }
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  bool pay_first() const;
+  bool table_open() const;
+  bool keeps_stock() const;
+  // Paying first on an open table: picks are also pending second-consumption lines.
+  bool picks_are_second_consumption() const;
+  void hint_after_change();
+  // Books what this visit changed when paying first; false when the window has to stay open.
+  bool book_this_visit(bool settle);
+  // The shift's expense for goods given back (due is 本次消费 with its minus sign); told when it fails.
+  bool book_refund(const QString& due);
+  // Cancels an order that never reached an opened table; false (told) when it could not be.
+  bool cancel_this_order();
+  void hand_total_to_floor();
   void set_up_lists();
   void apply_mode_and_state();
   void show_prices(const PriceTriple& prices, bool stored);
@@ -79,7 +121,6 @@ class TableOrderWindow : public QDialog {
   void count_clicked(class QLineEdit* box, bool plus);
   std::vector<BillLine> cart_lines() const;
   BillRowTexts bill_row_texts() const;
-  void hand_total_to_floor_and_close();
 
   std::unique_ptr<Ui::TableOrderWindow> ui;
   TablePanel panel_;

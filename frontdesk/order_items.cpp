@@ -1,0 +1,225 @@
+#include "order_items.h"
+
+#include "helpers.h"
+#include "money.h"
+
+namespace {
+
+std::optional<long long> integer_key(const QString& text) {
+  bool ok = false;
+  const long long n = text.trimmed().toLongLong(&ok);
+  return ok ? std::optional<long long>(n) : std::nullopt;
+}
+
+void set_error(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+// A pending line's key column: NULL for the other kind of line (the columns are integers).
+db::Value key_or_null(const QString& text) {
+  const std::optional<long long> key = integer_key(text);
+  return key ? db::Value(*key) : db::Value::null();
+}
+
+QString quantity_text(const Rate& q) {
+  if (q.denominator == 1) return QString::number(q.numerator);
+  return QString::number(static_cast<double>(q.numerator) / static_cast<double>(q.denominator), 'g', 13);
+}
+
+// Returns the line's stock only when the shop keeps stock and the line's goods still exist.
+bool return_stock(db::Connection& conn, const QString& goods_id, const QString& quantity) {
+  const std::optional<long long> id = integer_key(goods_id);
+  if (!id) return true;
+  return conn.run("update 商品 set 数量=数量+CAST(? AS DECIMAL(30,6)) where id=?", {quantity, *id});
+}
+
+}  // namespace
+
+PickResult order_goods(db::Connection& conn, const GoodsPick& pick) {
+  PickResult result;
+  const std::optional<long long> id = integer_key(pick.goods_id);
+  if (!id || pick.quantity <= 0) {
+    result.error = "商品编号或数量无效";
+    return result;
+  }
+  const auto read_stock = [&] {
+    if (const auto r = conn.query("select 数量 from 商品 where id=?", {*id})) result.stock = r->first("数量");
+  };
+  db::Transaction transaction(conn);
+  if (!transaction.ok()) {
+    result.error = conn.last_error();
+    return result;
+  }
+  if (pick.keep_stock) {
+    const db::Outcome lowered =
+        conn.run_guarded("update 商品 set 数量=数量-? where id=? and 数量>=?", {pick.quantity, *id, pick.quantity});
+    if (lowered != db::Outcome::Done) {
+      result.outcome = lowered;
+      if (lowered == db::Outcome::Refused) read_stock();
+      else result.error = conn.last_error();
+      return result;
+    }
+  }
+  const QString quantity = QString::number(pick.quantity);
+  const QString amount = Money::from_text(pick.unit_price).times(pick.quantity).to_plain_text();
+  const QString date = format_local_time(2, pick.now);
+  bool ok = conn.run("insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values (?,?,?,?,?,?)",
+                     {pick.name, quantity, amount, pick.serial, QString::number(*id), date});
+  if (ok && pick.second_consumption)
+    ok = conn.run("insert into 二消表 (名称,数量,单价,编号,自动编号,时间) values (?,?,?,?,?,?)",
+                  {pick.name, quantity, amount, *id, pick.serial, date});
+  if (ok) read_stock();
+  if (!ok || !transaction.commit()) {
+    result.error = conn.last_error();
+    result.stock.clear();
+    return result;
+  }
+  result.outcome = db::Outcome::Done;
+  return result;
+}
+
+db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error) {
+  const std::optional<long long> id = integer_key(pick.base_id);
+  if (!id) {
+    set_error(error, "锅底编号无效");
+    return db::Outcome::Refused;
+  }
+  db::Transaction transaction(conn);
+  const QString date = format_local_time(2, pick.now);
+  bool ok = transaction.ok() &&
+            conn.run("insert into 酒水账单 (名称,数量,流水,单价,时间,锅底编号) values (?,'1',?,?,?,?)",
+                     {pick.name, pick.serial, pick.price, date, *id});
+  if (ok && pick.second_consumption)
+    ok = conn.run("insert into 二消表 (名称,数量,单价,锅底编号,自动编号,时间) values (?,'1',?,?,?,?)",
+                  {pick.name, pick.price, *id, pick.serial, date});
+  if (!ok || !transaction.commit()) {
+    set_error(error, conn.last_error());
+    return db::Outcome::Failed;
+  }
+  return db::Outcome::Done;
+}
+
+QString remaining_line_amount(const QString& amount, const Rate& quantity, const Rate& remaining) {
+  if (quantity.numerator == 0) return Money().to_plain_text();
+  // remaining / quantity as one exact fraction
+  const Rate share{remaining.numerator * quantity.denominator, remaining.denominator * quantity.numerator};
+  return Money::from_text(amount).times(share).to_plain_text();
+}
+
+QString remaining_line_amount(const QString& amount, long long quantity, long long remaining) {
+  return remaining_line_amount(amount, Rate{quantity, 1}, Rate{remaining, 1});
+}
+
+TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error) {
+  const std::optional<long long> line_id = integer_key(request.line_id);
+  if (!line_id) {
+    set_error(error, "账单明细编号无效");
+    return TakeBackResult::Failed;
+  }
+  const auto failed = [&] {
+    set_error(error, conn.last_error());
+    return TakeBackResult::Failed;
+  };
+  const auto gone_or_failed = [&](db::Outcome o) {
+    return o == db::Outcome::Refused ? TakeBackResult::LineGone : failed();
+  };
+  db::Transaction transaction(conn);
+  if (!transaction.ok()) return failed();
+  const auto line = conn.query("select 数量,单价,商品编号,锅底编号 from 酒水账单 where id=? and 流水=? for update",
+                               {*line_id, request.serial});
+  if (!line) return failed();
+  if (line->empty()) return TakeBackResult::LineGone;
+  const QString goods_id = line->first("商品编号");
+  const QString quantity = line->first("数量");
+  const QString amount = line->first("单价");
+
+  if (goods_id.isEmpty()) {
+    const db::Outcome removed = conn.run_guarded("delete from 酒水账单 where id=?", {*line_id});
+    if (removed != db::Outcome::Done) return gone_or_failed(removed);
+    if (request.second_consumption &&
+        !conn.run("delete from 二消表 where 自动编号=? and 锅底编号=? order by id desc limit 1",
+                  {request.serial, key_or_null(line->first("锅底编号"))}))
+      return failed();
+    return transaction.commit() ? TakeBackResult::Removed : failed();
+  }
+
+  const Rate q = Rate::from_text(quantity);
+  const long long n = request.count;
+  // n compared with q = num/den, without rounding
+  const __int128 taken = static_cast<__int128>(n) * q.denominator;
+  if (taken > q.numerator) return TakeBackResult::TooMany;
+  const bool whole_line = taken == q.numerator;
+  const db::Value pending_goods = key_or_null(goods_id);
+
+  if (whole_line) {
+    const db::Outcome removed = conn.run_guarded("delete from 酒水账单 where id=?", {*line_id});
+    if (removed != db::Outcome::Done) return gone_or_failed(removed);
+    if (request.second_consumption &&
+        !conn.run("delete from 二消表 where 自动编号=? and 编号=? and 数量=? and 单价=? order by id desc limit 1",
+                  {request.serial, pending_goods, quantity, amount}))
+      return failed();
+  } else {
+    const Rate rest{q.numerator - n * q.denominator, q.denominator};
+    const QString remaining = quantity_text(rest);
+    const QString rest_amount = remaining_line_amount(amount, q, rest);
+    const db::Outcome reduced = conn.run_guarded("update 酒水账单 set 数量=?,单价=? where id=? and 数量=?",
+                                                 {remaining, rest_amount, *line_id, quantity});
+    if (reduced != db::Outcome::Done) return gone_or_failed(reduced);
+    if (request.second_consumption &&
+        !conn.run("update 二消表 set 数量=?,单价=? where 自动编号=? and 编号=? and 数量=? and 单价=? "
+                  "order by id desc limit 1",
+                  {remaining, rest_amount, request.serial, pending_goods, quantity, amount}))
+      return failed();
+  }
+  if (request.keep_stock && !return_stock(conn, goods_id, QString::number(n))) return failed();
+  if (!transaction.commit()) return failed();
+  return whole_line ? TakeBackResult::Removed : TakeBackResult::Reduced;
+}
+
+CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep_stock, QString* error) {
+  const auto failed = [&] {
+    set_error(error, conn.last_error());
+    return CancelResult::Failed;
+  };
+  db::Transaction transaction(conn);
+  if (!transaction.ok()) return failed();
+  const auto bills = conn.query("select count(*) as n from 账单 where 流水=?", {serial});
+  if (!bills) return failed();
+  if (bills->first("n").toLongLong() > 0) return CancelResult::BillExists;
+  const auto lines = conn.query("select 数量,商品编号 from 酒水账单 where 流水=? for update", {serial});
+  if (!lines) return failed();
+  if (keep_stock)
+    for (const db::Row& line : lines->rows)
+      if (!return_stock(conn, line["商品编号"], quantity_text(Rate::from_text(line["数量"])))) return failed();
+  if (!conn.run("delete from 酒水账单 where 流水=?", {serial})) return failed();
+  if (!conn.run("delete from 二消表 where 自动编号=?", {serial})) return failed();
+  return transaction.commit() ? CancelResult::Cancelled : failed();
+}
+
+bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error) {
+  if (conn.run("delete from 二消表 where 自动编号=?", {serial})) return true;
+  set_error(error, conn.last_error());
+  return false;
+}
+
+bool book_goods_refund(db::Connection& conn, const GoodsRefund& refund, QString* error) {
+  if (conn.run("insert into 交班 (流水,桌号,消费类型,支出,操作员,交班状态,时间,详细时间) "
+               "values (?,?,'退还剩余商品',?,?,'0',?,?)",
+               {refund.serial, refund.table_name, refund.amount, refund.operator_name,
+                format_local_time(2, refund.now), format_local_time(0, refund.now)}))
+    return true;
+  set_error(error, conn.last_error());
+  return false;
+}
+
+std::optional<db::Result> offered_goods(db::Connection& conn) {
+  return conn.query("SELECT * FROM `商品` WHERE `状态` = '0' ");
+}
+
+std::optional<db::Result> offered_goods_of_category(db::Connection& conn, const QString& category) {
+  return conn.query("select * from 商品 where 商品类型=? AND `状态` = '0' ", {category});
+}
+
+std::optional<db::Result> offered_goods_by_pinyin(db::Connection& conn, const QString& initials) {
+  return conn.query("SELECT * FROM 商品 WHERE 拼音 like ? AND `状态` = '0' ", {db::Value::like("%", initials, "%")});
+}

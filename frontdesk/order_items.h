@@ -1,0 +1,101 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+#include "database/db.h"
+#include "money.h"
+
+// The lines of an order in the database, without widgets: goods and hot-pot bases picked,
+// lines taken back, an order cancelled, the pending second-consumption lines of a bill and the
+// refund of returned goods in the shift. Each write says what happened; the window shows it.
+//
+// Stock changes only relatively in SQL and only when the shop keeps stock, so two terminals
+// selling the last items of one goods can never both succeed.
+
+// A goods pick: the goods as listed, the quantity typed, and the bill it goes to.
+struct GoodsPick {
+  QString serial;      // the bill's serial (流水)
+  QString goods_id;    // 商品.id
+  QString name;        // the goods name as listed
+  long long quantity = 0;
+  QString unit_price;  // the price as listed
+  bool keep_stock = false;          // 无限库存 is exactly "否"
+  bool second_consumption = false;  // paying first on an open table: also a pending line of 二消表
+  QDateTime now = QDateTime::currentDateTime();
+};
+
+struct PickResult {
+  db::Outcome outcome = db::Outcome::Failed;  // Refused: not enough stock (or the goods are gone)
+  QString stock;  // the goods' stock after the pick (or at the refusal); empty when unknown
+  QString error;  // the server's error
+};
+
+// Lowers the stock (when kept, only while enough is left), writes the line and, paying first on
+// an open table, its pending line, in one transaction.
+PickResult order_goods(db::Connection& conn, const GoodsPick& pick);
+
+struct PotbasePick {
+  QString serial;
+  QString base_id;  // 锅底.id
+  QString name;
+  QString price;    // as listed
+  bool second_consumption = false;
+  QDateTime now = QDateTime::currentDateTime();
+};
+
+// One hot-pot base on the bill (and pending, paying first on an open table), in one transaction.
+db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error = nullptr);
+
+// Taking back `count` of a goods line, or removing a hot-pot base line (count is ignored).
+struct TakeBack {
+  QString serial;
+  QString line_id;  // 酒水账单.id
+  long long count = 0;
+  bool keep_stock = false;
+  bool second_consumption = false;
+};
+
+enum class TakeBackResult {
+  Removed,   // the whole line is gone
+  Reduced,   // the line keeps the rest, at its own unit amount
+  TooMany,   // more than the line holds: nothing changed
+  LineGone,  // another terminal removed the line first: nothing changed
+  Failed,
+};
+
+// Removes or reduces the line, returns exactly that stock when kept (only when the line really
+// changed here) and keeps this bill's pending line in step, all in one transaction.
+TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error = nullptr);
+
+// The amount of `remaining` items of a line of `quantity` items worth `amount`: the line's own
+// unit amount, never today's price. Plain number text.
+QString remaining_line_amount(const QString& amount, long long quantity, long long remaining);
+QString remaining_line_amount(const QString& amount, const Rate& quantity, const Rate& remaining);
+
+enum class CancelResult { Cancelled, BillExists, Failed };
+
+// Cancels an order that never became a bill: every goods line returns its quantity to stock
+// (when kept), and the serial's lines and pending lines are deleted, in one transaction.
+// Refused (BillExists, nothing changed) once a bill carries the serial.
+CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep_stock, QString* error = nullptr);
+
+// Deletes the pending second-consumption lines of this bill only.
+bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error = nullptr);
+
+// The shift's expense for goods given back after paying first: 交班 "退还剩余商品".
+struct GoodsRefund {
+  QString serial;
+  QString table_name;
+  QString amount;  // without its minus sign
+  QString operator_name;
+  QDateTime now = QDateTime::currentDateTime();
+};
+bool book_goods_refund(db::Connection& conn, const GoodsRefund& refund, QString* error = nullptr);
+
+// The offered goods (状态 '0'): all, of one category, or whose 拼音 contains the typed initials
+// (the typed text matched literally, "%" and "_" included). nullopt when the query failed.
+std::optional<db::Result> offered_goods(db::Connection& conn);
+std::optional<db::Result> offered_goods_of_category(db::Connection& conn, const QString& category);
+std::optional<db::Result> offered_goods_by_pinyin(db::Connection& conn, const QString& initials);

@@ -1,0 +1,193 @@
+// Leaving the order window: settle, clear, exit or save, and the close box.
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "checkout_window.h"
+#include "front_desk_state.h"
+#include "kit/list_view.h"
+#include "order_items.h"
+#include "order_window_openers.h"
+#include "order_window_support.h"
+#include "permissions.h"
+#include "refresh_counter.h"
+#include "table_order_window.h"
+#include "ui_TableOrderWindow.h"
+
+namespace {
+
+const int kSettleFlag = 8;
+
+bool nothing_due(const QString& this_visit) { return this_visit.isEmpty() || this_visit == "0.00"; }
+
+}  // namespace
+
+BillLabels TableOrderWindow::bill_labels() const {
+  BillLabels b;
+  b.table_name = windowTitle();
+  b.serial = serial();
+  b.elder_count = ui->后结算_老人人数标签->text();
+  b.adult_count = ui->后结算_成人人数标签->text();
+  b.child_count = ui->后结算_儿童人数标签->text();
+  b.deposit = ui->后结算_押金标签->text();
+  b.tableware = ui->后结算_餐具合计标签->text();
+  b.persons_amount = ui->后结算_人员价格标签->text();
+  b.goods_amount = ui->后结算_酒水锅底价格标签->text();
+  b.hotpot_amount = ui->锅底费用标签->text();
+  b.total = ui->后结算_合计标签->text();
+  QTableView* cart = ui->临时商品列表框;
+  for (int r = 1, n = list_row_count(cart); r <= n; ++r)
+    b.items.append({list_cell(cart, r, 2), list_cell(cart, r, 3), list_cell(cart, r, 4)});
+  return b;
+}
+
+CheckoutBill TableOrderWindow::checkout_bill() const {
+  const FrontDeskState& fd = front_desk_state();
+  CheckoutBill b;
+  b.labels = bill_labels();
+  b.table_id = panel_.id;
+  b.elder_input = ui->后结算_老人编辑框->text();
+  b.adult_input = ui->后结算_成人编辑框->text();
+  b.child_input = ui->后结算_儿童编辑框->text();
+  b.person_count = fd.order_person_count;
+  b.custom_deposit = fd.order_custom_deposit;
+  b.order_prices = {fd.order_elder_price, fd.order_adult_price, fd.order_child_price};
+  b.period_prices = state().period_prices;
+  return b;
+}
+
+void TableOrderWindow::hand_total_to_floor() { front_desk_state().floor_panel.total = ui->后结算_合计标签->text(); }
+
+bool TableOrderWindow::book_refund(const QString& due) {
+  QString error = "没有数据库连接";
+  db::Connection* conn = order_connection();
+  const GoodsRefund refund{serial(), windowTitle(), due.mid(1), state().current_user_name};
+  if (conn && book_goods_refund(*conn, refund, &error)) return true;
+  order_error(with_reason("退还商品记账失败", error));
+  return false;
+}
+
+bool TableOrderWindow::book_this_visit(bool settle) {
+  if (!pay_first()) return true;
+  QLineEdit* visit = ui->后结算_本次消费编辑框;
+  if (visit->text().startsWith('-')) {
+    if (!book_refund(visit->text())) return false;
+    order_information("退还商品成功");
+    hand_total_to_floor();
+    visit->clear();
+    return true;
+  }
+  if (!table_open()) return true;
+  // The second consumption's income is booked by its payment, in the same transaction.
+  if (!open_second_consumption(*this)) return false;
+  if (settle) hand_total_to_floor();
+  visit->clear();
+  return true;
+}
+
+void TableOrderWindow::on_order_settle_clicked() {
+  if (!permission_granted(state().user_permissions, kSettleFlag)) {
+    order_error("对不起您没有权限操作此项！");
+    return;
+  }
+  if (ui->后结算_合计标签->text().isEmpty()) {
+    order_error("没有用户就餐不能结算");
+    return;
+  }
+  if (!nothing_due(ui->后结算_本次消费编辑框->text()) && !book_this_visit(true)) return;
+  const bool paying_first = pay_first();
+  if (!open_checkout_window(checkout_bill(), this)) return;
+  if (paying_first) set_tag("js");
+  done(QDialog::Accepted);
+}
+
+void TableOrderWindow::on_order_clear_table_clicked() {
+  if (ui->后结算_合计标签->text().isEmpty()) {
+    order_error("没有用户就餐不能结算");
+    return;
+  }
+  if (!nothing_due(ui->后结算_本次消费编辑框->text()) && !book_this_visit(false)) return;
+  if (open_clear_table(*this)) done(QDialog::Accepted);
+}
+
+bool TableOrderWindow::cancel_this_order() {
+  db::Connection* conn = order_connection();
+  QString error = "没有数据库连接";
+  const CancelResult result = conn ? cancel_order(*conn, serial(), keeps_stock(), &error) : CancelResult::Failed;
+  if (result == CancelResult::Failed) {
+    order_error(with_reason("取消点单失败", error));
+    return false;
+  }
+  // A bill under this serial keeps its lines: it was opened or paid meanwhile.
+  fill_order_cart();
+  return true;
+}
+
+void TableOrderWindow::on_order_exit_clicked() {
+  if (ui->开台_退保按钮->text() == "退出" && state().settings_row.消费模式 == kPayAfter) {
+    if (ui->后结算_开台按钮->text() == "点我开台") {
+      if (cancel_this_order()) done(QDialog::Rejected);
+      return;
+    }
+    hand_total_to_floor();
+    done(QDialog::Accepted);
+    return;
+  }
+  if (finish_pay_first_order()) done(QDialog::Accepted);
+}
+
+bool TableOrderWindow::finish_pay_first_order() {
+  if (!pay_first()) return true;
+  if (tag() != "js") return cancel_this_order();
+  QLineEdit* visit = ui->后结算_本次消费编辑框;
+  const QString due = visit->text();
+  if (nothing_due(due)) return true;
+  if (due.startsWith('-')) {
+    if (!book_refund(due)) return false;
+    order_information("退还商品成功，本次消费【 " + due + " 】请返回消费者金额");
+  } else if (table_open() && !open_second_consumption(*this)) {
+    return false;
+  }
+  hand_total_to_floor();
+  visit->clear();
+  recalc_order();
+  return true;
+}
+
+bool TableOrderWindow::on_order_closing() {
+  if (!finish_pay_first_order()) return false;
+  const bool never_opened = state().settings_row.消费模式 == kPayAfter && ui->开台_退保按钮->text() == "退出" &&
+                            ui->后结算_开台按钮->text() == "点我开台";
+  if (never_opened && !cancel_this_order()) return false;
+  if (tag() == "js") hand_total_to_floor();
+  if (db::Connection* conn = order_connection()) {
+    QString error;
+    if (!discard_pending_lines(*conn, serial(), &error)) order_error(with_reason("清除待结二次消费失败", error));
+    bump_refresh_counter(*conn);
+  }
+  return true;
+}
+
+void TableOrderWindow::closeEvent(QCloseEvent* event) {
+  if (!isVisible()) {
+    QDialog::closeEvent(event);
+    return;
+  }
+  if (!on_order_closing()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TableOrderWindow::keyPressEvent(QKeyEvent* event) {
+  // Escape is the close box here, with everything the close box does.
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,434 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "checkout_window.h"
+#include "front_desk_state.h"
+#include "kit/list_view.h"
+#include "order_window_openers.h"
+#include "program_fixture.h"
+#include "quantity_pad_window.h"
+#include "table_order_window.h"
+#include "ui_TableOrderWindow.h"
+
+namespace {
+
+const QString kSerial = "20260304050607";
+
+// Typed on the pad's keys ("<" is the backspace key), then confirmed.
+std::function<int(QDialog&)> pad_typing(const QString& keys) {
+  return [keys](QDialog& d) {
+    for (QChar k : keys) control<QPushButton>(&d, k == '<' ? QString("清除按钮") : "按钮" + QString(k))->click();
+    control<QPushButton>(&d, "按钮EX1")->click();
+    return d.result();
+  };
+}
+int pad_closed(QDialog& d) { return d.close() ? QDialog::Rejected : -1; }
+
+// Table 7 "A7" and goods: beer (id 1, stock 5, 4.50, PJ), cola (id 2, stock 0, 3.00, KL), one
+// hot-pot base (id 1, 28.00). The settings keep stock and show no tips.
+class OrderingTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    login_as("admin");
+    conn = state().db_connection.get();
+    state().period_prices = {"48", "58", "28"};
+    ASSERT_TRUE(conn->run("insert into 桌台 (编号,桌号,区位) values (7,'A7','一区')"));
+    ASSERT_TRUE(conn->run("insert into 商品 (id,名称,价格,数量,拼音,状态,商品类型) values "
+                          "(1,'啤酒','4.50',5,'PJ','0','酒水'),(2,'可乐','3.00',0,'KL','0','饮料'),"
+                          "(3,'百分_饮','2.00',9,'B%_Y','0','饮料')"));
+    ASSERT_TRUE(conn->run("delete from 锅底"));
+    ASSERT_TRUE(conn->run("insert into 锅底 (id,锅底,价格) values (1,'番茄锅','28.00')"));
+    ASSERT_TRUE(conn->run("insert into 分类 (名称,类型) values ('饮料','商品类型')"));
+    settings("后结算", "否");
+  }
+  void TearDown() override {
+    register_second_consumption_opener(nullptr);
+    register_clear_table_opener(nullptr);
+    ProgramTest::TearDown();
+  }
+
+  void settings(const QString& mode, const QString& unlimited) {
+    ASSERT_TRUE(conn->run("update 设置 set 消费模式=?,无限库存=?,锅底='10|否',帮助提示='否',押金='20',餐具='2',"
+                          "打印='否|1|否|1|否|1' where id=1",
+                          {mode, unlimited}));
+  }
+  // An open table with a bill of two adults at 40/60/30 (164.00 with deposit 40.00); paying
+  // first the bill is already settled.
+  void open_table(bool paid = false) {
+    ASSERT_TRUE(conn->run("update 桌台 set 状态='使用中',流水=? where 编号=7", {kSerial}));
+    ASSERT_TRUE(conn->run("insert into 账单 (流水,桌号,人次,老人,成人,儿童,押金,现金消费,餐具,酒水,成老童,自定义押金,"
+                          "结算,时间段,锅底) values (?,'A7','2','0','2','0','40.00','164.00','4.00','0.00','120.00',"
+                          "'假',?,'40-60-30','0')",
+                          {kSerial, paid ? "1" : "0"}));
+  }
+  std::unique_ptr<TableOrderWindow> open_window() {
+    EXPECT_TRUE(select_floor_table("7"));
+    auto w = std::make_unique<TableOrderWindow>();
+    w->show();
+    return w;
+  }
+  // A free table's window with one adult, so that goods can be picked.
+  std::unique_ptr<TableOrderWindow> window_with_a_party() {
+    auto w = open_window();
+    w->form()->成人加按钮->click();
+    return w;
+  }
+  // Picks the goods of the row with the keys typed on the pad, and the message that follows.
+  void pick(TableOrderWindow& w, int row, const QString& keys, const QString& message = {}) {
+    answers->expect_dialog("QuantityPadWindow", pad_typing(keys));
+    if (!message.isEmpty()) answers->expect_message(message);
+    w.on_order_goods_double_clicked(row);
+  }
+  QString value(const QString& sql, const db::Values& values = {}) { return first_value(*conn, sql, values); }
+  QString stock(int goods) { return value("select 数量 from 商品 where id=?", {goods}); }
+  QString cart(TableOrderWindow& w) {
+    QStringList rows;
+    QTableView* list = w.form()->临时商品列表框;
+    for (int r = 1; r <= list_row_count(list); ++r) rows << list_cell(list, r, 2) + ":" + list_cell(list, r, 3) + ":" + list_cell(list, r, 4);
+    return rows.join(',');
+  }
+
+  db::Connection* conn = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OrderingTest, PadKeysAndWhatItReturns) {
+  QuantityPadWindow pad;
+  pad.show();
+  EXPECT_EQ(pad.windowTitle(), "请输入增减的数量");
+  for (const char* key : {"按钮1", "按钮0", "按钮9", "清除按钮", "按钮5"}) control<QPushButton>(&pad, key)->click();
+  QLineEdit* box = control<QLineEdit>(&pad, "编辑框EX1");
+  EXPECT_EQ(box->text(), "105");
+  for (int i = 0; i < 4; ++i) control<QPushButton>(&pad, "清除按钮")->click();
+  EXPECT_EQ(box->text(), "");
+  QTest::keyClicks(box, "12");
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(front_desk_state().pad_result, "12");
+  EXPECT_EQ(pad.result(), QDialog::Accepted);
+
+  answers->expect_dialog("QuantityPadWindow", pad_typing("0123456789"));
+  EXPECT_EQ(ask_quantity(nullptr), "0123456789");
+  answers->expect_dialog("QuantityPadWindow", pad_closed);
+  EXPECT_EQ(ask_quantity(nullptr), std::nullopt) << "an earlier confirmed text is never reused";
+
+  struct Case {
+    const char* typed;
+    std::optional<long long> quantity;
+  };
+  for (const Case& c : {Case{"3", 3}, Case{" 12 ", 12}, Case{"0", std::nullopt}, Case{"-2", std::nullopt},
+                        Case{"1.5", std::nullopt}, Case{"abc", std::nullopt}, Case{"", std::nullopt},
+                        Case{"9999999", std::nullopt}})
+    EXPECT_EQ(whole_quantity(c.typed), c.quantity) << c.typed;
+}
+
+TEST_F(OrderingTest, PickingGoodsAgainstStock) {
+  auto w = window_with_a_party();
+  Ui::TableOrderWindow* f = w->form();
+  ASSERT_EQ(list_cell(f->商品列表框, 1, 2), "啤酒");
+
+  answers->expect_message("库存不足现在剩余0件、如果您嫌添加商品数量麻烦!\n请到设置里面开启无限商品库存数量");
+  w->on_order_goods_double_clicked(2);  // cola, none left: no pad
+  pick(*w, 1, "6", "库存不足");
+  pick(*w, 1, "0", "请输入正整数数量");
+  answers->expect_dialog("QuantityPadWindow", pad_closed);
+  w->on_order_goods_double_clicked(1);
+  answers->verify();
+  EXPECT_EQ(cart(*w), "");
+  EXPECT_EQ(stock(1), "5");
+
+  answers->expect_dialog("QuantityPadWindow", pad_typing("3"));
+  w->on_order_goods_cell_clicked(1, 5);  // the "增加" column
+  w->on_order_goods_cell_clicked(1, 2);  // any other column does nothing
+  answers->verify();
+  EXPECT_EQ(cart(*w), "啤酒:3:13.50");
+  EXPECT_EQ(list_cell(f->商品列表框, 1, 3), "2");
+  EXPECT_EQ(stock(1), "2");
+  EXPECT_EQ(value("select concat(数量,'|',单价,'|',商品编号) from 酒水账单"), "3|13.5|1");
+  EXPECT_EQ(f->后结算_酒水锅底价格标签->text(), "13.50");
+  EXPECT_EQ(f->后结算_合计标签->text(), "93.50");  // 58 + 20 + 2 + 13.50
+  EXPECT_EQ(front_desk_state().pad_result, "");
+
+  // Another terminal sells the last two: the shown stock is stale, the database refuses.
+  ASSERT_TRUE(conn->run("update 商品 set 数量=0 where id=1"));
+  pick(*w, 1, "2", "库存不足");
+  EXPECT_EQ(list_cell(f->商品列表框, 1, 3), "0") << "the list shows what is really left";
+  EXPECT_EQ(stock(1), "0");
+  EXPECT_EQ(cart(*w), "啤酒:3:13.50");
+}
+
+TEST_F(OrderingTest, UnlimitedStockNeverChecksOrChangesIt) {
+  for (const char* unlimited : {"是", "", "否 "}) {
+    SCOPED_TRACE(unlimited);
+    settings("后结算", unlimited);
+    auto w = window_with_a_party();
+    pick(*w, 2, "7");  // cola shows 0 in stock
+    EXPECT_EQ(cart(*w), "可乐:7:21.00");
+    EXPECT_EQ(stock(2), "0");
+    EXPECT_EQ(list_cell(w->form()->商品列表框, 2, 3), "0");
+  }
+}
+
+TEST_F(OrderingTest, NoPicksWithoutAParty) {
+  auto w = open_window();
+  answers->expect_message("操作失败，请添加就餐人");
+  w->on_order_goods_double_clicked(1);
+  answers->expect_message("您还没有选择用户");
+  w->on_order_potbase_double_clicked(1);
+  answers->verify();
+  EXPECT_EQ(value("select count(*) from 酒水账单"), "0");
+}
+
+TEST_F(OrderingTest, CategoryAndPinyinSearch) {
+  auto w = open_window();
+  Ui::TableOrderWindow* f = w->form();
+  const auto listed = [&] {
+    QStringList names;
+    for (int r = 1; r <= list_row_count(f->商品列表框); ++r) names << list_cell(f->商品列表框, r, 2);
+    return names.join(',');
+  };
+  EXPECT_EQ(listed(), "啤酒,可乐,百分_饮");
+  w->on_order_category_cell_clicked(1, 3);
+  EXPECT_EQ(listed(), "可乐,百分_饮");
+  QTest::keyClicks(f->后结算_拼音编辑框, "p");
+  EXPECT_EQ(f->后结算_拼音编辑框->text(), "P");
+  EXPECT_EQ(listed(), "啤酒");
+  struct Case {
+    const char* typed;
+    const char* box;
+    const char* found;
+  };
+  for (const Case& c : {Case{"kl", "KL", "可乐"}, Case{"%", "%", "百分_饮"}, Case{"_", "_", "百分_饮"},
+                        Case{"p%", "P%", ""}, Case{"' or 1=1 -- ", "' OR 1=1 -- ", ""}}) {
+    SCOPED_TRACE(c.typed);
+    f->后结算_拼音编辑框->clear();
+    QTest::keyClicks(f->后结算_拼音编辑框, c.typed);
+    EXPECT_EQ(f->后结算_拼音编辑框->text(), c.box);
+    EXPECT_EQ(listed(), c.found);
+  }
+}
+
+TEST_F(OrderingTest, TakingBackFromTheCart) {
+  auto w = window_with_a_party();
+  Ui::TableOrderWindow* f = w->form();
+  pick(*w, 1, "3");
+  w->on_order_potbase_cell_clicked(1, 4);
+  EXPECT_EQ(cart(*w), "啤酒:3:13.50,番茄锅:1:28.00");
+  EXPECT_EQ(f->锅底费用标签->text(), "28.00");
+  w->on_order_category_cell_clicked(1, 1);  // the goods list narrowed to drinks
+
+  answers->expect_dialog("QuantityPadWindow", pad_typing("4"));
+  answers->expect_message("您输入的数量不能大于商品的数量");
+  w->on_order_cart_double_clicked(1);
+  w->on_order_cart_cell_clicked(1, 3);  // only the "减少" column acts
+  answers->expect_dialog("QuantityPadWindow", pad_typing("1"));
+  w->on_order_cart_cell_clicked(1, 7);
+  answers->verify();
+  EXPECT_EQ(cart(*w), "啤酒:2:9.00,番茄锅:1:28.00");
+  EXPECT_EQ(stock(1), "3");
+  EXPECT_EQ(list_row_count(f->商品列表框), 3) << "back to all offered goods";
+  EXPECT_EQ(list_cell(f->商品列表框, 1, 3), "3");
+
+  w->on_order_cart_double_clicked(2);  // the base goes at once, without the pad
+  pick(*w, 1, "1");
+  answers->expect_dialog("QuantityPadWindow", pad_typing("2"));
+  w->on_order_cart_double_clicked(1);
+  EXPECT_EQ(cart(*w), "啤酒:1:4.50");
+  EXPECT_EQ(stock(1), "4");
+  EXPECT_EQ(f->后结算_酒水锅底价格标签->text(), "4.50");
+  EXPECT_EQ(f->锅底费用标签->text(), "0.00");
+}
+
+TEST_F(OrderingTest, PayingFirstOnAnOpenTablePicksArePendingLines) {
+  settings("先结算", "否");
+  open_table(true);
+  auto w = open_window();
+  Ui::TableOrderWindow* f = w->form();
+  pick(*w, 1, "2");
+  w->on_order_potbase_double_clicked(1);
+  EXPECT_EQ(value("select group_concat(concat(名称,':',数量,':',单价) order by id) from 二消表 where 自动编号=?",
+                  {kSerial}),
+            "啤酒:2:9,番茄锅:1:28.00");
+  EXPECT_EQ(list_row_count(f->二次消费列表框), 2);
+  EXPECT_EQ(f->后结算_本次消费编辑框->text(), "37.00");
+  answers->expect_dialog("QuantityPadWindow", pad_typing("1"));
+  w->on_order_cart_double_clicked(1);
+  EXPECT_EQ(value("select group_concat(concat(名称,':',数量,':',单价) order by id) from 二消表"), "啤酒:1:4.5,番茄锅:1:28.00");
+  EXPECT_EQ(f->后结算_本次消费编辑框->text(), "32.50");
+
+  // On a free table paying first, picks go into the bill's lines only.
+  ASSERT_TRUE(conn->run("insert into 桌台 (编号,桌号,区位) values (8,'A8','一区')"));
+  ASSERT_TRUE(select_floor_table("8"));
+  TableOrderWindow free_table;
+  free_table.form()->成人加按钮->click();
+  pick(free_table, 1, "1");
+  EXPECT_EQ(value("select count(*) from 二消表 where 自动编号=?", {free_table.serial()}), "0");
+  EXPECT_EQ(value("select count(*) from 酒水账单 where 流水=?", {free_table.serial()}), "1");
+}
+
+TEST_F(OrderingTest, SettleNeedsThePermissionAndATotal) {
+  open_table();
+  auto w = open_window();
+  state().user_permissions = QStringList({"1", "1", "1", "1", "1", "1", "1", "0", "1"});
+  answers->expect_message("对不起您没有权限操作此项！");
+  w->form()->后结算_结算按钮->click();
+  state().user_permissions[7] = "1";
+  w->form()->后结算_合计标签->clear();
+  answers->expect_message("没有用户就餐不能结算");
+  w->on_order_settle_clicked();
+  answers->verify();
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(OrderingTest, SettleOpensTheCheckoutAndAPayFirstCollectClosesWithTagJs) {
+  open_table();
+  auto later = open_window();
+  answers->expect_dialog("CheckoutWindow", [&](QDialog& d) {
+    EXPECT_EQ(d.parentWidget(), later.get());
+    EXPECT_EQ(static_cast<CheckoutWindow&>(d).form() != nullptr, true);
+    return d.close() ? QDialog::Rejected : -1;
+  });
+  later->form()->后结算_结算按钮->click();
+  answers->verify();
+  EXPECT_TRUE(later->isVisible()) << "a checkout closed without collecting leaves the order open";
+  later->hide();
+
+  settings("先结算", "否");
+  ASSERT_TRUE(conn->run("insert into 桌台 (编号,桌号,区位) values (8,'A8','一区')"));
+  ASSERT_TRUE(select_floor_table("8"));
+  TableOrderWindow w;
+  w.show();
+  w.form()->成人加按钮->click();
+  pick(w, 1, "2");
+  EXPECT_EQ(w.form()->后结算_合计标签->text(), "89.00");  // 58 + 20 + 2 + 9
+  answers->expect_dialog("CheckoutWindow", [this](QDialog& d) {
+    auto& checkout = static_cast<CheckoutWindow&>(d);
+    checkout.form();
+    control<QLineEdit>(&d, "结算_金额编辑框")->setText("100");
+    answers->expect_message("操作成功!实收:100  应收:89.00  找零:11");
+    checkout.on_checkout_collect_clicked();
+    return d.result();
+  });
+  w.on_order_settle_clicked();
+  answers->verify();
+  EXPECT_EQ(w.tag(), "js");
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(value("select concat(结算,'|',现金消费,'|',酒水) from 账单 where 流水=?", {w.serial()}), "1|89.00|9.00");
+  EXPECT_EQ(value("select 状态 from 桌台 where 编号=8"), "使用中");
+}
+
+TEST_F(OrderingTest, ExitOnAnUnopenedOrderCancelsIt) {
+  for (const char* mode : {"后结算", "先结算"}) {
+    SCOPED_TRACE(mode);
+    settings(mode, "否");
+    auto w = window_with_a_party();
+    pick(*w, 1, "3");
+    w->on_order_potbase_double_clicked(1);
+    ASSERT_EQ(stock(1), "2");
+    w->form()->开台_退保按钮->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(stock(1), "5");
+    EXPECT_EQ(value("select count(*) from 酒水账单"), "0");
+    EXPECT_EQ(value("select count(*) from 账单"), "0");
+  }
+}
+
+TEST_F(OrderingTest, ExitAfterTheMealHandsTheTotalToTheFloor) {
+  open_table();
+  auto w = open_window();
+  pick(*w, 1, "2");
+  w->form()->开台_退保按钮->click();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(front_desk_state().floor_panel.total, "173.00");
+  EXPECT_EQ(value("select 现金消费 from 账单"), "173.00");
+  EXPECT_EQ(stock(1), "3") << "the lines of an opened bill stay";
+}
+
+TEST_F(OrderingTest, PayFirstSaveBooksGoodsGivenBack) {
+  settings("先结算", "否");
+  open_table(true);
+  ASSERT_TRUE(conn->run("insert into 酒水账单 (名称,数量,单价,流水,商品编号) values ('啤酒','3','13.5',?,'1')", {kSerial}));
+  ASSERT_TRUE(conn->run("update 账单 set 酒水='13.50',现金消费='177.50'"));
+  ASSERT_TRUE(select_floor_table("7"));
+  auto w = std::make_unique<TableOrderWindow>();
+  w->show();
+  ASSERT_EQ(w->form()->开台_退保按钮->text(), "保存");
+  answers->expect_dialog("QuantityPadWindow", pad_typing("3"));
+  w->on_order_cart_double_clicked(1);
+  EXPECT_EQ(w->form()->后结算_本次消费编辑框->text(), "-13.50");
+  EXPECT_EQ(stock(1), "8");
+  answers->expect_message("退还商品成功，本次消费【 -13.50 】请返回消费者金额");
+  w->form()->开台_退保按钮->click();
+  answers->verify();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(value("select concat_ws('|',流水,桌号,消费类型,支出,操作员,交班状态) from 交班"),
+            kSerial + "|A7|退还剩余商品|13.50|admin|0");
+  EXPECT_EQ(front_desk_state().floor_panel.total, "164.00");
+}
+
+TEST_F(OrderingTest, PayFirstSecondConsumptionMustBePaidBeforeLeaving) {
+  settings("先结算", "否");
+  open_table(true);
+  auto w = open_window();
+  pick(*w, 1, "2");
+  ASSERT_EQ(w->form()->后结算_本次消费编辑框->text(), "9.00");
+
+  answers->expect_message("二次消费窗口暂不可用");
+  w->form()->开台_退保按钮->click();
+  answers->verify();
+  EXPECT_TRUE(w->isVisible());
+
+  bool paid = false;
+  QString seen_due;
+  register_second_consumption_opener([&](TableOrderWindow& order) {
+    seen_due = order.form()->后结算_本次消费编辑框->text();
+    return paid;
+  });
+  int clears = 0;
+  register_clear_table_opener([&](TableOrderWindow&) {
+    ++clears;
+    return true;
+  });
+  w->form()->按钮EX3->click();  // not paid: no clear-table window
+  EXPECT_EQ(seen_due, "9.00");
+  EXPECT_EQ(clears, 0);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(value("select count(*) from 交班"), "0") << "the income is booked by its payment";
+
+  paid = true;
+  w->form()->按钮EX3->click();
+  EXPECT_EQ(clears, 1);
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(OrderingTest, CloseBoxKeepsOtherTerminalsPendingLines) {
+  settings("先结算", "否");
+  open_table(true);
+  ASSERT_TRUE(conn->run("insert into 二消表 (名称,数量,单价,编号,自动编号) values ('可乐','1','3',2,'20990101000000')"));
+  auto w = open_window();
+  pick(*w, 1, "1");
+  answers->verify();
+  register_second_consumption_opener([](TableOrderWindow&) { return true; });
+  const QString counter = value("select 刷新 from 刷新 where id=1");
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(value("select count(*) from 二消表 where 自动编号=?", {kSerial}), "0");
+  EXPECT_EQ(value("select count(*) from 二消表"), "1");
+  EXPECT_NE(value("select 刷新 from 刷新 where id=1"), counter);
+}
+
+TEST_F(OrderingTest, CloseBoxCancelsAnUnopenedOrderAfterTheMeal) {
+  auto w = window_with_a_party();
+  pick(*w, 1, "4");
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(stock(1), "5");
+  EXPECT_EQ(value("select count(*) from 酒水账单"), "0");
+}
