@@ -1,4 +1,5 @@
 #include "floor/floor_page.h"
+#include "front_desk_windows.h"
 #include "goods/goods_page.h"
 #include "ledger/ledger_pages.h"
 #include "members/members_page.h"
@@ -9,6 +10,7 @@
 int main(int argc, char** argv) {
   // The front desk's and the back office's windows and pages reach core through its hooks.
   register_floor_page();
+  register_front_desk_windows();
   register_table_admin_page();
   register_settings_window();
   register_ledger_pages();

@@ -1,5 +1,7 @@
 #include "table_order_window.h"
 
+#include "change_table_window.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +109,7 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
   connect(ui->临时商品列表框, &QTableView::doubleClicked, this, row(this, &TableOrderWindow::on_order_cart_double_clicked));
   connect(ui->后结算_结算按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_settle_clicked);
   connect(ui->按钮EX3, &QPushButton::clicked, this, &TableOrderWindow::on_order_clear_table_clicked);
+  connect(ui->按钮EX2, &QPushButton::clicked, this, &TableOrderWindow::on_order_change_table_clicked);
   connect(ui->开台_退保按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_exit_clicked);
   on_order_created();
 }
@@ -581,4 +584,9 @@ void TableOrderWindow::on_order_open_table_clicked() {
       show_error(error.isEmpty() ? QString("开台失败") : "开台失败\n" + error);
       return;
   }
+}
+
+void TableOrderWindow::on_order_change_table_clicked() {
+  // The party has moved: this table's window has nothing left to show.
+  if (change_table_over(this)) done(QDialog::Accepted);
 }

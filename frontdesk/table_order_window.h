@@ -74,6 +74,7 @@ class TableOrderWindow : public QDialog {
   void on_order_settle_clicked();
   void on_order_clear_table_clicked();
   void on_order_exit_clicked();
+  void on_order_change_table_clicked();
   // The pay-first ending; false when the window has to stay open (a booking failed, the second
   // consumption was not paid, the order could not be cancelled).
   bool finish_pay_first_order();
