@@ -190,12 +190,14 @@ void FloorPage::on_floor_table_double_clicked(int position) {
   }
   FrontDeskState& fd = front_desk_state();
   open_table_order(window(), fd.selected_table_id);
-  // The order window hands back what it changed of the snapshot: the new total, and the serial
-  // and state of a table it opened.
+  // The order window may have opened, changed, settled or moved the party: the whole panel is
+  // read again, so no label keeps a figure of before (the party counts, the deposit, the items).
   if (fd.floor_panel.id != fd.selected_table_id) return;
-  ui->主窗口_合计标签->setText(fd.floor_panel.total);
-  ui->主窗口_流水标签->setText(fd.floor_panel.serial);
-  ui->主窗口_状态标签->setText(fd.floor_panel.state);
+  if (!show_table_state()) {
+    ui->主窗口_合计标签->setText(fd.floor_panel.total);
+    ui->主窗口_流水标签->setText(fd.floor_panel.serial);
+    ui->主窗口_状态标签->setText(fd.floor_panel.state);
+  }
 }
 
 void register_floor_page() {

@@ -385,6 +385,9 @@ TEST_F(FloorTest, OpeningATableFromTheFloorShowsItOnThePanelAndAtTheNextRedraw) 
   EXPECT_EQ(page().form()->主窗口_合计标签->text(),
             first_value(*terminal, "select 现金消费 from 账单 where 流水=?", {serial}));
   EXPECT_NE(page().form()->主窗口_合计标签->text(), "0.00");
+  // Every label of the panel shows the opened party, not the empty table of before.
+  EXPECT_EQ(page().form()->主窗口_成人标签->text(), "2 人");
+  EXPECT_FALSE(page().form()->主窗口_时间标签->text().isEmpty());
   w.poll_refresh_marker();
   EXPECT_EQ(pictures(), std::vector<int>({2}));
 }
