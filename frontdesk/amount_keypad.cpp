@@ -4,7 +4,8 @@
 #include <QPushButton>
 
 void bind_amount_keypad(QWidget* window, QLineEdit* amount) {
-  for (const QString& key : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "."}) {
+  for (const char* text : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "."}) {
+    const QString key = QString::fromLatin1(text);
     auto* button = window->findChild<QPushButton*>(key == "." ? QString("点按钮") : "按钮" + key);
     if (button)
       QObject::connect(button, &QPushButton::clicked, amount, [amount, key] { amount->setText(amount->text() + key); });

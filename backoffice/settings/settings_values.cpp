@@ -9,8 +9,6 @@ namespace {
 const char* const kYes = "是";
 const char* const kNo = "否";
 
-QString field(const QStringList& fields, int n) { return n < fields.size() ? fields[n] : QString(); }
-
 QString joined(const SettingsFormTexts& form, const QStringList& controls, const QString& separator) {
   QStringList parts;
   for (const QString& c : controls) parts << form.value(c);

@@ -54,7 +54,9 @@ TEST(PurgeRequest, TypedValuesAreCheckedBeforeAnythingIsDeleted) {
     const PurgeRequest r = check_purge_request(QString::fromUtf8(c.table), QString::fromUtf8(c.first),
                                                QString::fromUtf8(c.last));
     EXPECT_EQ(r.message, QString::fromUtf8(c.message));
-    if (r.valid()) EXPECT_EQ(r.first, QString::fromUtf8(c.normalised_first));
+    if (r.valid()) {
+      EXPECT_EQ(r.first, QString::fromUtf8(c.normalised_first));
+    }
   }
 }
 

@@ -78,7 +78,9 @@ TEST(GoodsInput, AddIsCheckedInTheFormsOrder) {
     c.change(v);
     const auto refusal = goods::check_goods_to_add(v, c.picture);
     EXPECT_EQ(refusal ? refusal->message : QString(), c.message) << c.what;
-    if (refusal) EXPECT_EQ(refusal->focus, c.focus) << c.what;
+    if (refusal) {
+      EXPECT_EQ(refusal->focus, c.focus) << c.what;
+    }
   }
 }
 

@@ -87,7 +87,9 @@ TEST_F(MainWindowExtras, ModeSwitchTable) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ASSERT_TRUE(c->run("delete from 桌台"));
-    if (*k.table_state) ASSERT_TRUE(c->run("insert into 桌台 (桌号, 区位, 状态) values ('1', '一区', ?)", {k.table_state}));
+    if (*k.table_state) {
+      ASSERT_TRUE(c->run("insert into 桌台 (桌号, 区位, 状态) values ('1', '一区', ?)", {k.table_state}));
+    }
     ASSERT_TRUE(c->run("update 设置 set 消费模式=? where id=1", {k.stored}));
     grant(k.flags);
     MainWindow w;

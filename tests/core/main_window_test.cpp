@@ -410,7 +410,9 @@ TEST_F(MainWindowTest, BalloonTipOnlyWhenHelpTipsAreOn) {
     ASSERT_NE(balloon, nullptr);
     const bool shown = balloon->isVisible() && balloon->text() == "亲！双击图标可以开台";
     EXPECT_EQ(shown, QString(help) == "是") << help;
-    if (shown) EXPECT_EQ(balloon->pos(), QPoint(300, 400));
+    if (shown) {
+      EXPECT_EQ(balloon->pos(), QPoint(300, 400));
+    }
   }
 }
 

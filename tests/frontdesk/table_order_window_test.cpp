@@ -38,11 +38,12 @@ class OrderWindowTest : public ProgramTest {
   void table_in(const QString& table_state, const QString& deposit_typed = "假", const QString& deposit = "40.00") {
     const bool open = table_state == "使用中" || table_state == "超时了";
     ASSERT_TRUE(conn->run("update 桌台 set 状态=?,流水=? where 编号=7", {table_state, open ? kSerial : QString()}));
-    if (open)
+    if (open) {
       ASSERT_TRUE(conn->run("insert into 账单 (流水,桌号,人次,老人,成人,儿童,押金,现金消费,餐具,酒水,成老童,自定义押金,"
                             "结算,时间段,锅底) values (?,'A7','2','0','2','0',?,'164.00','4.00','0.00','120.00',?,'0',"
                             "'40-60-30','0')",
                             {kSerial, deposit, deposit_typed}));
+    }
   }
 
   std::unique_ptr<TableOrderWindow> open_window() {
