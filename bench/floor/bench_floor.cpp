@@ -1,6 +1,7 @@
 // The cost of a floor redraw (fill_table_grid) of one area of 500 tables, laid out and painted,
 // against a bare QStandardItemModel fill with the same pictures in the same kind of view, and
-// against the bare query the redraw makes.
+// against the bare query the redraw makes; and the opening of the order window on an in-use
+// table with 50 ordered lines against the bare queries it makes.
 //   BUFFETPOS_DB_PORT=... QT_QPA_PLATFORM=offscreen build/bench/bench_floor [tables] [rounds]
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "floor/floor_page.h"
+#include "table_order_window.h"
 #include "front_desk_state.h"
 #include "helpers.h"
 #include "program_state.h"
@@ -35,6 +37,11 @@ bool prepare(db::Connection& c, int tables) {
       return false;
   }
   return true;
+}
+
+QString first_value_of(db::Connection& c, const QString& sql) {
+  auto r = c.query(sql);
+  return r && !r->empty() ? r->rows[0].at(0) : QString();
 }
 
 // Median of the rounds, in microseconds.
@@ -116,6 +123,36 @@ int main(int argc, char** argv) {
     bare.repaint();
   });
   const double paint_us = median_us(rounds, [&] { icons->repaint(); });
+
+  // The order window of table 桌001 (in use, serial "1") with 50 ordered lines of 20 goods.
+  bool seeded = conn.run("insert into 账单 (流水,桌号,人次,成人,押金,现金消费,结算,时间段) "
+                         "values ('1','桌001','2','2','40.00','500.00','0','28-48-18')");
+  for (int g = 1; g <= 20 && seeded; ++g)
+    seeded = conn.run("insert into 商品 (名称,价格,数量,拼音,商品类型,状态) values (?,'5.00',100,'SP','酒水','0')",
+                      {QString("商品%1").arg(g)});
+  for (int l = 1; l <= 50 && seeded; ++l)
+    seeded = conn.run("insert into 酒水账单 (流水,名称,数量,单价,商品编号) values ('1',?,'1','5.00',?)",
+                      {QString("商品%1").arg(l % 20 + 1), l % 20 + 1});
+  const QString order_table =
+      first_value_of(conn, "select 编号 from 桌台 where 桌号='桌001'");
+  double order_us = 0, order_queries_us = 0;
+  if (seeded && select_floor_table(order_table)) {
+    order_us = median_us(rounds, [&] {
+      TableOrderWindow w;
+      w.show();
+      QApplication::processEvents();
+    });
+    order_queries_us = median_us(rounds, [&] {
+      conn.query("select * from `桌台` where 编号=?", {order_table.toLongLong()});
+      conn.query("SELECT * FROM `设置` where id=1");
+      conn.query("select * from 账单 where 流水=?", {QString("1")});
+      conn.query("select * from 酒水账单 where 流水=?", {QString("1")});
+      conn.query("select * from 二消表 where 自动编号=?", {QString("1")});
+      conn.query("SELECT * FROM `商品` WHERE `状态` = '0' ");
+      conn.query("SELECT * FROM `分类` where 类型='商品类型'");
+      conn.query("SELECT * FROM `锅底`");
+    });
+  }
   std::printf("floor redraw of %d tables, median of %d rounds\n", tables, rounds);
   std::printf("  fill_table_grid, painted:                   %7.0f us\n", grid_painted_us);
   std::printf("  bare QStandardItemModel fill, painted:      %7.0f us\n", bare_painted_us);
@@ -124,6 +161,11 @@ int main(int argc, char** argv) {
   std::printf("  painting the icons alone:                   %7.0f us\n", paint_us);
   std::printf("  ratio redraw / bare model fill (both painted): %.2f\n", grid_painted_us / bare_painted_us);
   std::printf("  ratio redraw / its query (before painting):    %.2f\n", grid_us / query_us);
+  std::printf("order window on an in-use table with 50 lines, median of %d rounds\n", rounds);
+  std::printf("  opened and shown:                           %7.0f us\n", order_us);
+  std::printf("  bare queries it makes:                      %7.0f us\n", order_queries_us);
+  std::printf("  ratio window / its queries:                    %.2f\n",
+              order_queries_us > 0 ? order_us / order_queries_us : 0.0);
   s.db_connection.reset();
   free_statics();
   return 0;

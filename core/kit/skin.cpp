@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QWidget>
 
 namespace {
@@ -32,8 +33,12 @@ SkinPainter* painter() {
 }  // namespace
 
 void apply_skin(QWidget* frame, const QByteArray& png) {
+  // Every window puts the same skin on its frame: decode the picture once, not at each opening.
   QPixmap picture;
-  if (!png.isEmpty()) picture.loadFromData(png);
+  if (!png.isEmpty()) {
+    const QString key = QString("skin:%1:%2").arg(qHash(png)).arg(png.size());
+    if (!QPixmapCache::find(key, &picture) && picture.loadFromData(png)) QPixmapCache::insert(key, picture);
+  }
   frame->setProperty("skin_picture", QVariant::fromValue(picture));
   frame->removeEventFilter(painter());
   frame->installEventFilter(painter());
