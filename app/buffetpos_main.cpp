@@ -1,8 +1,10 @@
 #include "floor/floor_page.h"
 #include "goods/goods_page.h"
 #include "ledger/ledger_pages.h"
+#include "mail/mail_report_tick.h"
 #include "members/members_page.h"
 #include "program_state.h"
+#include "receipt/receipt_print.h"
 #include "settings/settings_window.h"
 #include "table_admin_page.h"
 
@@ -14,5 +16,7 @@ int main(int argc, char** argv) {
   register_ledger_pages();
   register_members_page();
   register_goods_page();
+  register_lottery_printer();
+  register_mail_report();
   return program_entry(argc, argv);
 }

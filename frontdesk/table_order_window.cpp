@@ -16,6 +16,7 @@
 #include "kit/skin.h"
 #include "message_window.h"
 #include "settings_store.h"
+#include "settings_window_hooks.h"
 #include "skin_picture.h"
 #include "ui_TableOrderWindow.h"
 
@@ -89,6 +90,7 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
   connect(ui->后结算_开台按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_open_table_clicked);
   connect(ui->按钮EX5, &QPushButton::clicked, this, &TableOrderWindow::on_order_reserve_clicked);
   connect(ui->按钮EX4, &QPushButton::clicked, this, &TableOrderWindow::on_order_disable_clicked);
+  connect(ui->商品_分类添加, &QPushButton::clicked, this, &TableOrderWindow::on_order_potbase_setup_clicked);
   on_order_created();
 }
 
@@ -569,3 +571,5 @@ void TableOrderWindow::hand_total_to_floor_and_close() {
   floor.serial = serial();
   done(QDialog::Accepted);
 }
+
+void TableOrderWindow::on_order_potbase_setup_clicked() { open_settings_window("gd", this); }

@@ -58,6 +58,7 @@ class TableOrderWindow : public QDialog {
   void on_order_open_table_clicked();
   void on_order_reserve_clicked();
   void on_order_disable_clicked();
+  void on_order_potbase_setup_clicked();  // the settings window on its hot-pot base page
 
   // "js": a pay-first window whose table was open when it was loaded.
   QString tag() const { return tag_; }
