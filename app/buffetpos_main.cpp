@@ -2,8 +2,10 @@
 #include "front_desk_windows.h"
 #include "goods/goods_page.h"
 #include "ledger/ledger_pages.h"
+#include "mail/mail_report_tick.h"
 #include "members/members_page.h"
 #include "program_state.h"
+#include "receipt/receipt_print.h"
 #include "settings/settings_window.h"
 #include "table_admin_page.h"
 
@@ -16,5 +18,7 @@ int main(int argc, char** argv) {
   register_ledger_pages();
   register_members_page();
   register_goods_page();
+  register_lottery_printer();
+  register_mail_report();
   return program_entry(argc, argv);
 }

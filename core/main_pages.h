@@ -26,7 +26,6 @@ struct MainWindowHooks {
   std::function<void(MainWindow&)> load_goods_lists;  // creation, after the skin list
   std::function<void(MainWindow&)> refill_floor;      // the change counter moved
   std::function<void(const QDateTime&)> schedule_mail_report;  // every tick
-  std::function<void(MainWindow&, const QString& tag)> open_settings_window;  // modal, on its page of the tag
 };
 MainWindowHooks& main_window_hooks();
 

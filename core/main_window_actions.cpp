@@ -12,6 +12,7 @@
 #include "message_window.h"
 #include "permissions.h"
 #include "program_state.h"
+#include "settings_window_hooks.h"
 #include "sound_files.h"
 #include "ui_MainWindow.h"
 
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr int kModeFlag = 9;
-constexpr int kSettingsFlag = 7;
 
 // A link the program was built without does nothing.
 void open_link(const QString& url) {
@@ -83,18 +83,12 @@ void MainWindow::on_main_support_link_clicked() {
 }
 
 void MainWindow::on_main_frame_button_clicked(int number) {
-  ProgramState& s = state();
   switch (number) {
     case 1:
       if (const QString site = BUFFETPOS_WEB_SITE; !site.isEmpty()) open_link("http://" + site);
       return;
     case 2:
-      if (!permission_granted(s.user_permissions, kSettingsFlag)) {
-        show_message("对不起您没有权限设置此项！", MessageError, s.skin_picture);
-        return;
-      }
-      if (main_window_hooks().open_settings_window) main_window_hooks().open_settings_window(*this, "xtsz");
-      else show_message("系统设置窗口暂不可用！", MessageError, s.skin_picture);
+      open_settings_window("xtsz", this);
       return;
     case 3:
       show_skin_chooser();

@@ -37,6 +37,7 @@ void open_settings_window(const QString& tag, QWidget* parent) {
     return;
   }
   if (opener()) opener()(tag, parent);
+  else show_message("系统设置窗口暂不可用！", MessageError, s.skin_picture);
 }
 
 void apply_saved_settings() {

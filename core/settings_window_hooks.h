@@ -11,7 +11,8 @@ using SettingsWindowOpener = std::function<void(const QString& tag, QWidget* par
 void register_settings_window_opener(SettingsWindowOpener opener);
 
 // Opens the settings window modally on the page of the tag ("xtsz" 1, "fl" 5, "gd" 6, "jfdh" 7),
-// or tells an operator without the system-settings flag (7) that he may not.
+// or tells an operator without the system-settings flag (7) that he may not. Without a registered
+// opener (a program built without the back office) the operator is told it is not available.
 void open_settings_window(const QString& tag, QWidget* parent = nullptr);
 
 // After the settings row was saved: the row in memory, the floor view and the prices in force

@@ -19,6 +19,7 @@
 #include "message_window.h"
 #include "order_window_support.h"
 #include "settings_store.h"
+#include "settings_window_hooks.h"
 #include "skin_picture.h"
 #include "ui_TableOrderWindow.h"
 
@@ -111,6 +112,7 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
   connect(ui->按钮EX3, &QPushButton::clicked, this, &TableOrderWindow::on_order_clear_table_clicked);
   connect(ui->按钮EX2, &QPushButton::clicked, this, &TableOrderWindow::on_order_change_table_clicked);
   connect(ui->开台_退保按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_exit_clicked);
+  connect(ui->商品_分类添加, &QPushButton::clicked, this, &TableOrderWindow::on_order_potbase_setup_clicked);
   on_order_created();
 }
 
@@ -590,3 +592,5 @@ void TableOrderWindow::on_order_change_table_clicked() {
   // The party has moved: this table's window has nothing left to show.
   if (change_table_over(this)) done(QDialog::Accepted);
 }
+
+void TableOrderWindow::on_order_potbase_setup_clicked() { open_settings_window("gd", this); }

@@ -59,6 +59,7 @@ class TableOrderWindow : public QDialog {
   void on_order_open_table_clicked();
   void on_order_reserve_clicked();
   void on_order_disable_clicked();
+  void on_order_potbase_setup_clicked();  // the settings window on its hot-pot base page
 
   // Ordering: rows and columns count from 1.
   void on_order_category_cell_clicked(int row, int column);

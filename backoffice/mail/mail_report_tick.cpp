@@ -6,8 +6,10 @@
 #include "helpers.h"
 #include "ini_file.h"
 #include "mail_schedule.h"
+#include "main_pages.h"
 #include "message_window.h"
 #include "program_state.h"
+#include "xls_exports.h"
 
 std::function<void(const QDateTime& now)> make_schedule_mail_report(MailAttachmentMaker make_attachments) {
   auto schedule = std::make_shared<MailReportSchedule>();
@@ -24,3 +26,15 @@ std::function<void(const QDateTime& now)> make_schedule_mail_report(MailAttachme
     });
   };
 }
+
+MailAttachmentFiles make_report_workbooks(db::Connection* connection, bool low_stock, bool bills) {
+  MailAttachmentFiles files;
+  if (!connection) return files;
+  const ExportPlace place = current_export_place();
+  // A workbook cut short (more rows than a sheet holds) still goes out: its path is set.
+  if (low_stock) files.low_stock_path = export_low_stock_xls(*connection, place).path;
+  if (bills) files.bills_path = export_todays_bills_xls(*connection, place).path;
+  return files;
+}
+
+void register_mail_report() { main_window_hooks().schedule_mail_report = make_schedule_mail_report(make_report_workbooks); }

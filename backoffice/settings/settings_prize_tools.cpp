@@ -1,5 +1,5 @@
-// Page 9 of the settings window: the prize-draw counter reset and the prize picture folder.
-// (The mail test of page 2 is bound with them; until it acts its button stays disabled.)
+// The settings window's tools outside the settings row: the mail account test of page 2, the
+// prize-draw counter reset and the prize picture folder of page 9.
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "mail/mail_report.h"
 #include "maintenance/prize_draw_tools.h"
 #include "message_window.h"
 #include "program_state.h"
@@ -15,6 +16,24 @@
 #include "ui_SettingsWindow.h"
 
 namespace {
+
+// Tests the account as typed (not as saved) on a worker: a slow mail server never freezes the
+// window, and the button stays disabled until the answer is shown.
+void on_settings_mail_test_clicked(SettingsWindow& window) {
+  Ui::SettingsWindow* ui = window.form();
+  QPushButton* button = ui->设置_发送测试按钮;
+  const QString domain = ui->邮件_邮箱编辑框->text(), port = ui->邮件_端口编辑框->text();
+  const QString account = ui->邮件_账号编辑框->text(), password = ui->邮件_密码编辑框->text();
+  button->setEnabled(false);
+  const bool started = run_mail_work([=] { return test_mail_login(domain, port, account, password); }, &window,
+                                     [button](const MailOutcome& outcome) {
+                                       button->setEnabled(true);
+                                       show_message(outcome.message, outcome.type, state().skin_picture);
+                                     });
+  if (started) return;
+  button->setEnabled(true);
+  show_message(kMailServerFailed, MessageError, state().skin_picture);
+}
 
 void on_settings_reset_lottery_clicked() {
   QString error;
@@ -37,7 +56,8 @@ void on_settings_icon_folder_clicked() {
 
 void bind_mail_and_prize_tools(SettingsWindow& window) {
   Ui::SettingsWindow* ui = window.form();
-  ui->设置_发送测试按钮->setEnabled(false);
+  QObject::connect(ui->设置_发送测试按钮, &QPushButton::clicked, &window,
+                   [&window] { on_settings_mail_test_clicked(window); });
   QObject::connect(ui->初始抽奖次数按钮, &QPushButton::clicked, &window, [] { on_settings_reset_lottery_clicked(); });
   QObject::connect(ui->图标目录按钮, &QPushButton::clicked, &window, [] { on_settings_icon_folder_clicked(); });
 }

@@ -12,6 +12,9 @@
 // The program's printer: the system's default printer unless a test put another one in place.
 ReceiptPrinter& receipt_printer();
 
+// Makes the prize-draw ticket go to the program's printer too (start-up).
+void register_lottery_printer();
+
 // 二消模板 for the second consumption, 模板 for the other three receipts.
 QString receipt_template_of(const SettingsRecord& settings, ReceiptKind kind);
 

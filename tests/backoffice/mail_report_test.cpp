@@ -1,4 +1,6 @@
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -7,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "excel/xls_reader.h"
 #include "fake_smtp_server.h"
+#include "main_pages.h"
 #include "mail/mail_report.h"
 #include "mail/mail_report_tick.h"
 #include "mail/mail_report_content.h"
@@ -433,6 +437,80 @@ TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
   state().settings_row.邮件 = setting(server.port(), "secret", "否", "是", "否");
   tick(QDateTime(today.addDays(1), QTime(8, 30, 0)));
   EXPECT_FALSE(mail_report_running());
+  qunsetenv("BUFFETPOS_SMTP_ADDRESS");
+}
+
+// Every cell of the first sheet of a workbook given as bytes, as texts.
+std::vector<QStringList> workbook_texts(const QByteArray& bytes) {
+  std::vector<QStringList> out;
+  QTemporaryFile file(QDir::tempPath() + "/workbook-XXXXXX.xls");
+  if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return out;
+  QString error;
+  const auto sheet = excel::read_sheet(file.fileName(), 0, &error);
+  EXPECT_TRUE(sheet) << error.toStdString();
+  if (!sheet) return out;
+  for (const auto& row : sheet->rows) {
+    QStringList texts;
+    for (const auto& cell : row) {
+      const auto* text = std::get_if<QString>(&cell);
+      texts << (text ? *text : QString());
+    }
+    out.push_back(texts);
+  }
+  return out;
+}
+
+QByteArray file_bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST_F(MailReportTickTest, TheRegisteredReportSendsTheDaysWorkbooks) {
+  qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  FakeSmtpServer server;
+  const QDate today = QDate::currentDate();
+  const QString day = today.toString("yyyy-MM-dd");
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("insert into 商品 (名称,数量,提供商姓名,提供商电话) values "
+                     "('王老吉''凉茶',5,'供应商','0571'),('雪碧',50,'供应商','0571')"))
+      << c->last_error().toStdString();
+  ASSERT_TRUE(c->run("insert into 账单 (流水,桌号,人次,现金消费,操作员,详细时间,时间,结算) values "
+                     "('20260101083000','A1','2','88.00','收银员',?,?,'1'),"
+                     "('20260101083001','A2','1','9.00','收银员','','2000-01-01','1')",
+                     {day + " 07:00:00", day}))
+      << c->last_error().toStdString();
+  state().settings_row.邮件 = setting(server.port(), "secret", "是", "是", "是");
+  register_mail_report();
+  const auto tick = main_window_hooks().schedule_mail_report;
+  ASSERT_TRUE(tick);
+  answers->expect_message(kMailSent);
+  tick(QDateTime(today, QTime(8, 29, 59)));
+  EXPECT_FALSE(mail_report_running());
+  tick(QDateTime(today, QTime(8, 30, 0)));
+  ASSERT_TRUE(serve_events_until([&] { return !answers->messages.empty(); }, 10000));
+  answers->verify();
+  clear_main_window_registrations();
+
+  const auto sessions = smtp_sessions(server);
+  ASSERT_EQ(sessions.size(), 2u);
+  const ParsedMail mail = parse_mail(sessions[1].messages.at(0));
+  ASSERT_EQ(mail.parts.size(), 3u);
+  EXPECT_TRUE(QString::fromUtf8(mail.parts[0].body).endsWith(QStringLiteral("真真")));
+  EXPECT_TRUE(mail.parts[1].file_name.endsWith(kLowStockAttachmentSuffix));
+  EXPECT_TRUE(mail.parts[2].file_name.endsWith(kBillsAttachmentSuffix));
+  // The attachments are the workbooks the exports left for the day.
+  EXPECT_EQ(mail.parts[1].body, file_bytes(runFolder->file("kc/" + day + ".xls")));
+  EXPECT_EQ(mail.parts[2].body, file_bytes(runFolder->file("zd/" + day + ".xls")));
+
+  const std::vector<QStringList> low_stock = workbook_texts(mail.parts[1].body);
+  ASSERT_EQ(low_stock.size(), 2u);
+  EXPECT_EQ(low_stock[0], (QStringList{"名称", "数量", "提供商姓名", "提供商电话"}));
+  EXPECT_EQ(low_stock[1], (QStringList{"王老吉'凉茶", "5", "供应商", "0571"}));
+  const std::vector<QStringList> bills = workbook_texts(mail.parts[2].body);
+  ASSERT_EQ(bills.size(), 2u) << "only today's bill";
+  EXPECT_EQ(bills[0].value(0), "流水编号");
+  EXPECT_EQ(bills[1].value(0), "20260101083000");
+  EXPECT_EQ(bills[1].value(10), "88.00");
   qunsetenv("BUFFETPOS_SMTP_ADDRESS");
 }
 

@@ -15,8 +15,10 @@
 #include <QUrl>
 
 #include "database/schema_upgrade.h"
+#include "fake_smtp_server.h"
 #include "front_desk_state.h"
 #include "ini_file.h"
+#include "mail/mail_report.h"
 #include "maintenance/database_backup.h"
 #include "maintenance/database_purge.h"
 #include "maintenance/prize_draw_tools.h"
@@ -288,6 +290,48 @@ TEST_F(SettingsToolPages, ThePrizePictureFolderIsMadeAndOpened) {
   ASSERT_EQ(opened.urls.size(), 1);
   EXPECT_EQ(opened.urls[0].toLocalFile(), runFolder->file("skin/cj"));
   EXPECT_TRUE(QFileInfo(runFolder->file("skin/cj")).isDir());
+}
+
+TEST_F(SettingsToolPages, TheMailTestLogsInWithTheTypedValuesOffTheWindowThread) {
+  qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  FakeSmtpServer server;
+  const QString port = QString::number(server.port());
+  const QString stored = value("select 邮件 from 设置 where id=1");
+  struct Case {
+    const char* what;
+    QString port, password, message;
+  } cases[] = {
+      {"right password", port, "secret", kMailTestSucceeded},
+      {"wrong password", port, "wrong", kMailServerFailed},
+      {"port not a number", "abc", "secret", kMailServerFailed},
+      {"no port", "", "secret", kMailServerFailed},
+  };
+  open(2);
+  QPushButton* button = find<QPushButton>("设置_发送测试按钮");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    find<QLineEdit>("邮件_邮箱编辑框")->setText("example");
+    find<QLineEdit>("邮件_端口编辑框")->setText(k.port);
+    find<QLineEdit>("邮件_账号编辑框")->setText("shop@example.com");
+    find<QLineEdit>("邮件_密码编辑框")->setText(k.password);
+    ASSERT_TRUE(button->isEnabled());
+    answers->messages.clear();
+    answers->expect_message(k.message);
+    click("设置_发送测试按钮");
+    // The click returned before the answer: the login runs on a worker.
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(answers->messages.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answers->messages.empty(); }, 10000));
+    answers->verify();
+    EXPECT_TRUE(button->isEnabled());
+  }
+  for (const auto& session : server.sessions()) {
+    EXPECT_FALSE(session.sent("MAIL"));
+    EXPECT_FALSE(session.sent("DATA"));
+  }
+  EXPECT_TRUE(server.sessions().at(0).authenticated);
+  EXPECT_EQ(value("select 邮件 from 设置 where id=1"), stored) << "a test saves nothing";
+  qunsetenv("BUFFETPOS_SMTP_ADDRESS");
 }
 
 }  // namespace

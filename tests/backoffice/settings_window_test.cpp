@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include <functional>
+
 #include "back_office_state.h"
 #include "kit/list_view.h"
 #include "kit/toolbar.h"
@@ -21,6 +23,8 @@
 #include "settings_store.h"
 #include "settings/settings_window.h"
 #include "settings_window_hooks.h"
+#include "table_order_window.h"
+#include "ui_TableOrderWindow.h"
 #include "ui_SettingsWindow.h"
 
 namespace {
@@ -295,6 +299,37 @@ TEST_F(SettingsWindowTest, OpenersChooseThePageByTagAndNeedTheSettingsFlag) {
     open_settings_window("fl");
     answers->verify();
   }
+}
+
+TEST_F(SettingsWindowTest, TheFrameButtonAndTheOrderWindowsBaseButtonOpenTheWindow) {
+  auto page_of_the_window_opened = [&](const std::function<void()>& click) {
+    int shown = 0;
+    answers->expect_dialog("SettingsWindow", [&](QDialog& d) {
+      shown = static_cast<SettingsWindow&>(d).shown_page();
+      d.close();
+      return d.result();
+    });
+    click();
+    answers->verify();
+    return shown;
+  };
+  auto* main = new MainWindow;
+  main->show();
+  EXPECT_EQ(page_of_the_window_opened([&] { main->form()->设置按钮->click(); }), 1);
+
+  ASSERT_TRUE(c().run("insert into 桌台 (编号,桌号,区位) values (7,'A7','一区')"));
+  ASSERT_TRUE(select_floor_table("7"));
+  {
+    TableOrderWindow order(main);
+    EXPECT_EQ(page_of_the_window_opened([&] { order.form()->商品_分类添加->click(); }), 6);
+    state().user_permissions = QString("1|1|1|1|1|1|0|1|1|").split('|');
+    answers->expect_message("对不起您没有权限设置此项！");
+    order.form()->商品_分类添加->click();
+    answers->verify();
+  }
+  main->close();
+  clear_main_window_registrations();
+  QCoreApplication::processEvents();
 }
 
 TEST_F(SettingsWindowTest, NavigationAndScrolling) {

@@ -20,6 +20,7 @@
 #include "program_clock.h"
 #include "program_fixture.h"
 #include "receipt_printer.h"
+#include "settings_window_hooks.h"
 #include "sound_player.h"
 #include "ui_MainWindow.h"
 
@@ -255,9 +256,15 @@ TEST_F(MainWindowExtras, FrameButtons) {
   w.form()->设置按钮->click();
   answers->verify();
   QStringList tags;
-  main_window_hooks().open_settings_window = [&tags](MainWindow&, const QString& tag) { tags << tag; };
+  QList<QWidget*> parents;
+  register_settings_window_opener([&](const QString& tag, QWidget* parent) {
+    tags << tag;
+    parents << parent;
+  });
   w.form()->设置按钮->click();
+  register_settings_window_opener(nullptr);
   EXPECT_EQ(tags, QStringList({"xtsz"}));
+  EXPECT_EQ(parents, QList<QWidget*>({&w}));
 
   w.form()->皮肤按钮->click();
   EXPECT_FALSE(w.form()->皮肤外形框->isHidden());

@@ -1,0 +1,39 @@
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "front_desk_state.h"
+#include "lottery_page.h"
+#include "main_window.h"
+#include "program_fixture.h"
+#include "receipt/receipt_print.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+class LotteryPrinterTest : public ProgramTest {
+ protected:
+  void TearDown() override {
+    set_lottery_printer_source({});
+    ProgramTest::TearDown();
+  }
+};
+
+// The prize ticket goes to the printer the receipts use, also one put in place after start-up.
+TEST_F(LotteryPrinterTest, TheTicketGoesToTheReceiptPrinter) {
+  login_as("admin");
+  register_lottery_printer();
+  auto recording = std::make_unique<RecordingReceiptPrinter>();
+  RecordingReceiptPrinter* seen = recording.get();
+  front_desk_state().receipt_printer = std::move(recording);
+  MainWindow w;
+  w.on_main_toolbar_clicked(8);
+  w.form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 3  号");
+  w.form()->中奖按钮->click();
+  ASSERT_EQ(seen->jobs().size(), 1);
+  EXPECT_EQ(seen->jobs()[0].text, "抽奖领取票据\n奖项为： 3  号");
+  EXPECT_EQ(&receipt_printer(), seen);
+}
+
+}  // namespace
