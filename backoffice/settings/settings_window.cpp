@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QVBoxLayout>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -72,7 +74,22 @@ void SettingsWindow::on_settings_created() {
   back_office_state().settings_image_list->clear();
   load_class_toolbar();
   // The pages lie on top of each other in the base panel; the tab control only carried them.
-  auto* pages = new QGridLayout(ui->分组底);
+  // A page taller than the window scrolls instead of squeezing its boxes below a line's height.
+  auto* base = new QVBoxLayout(ui->分组底);
+  base->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(ui->分组底);
+  scroll->setObjectName("设置_页面滚动区");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  // A click on a control that takes no focus (the placeholder buttons) must not hand it here.
+  scroll->setFocusPolicy(Qt::NoFocus);
+  auto* holder = new QWidget;
+  holder->setAutoFillBackground(false);
+  scroll->setWidget(holder);
+  scroll->viewport()->setAutoFillBackground(false);
+  base->addWidget(scroll);
+  for (QLineEdit* box : findChildren<QLineEdit*>()) box->setMinimumHeight(22);
+  auto* pages = new QGridLayout(holder);
   pages->setContentsMargins(4, 4, 4, 4);
   for (int n = 1; n <= kPageCount; ++n) {
     QWidget* panel = findChild<QGroupBox*>("分组" + QString::number(n));

@@ -510,3 +510,11 @@ TEST_F(SettingsWindowTest, TheMainWindowFollowsASaveAndACategoryChange) {
 }
 
 }  // namespace
+
+TEST_F(SettingsWindowTest, ATallPageScrollsInsteadOfSqueezingItsBoxes) {
+  auto w = open();
+  QApplication::processEvents();
+  for (QLineEdit* box : w->form()->分组1->findChildren<QLineEdit*>())
+    EXPECT_GE(box->height(), 22) << box->objectName().toStdString() << " is squeezed";
+  EXPECT_EQ(w->height(), 450) << "the window keeps its height";
+}
