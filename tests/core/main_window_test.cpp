@@ -183,6 +183,28 @@ TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
   EXPECT_FALSE(w.form()->logo_画板->pixmap().isNull());
 }
 
+TEST_F(MainWindowTest, EveryMainToolbarButtonFitsTheWindowAtItsOpeningSize) {
+  MainWindow w;
+  w.show();
+  QApplication::processEvents();
+  ASSERT_EQ(w.width(), 1024);
+  QToolBar* main = w.form()->工具条EX1;
+  for (int n = 1; n <= toolbar_button_count(main); ++n) {
+    QWidget* button = main->widgetForAction(toolbar_button(main, n));
+    EXPECT_TRUE(button->isVisible()) << n;
+    EXPECT_LE(button->geometry().right(), main->contentsRect().right()) << n;
+  }
+  // The overflow chevron only appears when a button is pushed out.
+  auto* overflow = main->findChild<QToolButton*>("qt_toolbar_ext_button");
+  EXPECT_TRUE(!overflow || !overflow->isVisible());
+  // The frame's own buttons stay inside the window.
+  for (QWidget* b : {static_cast<QWidget*>(w.form()->官网按钮), static_cast<QWidget*>(w.form()->设置按钮),
+                     static_cast<QWidget*>(w.form()->皮肤按钮), static_cast<QWidget*>(w.form()->超级按钮EX3)}) {
+    EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    EXPECT_TRUE(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size()))) << b->objectName().toStdString();
+  }
+}
+
 TEST_F(MainWindowTest, ToolbarClickShowsItsPageHidesTheOthersAndLoadsEachTime) {
   std::map<int, int> loads;
   std::map<int, int> creates;
