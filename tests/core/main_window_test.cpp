@@ -205,6 +205,23 @@ TEST_F(MainWindowTest, EveryMainToolbarButtonFitsTheWindowAtItsOpeningSize) {
   }
 }
 
+TEST_F(MainWindowTest, ThePrizeDrawPageFitsTheWindowAndShowsItsWholeDisclaimer) {
+  MainWindow w;
+  w.show();
+  QApplication::processEvents();
+  toolbar_button(w.form()->工具条EX1, 8)->trigger();
+  QApplication::processEvents();
+  // A page wider than the window would push the logo, the frame buttons and the clock out of sight.
+  EXPECT_EQ(w.width(), 1024);
+  EXPECT_LE(w.minimumSizeHint().width(), 1024);
+  QLabel* disclaimer = w.form()->标签EX34;
+  EXPECT_TRUE(disclaimer->text().startsWith("   本活动期间发生任何不可抗力事件"));
+  EXPECT_TRUE(disclaimer->isVisible());
+  const QRect shown(disclaimer->mapTo(&w, QPoint(0, 0)), disclaimer->size());
+  EXPECT_TRUE(w.rect().contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+  EXPECT_GE(disclaimer->height(), disclaimer->heightForWidth(disclaimer->width()));
+}
+
 TEST_F(MainWindowTest, ToolbarClickShowsItsPageHidesTheOthersAndLoadsEachTime) {
   std::map<int, int> loads;
   std::map<int, int> creates;
