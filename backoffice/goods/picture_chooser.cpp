@@ -1,5 +1,7 @@
 #include "picture_chooser.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 
 #include "kit/modal.h"
@@ -19,6 +21,10 @@ QString PictureChooser::choose(const QString& title) {
   const bool chosen = open_modal(*dialog_) == QDialog::Accepted;
   const QString file = chosen ? dialog_->selectedFiles().value(0) : QString();
   dialog_->hide();
+  // A file name typed and confirmed with Enter leaves the name completion's list open on its
+  // own: it would stay on screen over the page and swallow the next click.
+  for (QCompleter* completer : dialog_->findChildren<QCompleter*>())
+    if (completer->popup()) completer->popup()->hide();
   dialog_->selectFile(QString());
   return file;
 }

@@ -1,11 +1,14 @@
 #include "date_picker.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+
+#include <algorithm>
 
 #include "kit/list_view.h"
 #include "ledger_dates.h"
@@ -64,6 +67,27 @@ DatePicker::DatePicker(QWidget* window)
   days_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(days_, &QTableView::clicked, this,
           [this](const QModelIndex& cell) { on_calendar_day_selected(cell.row() + 1, cell.column() + 1); });
+  lay_out_header();
+}
+
+void DatePicker::lay_out_header() {
+  // The pop-up lies over the page's own texts and must hide them.
+  calendar_->setAutoFillBackground(true);
+  // "    年  月" is meant to stand behind the two numbers, its blank runs holding them, which no
+  // font guarantees: the label keeps its text out of sight and its two captions follow the year
+  // and the month, so the header reads "2014 年 5 月".
+  auto* captions = calendar_->findChild<QLabel*>("标签EX27");
+  auto* row = calendar_->findChild<QHBoxLayout*>("日历_顶行");
+  if (captions && row && row->indexOf(year_) >= 0 && row->indexOf(month_) >= 0) {
+    const QStringList parts = captions->text().split(' ', Qt::SkipEmptyParts);
+    captions->hide();
+    auto* year_caption = new QLabel(parts.value(0), calendar_);
+    year_caption->setObjectName(captions->objectName() + "_年");
+    row->insertWidget(row->indexOf(year_) + 1, year_caption);
+    auto* month_caption = new QLabel(parts.value(1), calendar_);
+    month_caption->setObjectName(captions->objectName() + "_月");
+    row->insertWidget(row->indexOf(month_) + 1, month_caption);
+  }
 }
 
 int DatePicker::shown_year() const { return year_->text().toInt(); }
@@ -107,6 +131,8 @@ void DatePicker::on_calendar_month_minus_clicked() {
 void DatePicker::open_for(const QString& tag) {
   fill_calendar_days();
   tag_ = tag;
+  // Wide enough for the header as the year and month now read.
+  calendar_->resize(std::max(calendar_->width(), calendar_->minimumSizeHint().width()), calendar_->height());
   calendar_->show();
   calendar_->raise();
   const DateTarget* target = target_of(tag);

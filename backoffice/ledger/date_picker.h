@@ -39,6 +39,7 @@ class DatePicker : public QObject {
 
  private:
   void open_for(const QString& tag);
+  void lay_out_header();
   int shown_year() const;
   int shown_month() const;
   QWidget* window_;

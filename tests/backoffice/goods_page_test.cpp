@@ -1,7 +1,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -257,6 +259,26 @@ TEST_F(GoodsPageTest, AddTellsWhatIsMissingOrTaken) {
   press(2);
   answers->verify();
   EXPECT_EQ(first_value(c(), "select 商品编码 from 商品 where 名称='芬达'"), "2026351112" "13");
+}
+
+TEST_F(GoodsPageTest, AChosenPictureLeavesNoNameCompletionListOnThePage) {
+  open_page();
+  const QString path = file_with("cola.jpg", QByteArray("jpeg bytes"));
+  QPointer<QWidget> list;
+  answers->expect_dialog("通用对话框1", [&](QDialog& d) {
+    // The user typed the name and the completion list came up; Enter accepts with it still open.
+    auto* completer = d.findChild<QLineEdit*>("fileNameEdit")->completer();
+    list = completer->popup();
+    list->show();
+    static_cast<QFileDialog&>(d).selectFile(path);
+    d.accept();
+    return d.result();
+  });
+  press(1);
+  answers->verify();
+  ASSERT_TRUE(list);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(page->picture_bytes(), QByteArray("jpeg bytes"));
 }
 
 TEST_F(GoodsPageTest, PicturesUpTo30KilobytesPassOnAddAndModify) {

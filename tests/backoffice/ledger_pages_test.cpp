@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -273,6 +275,34 @@ TEST_F(LedgerPages, EachDateButtonFillsItsBox) {
   QPushButton* end = window->findChild<QPushButton*>("日记账_结束日期");
   end->click();
   EXPECT_EQ(calendar->pos(), bills->form()->账单_结束编辑框->mapTo(area, QPoint(0, end->height())));
+}
+
+TEST_F(LedgerPages, TheCalendarHeaderReadsYearThenMonthOverAnOpaqueGround) {
+  open_page<BillsPage>(6);
+  window->findChild<QPushButton*>("日记账_开始日期")->click();
+  QGroupBox* calendar = window->form()->日历_分组框;
+  ASSERT_TRUE(calendar->isVisible());
+  // The page's totals line lies under the pop-up; it must not show through.
+  EXPECT_TRUE(calendar->autoFillBackground());
+  EXPECT_EQ(window->form()->标签EX27->text(), "    年  月");
+  QList<QLabel*> shown;
+  for (QLabel* label : calendar->findChildren<QLabel*>())
+    if (label->isVisible() && label->parentWidget() == calendar) shown << label;
+  std::sort(shown.begin(), shown.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+  QStringList texts;
+  for (QLabel* label : shown) texts << label->text();
+  EXPECT_EQ(texts, QStringList({"2014", "年", "5", "月"}));
+  // Every header control gets its whole text and stays inside the pop-up.
+  for (QWidget* w : calendar->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->parentWidget() != calendar || w == window->form()->日历_列表框) continue;
+    if (auto* button = qobject_cast<QPushButton*>(w))
+      EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+          << w->objectName().toStdString();
+    else
+      EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+    EXPECT_TRUE(calendar->rect().contains(w->geometry())) << w->objectName().toStdString();
+  }
+  for (int i = 1; i < shown.size(); ++i) EXPECT_LE(shown[i - 1]->geometry().right(), shown[i]->x());
 }
 
 TEST_F(LedgerPages, CalendarSteppingWrapsAndResizes) {

@@ -183,6 +183,45 @@ TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
   EXPECT_FALSE(w.form()->logo_画板->pixmap().isNull());
 }
 
+TEST_F(MainWindowTest, EveryMainToolbarButtonFitsTheWindowAtItsOpeningSize) {
+  MainWindow w;
+  w.show();
+  QApplication::processEvents();
+  ASSERT_EQ(w.width(), 1024);
+  QToolBar* main = w.form()->工具条EX1;
+  for (int n = 1; n <= toolbar_button_count(main); ++n) {
+    QWidget* button = main->widgetForAction(toolbar_button(main, n));
+    EXPECT_TRUE(button->isVisible()) << n;
+    EXPECT_LE(button->geometry().right(), main->contentsRect().right()) << n;
+  }
+  // The overflow chevron only appears when a button is pushed out.
+  auto* overflow = main->findChild<QToolButton*>("qt_toolbar_ext_button");
+  EXPECT_TRUE(!overflow || !overflow->isVisible());
+  // The frame's own buttons stay inside the window.
+  for (QWidget* b : {static_cast<QWidget*>(w.form()->官网按钮), static_cast<QWidget*>(w.form()->设置按钮),
+                     static_cast<QWidget*>(w.form()->皮肤按钮), static_cast<QWidget*>(w.form()->超级按钮EX3)}) {
+    EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    EXPECT_TRUE(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size()))) << b->objectName().toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, ThePrizeDrawPageFitsTheWindowAndShowsItsWholeDisclaimer) {
+  MainWindow w;
+  w.show();
+  QApplication::processEvents();
+  toolbar_button(w.form()->工具条EX1, 8)->trigger();
+  QApplication::processEvents();
+  // A page wider than the window would push the logo, the frame buttons and the clock out of sight.
+  EXPECT_EQ(w.width(), 1024);
+  EXPECT_LE(w.minimumSizeHint().width(), 1024);
+  QLabel* disclaimer = w.form()->标签EX34;
+  EXPECT_TRUE(disclaimer->text().startsWith("   本活动期间发生任何不可抗力事件"));
+  EXPECT_TRUE(disclaimer->isVisible());
+  const QRect shown(disclaimer->mapTo(&w, QPoint(0, 0)), disclaimer->size());
+  EXPECT_TRUE(w.rect().contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+  EXPECT_GE(disclaimer->height(), disclaimer->heightForWidth(disclaimer->width()));
+}
+
 TEST_F(MainWindowTest, ToolbarClickShowsItsPageHidesTheOthersAndLoadsEachTime) {
   std::map<int, int> loads;
   std::map<int, int> creates;
