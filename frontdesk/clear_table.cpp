@@ -15,7 +15,9 @@ std::optional<ClearTableFigures> clear_table_figures(const QString& total, const
   return ClearTableFigures{left.to_plain_text(), "清台返还押金：" + back.to_text() + " | 最终合计：" + left.to_text()};
 }
 
-db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, QString* error) {
+namespace {
+
+db::Outcome clear_table_once(db::Connection& conn, const ClearTableRequest& request, QString* error) {
   const auto fail = [&](db::Outcome outcome, const QString& why) {
     if (error) *error = why;
     return outcome;
@@ -43,4 +45,10 @@ db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, 
       !bump_refresh_counter(conn) || !transaction.commit())
     return fail(db::Outcome::Failed, conn.last_error());
   return db::Outcome::Done;
+}
+
+}  // namespace
+
+db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, QString* error) {
+  return db::retry_conflicts(conn, [&] { return clear_table_once(conn, request, error); });
 }

@@ -1,5 +1,7 @@
 #include "order_store.h"
 
+#include <QSet>
+
 #include "helpers.h"
 #include "money.h"
 #include "refresh_counter.h"
@@ -65,12 +67,21 @@ std::optional<bool> bill_serial_taken(db::Connection& conn, const QString& seria
 }
 
 std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now) {
-  // A busy second is rare; an hour of them means something else is wrong.
-  for (int step = 0; step < 3600; ++step) {
+  // A busy second is rare; an hour of them means something else is wrong. The serials taken in
+  // that hour are read at once: stepping by one query per second grows with every bill of a
+  // busy hour.
+  constexpr int kSteps = 3600;
+  const QString first = now.toString("yyyyMMddHHmmss"), last = now.addSecs(kSteps - 1).toString("yyyyMMddHHmmss");
+  const auto taken = conn.query_texts(
+      "select 流水 as s from 账单 where 流水 between ? and ? union select 流水 from 酒水账单 where 流水 between ? and ?"
+      " union select 自动编号 from 二消表 where 自动编号 between ? and ?",
+      {first, last, first, last, first, last}, {"s"});
+  if (!taken) return std::nullopt;
+  QSet<QString> used;
+  for (const QStringList& row : *taken) used.insert(row.front());
+  for (int step = 0; step < kSteps; ++step) {
     const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");
-    const auto taken = bill_serial_taken(conn, serial);
-    if (!taken) return std::nullopt;
-    if (!*taken) return serial;
+    if (!used.contains(serial)) return serial;
   }
   return std::nullopt;
 }
@@ -91,7 +102,9 @@ db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, bool 
 
 QStringList openable_table_states() { return {kTableFree, kTableReserved, kTableDisabled}; }
 
-OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request, QString* error) {
+namespace {
+
+OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& request, QString* error) {
   const auto key = table_key(request.table_id);
   if (!key) {
     set_error(error, "no such table: " + request.table_id);
@@ -133,4 +146,10 @@ OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request
     return OpenTableResult::Failed;
   }
   return OpenTableResult::Opened;
+}
+
+}  // namespace
+
+OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request, QString* error) {
+  return db::retry_conflicts(conn, [&] { return open_table_once(conn, request, error); });
 }

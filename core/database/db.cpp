@@ -54,6 +54,8 @@ bool is_connection_error(unsigned code) {
   }
 }
 
+bool is_transaction_conflict(unsigned code) { return code == 1213 || code == 1467; }
+
 Value Value::like(const QString& before, const QString& typed, const QString& after) {
   Value v(before + escape_like_text(typed) + after);
   v.kind_ = Like;
@@ -387,8 +389,13 @@ Transaction::Transaction(Connection& c) : conn_(c) {
 
 Transaction::~Transaction() {
   if (begun_ && !done_) {
+    // The error that ended the transaction stays the connection's last one: callers read it
+    // after the rollback, and a conflict there means the whole transaction may run again.
+    const unsigned code = conn_.last_errno_;
+    const QString text = conn_.last_error_;
     conn_.run("ROLLBACK");
     conn_.in_transaction_ = false;
+    conn_.set_error(code, text);
   }
 }
 

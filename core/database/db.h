@@ -166,4 +166,19 @@ class Transaction {
 // Errors that mean the connection itself is gone, not the statement.
 bool is_connection_error(unsigned code);
 
+// Errors after which the server gave the transaction up because another one held what it
+// needed: a deadlock, or the auto-increment lock failing the same way. Nothing of it stays, so
+// it can run again.
+bool is_transaction_conflict(unsigned code);
+
+// Runs a whole transaction again, at most `tries` times in all, while it fails by a conflict.
+// The attempt must begin its own transaction and leave nothing behind when it fails.
+template <typename Attempt>
+auto retry_conflicts(Connection& conn, Attempt&& attempt, int tries = 3) -> decltype(attempt()) {
+  for (int i = 1;; ++i) {
+    auto result = attempt();
+    if (i >= tries || !is_transaction_conflict(conn.last_errno())) return result;
+  }
+}
+
 }  // namespace db
