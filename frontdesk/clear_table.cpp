@@ -38,6 +38,9 @@ db::Outcome clear_table_once(db::Connection& conn, const ClearTableRequest& requ
   o = conn.run_guarded("update 账单 set 现金消费=?,押金='',清台备注=? where 流水=?",
                        {figures->final_amount, figures->remark, order.labels.serial});
   if (o != db::Outcome::Done) return fail(o, o == db::Outcome::Refused ? "该账单已不存在" : conn.last_error());
+  // Pending second consumption of this bill can no longer be paid once its table is free.
+  if (!conn.run("delete from 二消表 where 自动编号=?", {order.labels.serial}))
+    return fail(db::Outcome::Failed, conn.last_error());
   if (!conn.run("insert into 交班 (流水,桌号,消费类型,支出,操作员,交班状态,时间,详细时间) "
                 "values (?,?,'返还押金',?,?,'0',?,?)",
                 {order.labels.serial, order.labels.table_name, request.returned, request.operator_name,

@@ -18,7 +18,9 @@
 #include "ledger/ledger_totals.h"
 #include "ledger/shift_handover.h"
 #include "members/points_exchange_store.h"
+#include "order_items.h"
 #include "order_store.h"
+#include "second_pay.h"
 #include "private_server.h"
 
 namespace load {
@@ -188,12 +190,107 @@ class Terminal {
     const auto panel = read_table_panel(*conn_, QString::number(id), &error);
     if (!panel) return failed(Kind::Other, "read table");
     const bool open = panel->state == kTableInUse || panel->state == kTableOvertime;
+    const int roll = pick(100);
     if (!first) {
-      if (!open) return open_table_now(*panel);
-      return chance(75) ? collect_after_meal(*panel) : move(*panel, s_.shop.pay_later_tables);
+      if (!open) return roll < 25 ? order_and_leave() : open_table_now(*panel);
+      if (roll < 35) return collect_after_meal(*panel);
+      if (roll < 50) return move(*panel, s_.shop.pay_later_tables);
+      if (roll < 85) return void(order(panel->serial, false));
+      return take_back(panel->serial);
     }
     if (!open) return pay_first(*panel);
-    return chance(70) ? clear(*panel) : move(*panel, s_.shop.pay_first_tables);
+    if (roll < 30) return clear(*panel);
+    if (roll < 40) return move(*panel, s_.shop.pay_first_tables);
+    if (roll < 75) return void(order(panel->serial, true));
+    return pay_second(*panel);
+  }
+
+  // Goods ordered on the serial: one to three of an ordered goods. Done adds the line's amount.
+  bool order(const QString& serial, bool second_consumption, Money* amount = nullptr) {
+    std::vector<const SeededGoods*> offered;
+    for (const SeededGoods& g : s_.shop.goods)
+      if (!g.reward) offered.push_back(&g);
+    const SeededGoods& g = *offered[static_cast<size_t>(pick(static_cast<int>(offered.size())))];
+    GoodsPick p;
+    p.serial = serial;
+    p.goods_id = QString::number(g.id);
+    p.name = g.name;
+    p.quantity = 1 + pick(3);
+    p.unit_price = g.price;
+    p.keep_stock = true;
+    p.second_consumption = second_consumption;
+    const PickResult r = order_goods(*conn_, p);
+    switch (r.outcome) {
+      case db::Outcome::Done:
+        if (amount) *amount += Money::from_text(g.price).times(p.quantity);
+        done(Kind::Other, second_consumption ? "order goods (second consumption)" : "order goods");
+        return true;
+      case db::Outcome::Refused: refused("order: stock short"); return false;
+      case db::Outcome::Failed: failed(Kind::Other, "order goods", &r.error); return false;
+    }
+    return false;
+  }
+
+  void take_back(const QString& serial) {
+    const auto lines = conn_->query("select id,数量 from 酒水账单 where 流水=? and 商品编号<>''", {serial});
+    if (!lines) return failed(Kind::Other, "read the lines");
+    if (lines->empty()) return refused("take back: no line");
+    const db::Row& line = lines->rows[static_cast<size_t>(pick(lines->size()))];
+    TakeBack t;
+    t.serial = serial;
+    t.line_id = line["id"];
+    t.count = 1 + pick(std::max(1, line["数量"].toInt()));
+    t.keep_stock = true;
+    QString error;
+    switch (take_back_line(*conn_, t, &error)) {
+      case TakeBackResult::Removed:
+      case TakeBackResult::Reduced: return done(Kind::Other, "take back");
+      case TakeBackResult::TooMany: return refused("take back: too many");
+      case TakeBackResult::LineGone: return refused("take back: line gone");
+      case TakeBackResult::Failed: return failed(Kind::Other, "take back", &error);
+    }
+  }
+
+  // Leaving an order that never became a bill: its lines go and their stock comes back.
+  void leave_unopened(const QString& serial) {
+    QString error;
+    switch (cancel_order(*conn_, serial, true, &error)) {
+      case CancelResult::Cancelled: return done(Kind::Other, "exit an unopened order");
+      case CancelResult::BillExists: return refused("exit: a bill carries the serial");
+      case CancelResult::Failed: return failed(Kind::Other, "exit an unopened order", &error);
+    }
+  }
+
+  void order_and_leave() {
+    const auto serial = make_bill_serial(*conn_);
+    if (!serial) return failed(Kind::Other, "bill serial");
+    if (!order(*serial, false)) return;
+    leave_unopened(*serial);
+  }
+
+  void pay_second(const TablePanel& panel) {
+    const auto pending = conn_->query("select 名称,数量,单价 from 二消表 where 自动编号=?", {panel.serial});
+    if (!pending) return failed(Kind::Other, "read pending lines");
+    if (pending->empty()) return refused("second payment: nothing pending");
+    SecondPayOrder o;
+    o.labels.table_name = panel.name;
+    o.labels.serial = panel.serial;
+    Money due;
+    for (const db::Row& line : pending->rows) {
+      o.labels.items.append({line["名称"], line["数量"], line["单价"]});
+      due += Money::from_text(line["单价"]);
+    }
+    o.this_visit = due.to_text();
+    o.order_prices = {"20", "40", "15"};
+    const std::int64_t member = member_of_serial(s_.shop, panel.serial);
+    const SecondPayment pay{due.to_text(), operator_name_, member ? QString::number(member) : QString(),
+                            QDateTime::currentDateTime()};
+    const CollectResult r = collect_second_pay(*conn_, o, pay);
+    switch (r.outcome) {
+      case db::Outcome::Done: return done(Kind::Second, "pay a second consumption");
+      case db::Outcome::Refused: return refused("second payment: " + r.error);
+      case db::Outcome::Failed: return failed(Kind::Second, "pay a second consumption", &r.error);
+    }
   }
 
   void open_table_now(const TablePanel& panel) {
@@ -254,6 +351,9 @@ class Terminal {
   void pay_first(const TablePanel& panel) {
     const auto serial = make_bill_serial(*conn_);
     if (!serial) return failed(Kind::Other, "bill serial");
+    Money goods;
+    for (int n = pick(3); n > 0; --n) order(*serial, false, &goods);
+    if (chance(20)) return leave_unopened(*serial);
     CheckoutBill bill;
     BillLabels& l = bill.labels;
     l.table_name = panel.name;
@@ -264,9 +364,9 @@ class Terminal {
     l.deposit = "20.00";
     l.tableware = "3.00";
     l.persons_amount = amount(40, 200);
-    l.goods_amount = "0.00";
+    l.goods_amount = goods.to_text();
     l.hotpot_amount = "0";
-    const Money charged = Money::from_text(l.persons_amount) + Money::from_text(l.tableware);
+    const Money charged = Money::from_text(l.persons_amount) + Money::from_text(l.tableware) + goods;
     l.total = (charged + Money::from_text(l.deposit)).to_text();
     bill.table_id = panel.id;
     bill.elder_input = "0";
@@ -276,6 +376,12 @@ class Terminal {
     bill.custom_deposit = l.deposit;
     bill.order_prices = bill.period_prices = {"20", "40", "15"};
     collect(ConsumptionMode::PayFirst, bill, payment(*serial, l.total, charged));
+    // A payment that did not go through leaves the order window: the order is given up.
+    if (last_ != Last::Done && goods.cents() != 0) {
+      const Last outcome = last_;
+      leave_unopened(*serial);
+      last_ = outcome;
+    }
   }
 
   void clear(const TablePanel& panel) {

@@ -5,6 +5,7 @@
 //   bench_terminals [terminals (4)] [operations (2000)] [kills (0)] [stalls (0)] [tables (12)] [seed (1)]
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "load_terminals.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   options.seed = static_cast<unsigned>(arg(6, 1));
   load::ShopShape shape;
   shape.tables = arg(5, 12);
+  // Enough stock that the goods last the run: running out is tested, not the only thing seen.
+  shape.goods_stock = std::max(200, options.operations / 2);
   try {
     PrivateServer server;
     load::Shop shop;

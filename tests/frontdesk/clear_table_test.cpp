@@ -77,6 +77,12 @@ TEST_F(ClearTableTest, ClearingFreesTheTableWritesTheBillAndTheExpenseOnce) {
   EXPECT_EQ(snapshot(), after);
 }
 
+TEST_F(ClearTableTest, ClearingDropsOnlyThisBillsPendingLines) {
+  // The bill's own pending lines could never be paid once its table is free; another bill's stay.
+  ASSERT_EQ(clear_table(*state().db_connection, request("100")), db::Outcome::Done);
+  EXPECT_EQ(value("select group_concat(concat_ws('/',名称,自动编号)) from 二消表"), "雪碧/20261212170000");
+}
+
 TEST_F(ClearTableTest, ATableMovedElsewhereOrAFailingExpenseWritesNothing) {
   const QString before = snapshot();
   // The party was moved away on another terminal: this table no longer holds the bill.

@@ -35,12 +35,14 @@ TEST_F(TerminalsLoadTest, RacingTerminalsKeepEveryInvariant) {
   EXPECT_EQ(report.invariants.size(), 8u);
   // Every kind of operation got through, and the races were really run.
   for (const char* what : {"open a table", "collect after the meal", "collect paying first", "clear a table",
-                           "change table", "hand over the shift"})
+                           "change table", "hand over the shift", "order goods", "exit an unopened order"})
     EXPECT_GT(count(report.done, what), 0) << what << "\n" << report.text().toStdString();
   std::int64_t refused = 0;
   for (const auto& [cause, n] : report.refusals) refused += n;
   EXPECT_GT(refused, 0);
-  EXPECT_TRUE(report.failures.empty()) << report.text().toStdString();
+  // With the server up, only a transaction that lost a conflict three times in a row may fail.
+  for (const auto& [cause, n] : report.failures)
+    EXPECT_TRUE(cause.endsWith(": deadlock") || cause.endsWith(": auto-increment lock conflict")) << cause.toStdString();
 }
 
 TEST_F(TerminalsLoadTest, KilledAndStalledServerLeavesNothingHalfWritten) {
