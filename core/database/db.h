@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -140,6 +141,7 @@ class Connection {
   void set_error(unsigned code, const QString& text);
   MYSQL* mysql_;
   ConnectParams params_;
+  QByteArray statement_;  // the last one sent, for the error hook
   QString last_error_;
   unsigned last_errno_ = 0;
   std::uint64_t affected_ = 0;
@@ -162,6 +164,11 @@ class Transaction {
   bool begun_ = false;
   bool done_ = false;
 };
+
+// Called with every error a statement gets from the server or the client library, on any
+// connection and any thread, with the statement sent: tests record them. Empty for none.
+using ErrorHook = std::function<void(unsigned code, const QString& error, const QString& statement)>;
+void set_error_hook(ErrorHook hook);
 
 // Errors that mean the connection itself is gone, not the statement.
 bool is_connection_error(unsigned code);
