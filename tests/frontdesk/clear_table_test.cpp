@@ -35,17 +35,7 @@ TEST(ClearTableFigures, FinalAmountAndRemarkFromTheAmountReturned) {
 
 class ClearTableTest : public OpenTableTest {
  protected:
-  ClearTableOrder order() const {
-    ClearTableOrder o;
-    o.labels.table_name = "一楼03";
-    o.labels.serial = kSerial;
-    o.labels.deposit = "100.00";
-    o.labels.total = "238.00";
-    o.labels.items = {{"可乐", "2", "10"}};
-    o.table_id = table_id;
-    o.order_prices = {"28", "38", "18"};
-    return o;
-  }
+  ClearTableOrder order() const { return clearing_order(); }
   ClearTableRequest request(const QString& returned) const {
     return {order(), returned, "admin", QDateTime(QDate(2026, 12, 12), QTime(21, 0, 5))};
   }

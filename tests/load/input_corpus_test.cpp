@@ -30,6 +30,7 @@
 #include "members/members_page.h"
 #include "message_window.h"
 #include "program_end.h"
+#include "program_hooks.h"
 #include "quantity_pad_window.h"
 #include "second_pay_window.h"
 #include "settings/settings_window.h"
@@ -242,26 +243,6 @@ class InputCorpusTest : public OpenTableTest, public ::testing::WithParamInterfa
     b.period_prices = {"28", "38", "18"};
     return b;
   }
-  SecondPayOrder second_order() const {
-    SecondPayOrder o;
-    o.labels.table_name = "一楼03";
-    o.labels.serial = kSerial;
-    o.labels.items = {{"可乐", "2", "5.00"}, {"啤酒", "1", "25.00"}};
-    o.this_visit = "35";
-    o.order_prices = {"28", "38", "18"};
-    return o;
-  }
-  ClearTableOrder clear_order() const {
-    ClearTableOrder o;
-    o.labels.table_name = "一楼03";
-    o.labels.serial = kSerial;
-    o.labels.deposit = "100.00";
-    o.labels.total = "238.00";
-    o.table_id = table_id;
-    o.order_prices = {"28", "38", "18"};
-    return o;
-  }
-
   std::vector<WindowCase> windows();
 
   QStringList tables_;
@@ -277,18 +258,13 @@ void press_button(QWidget& w, const char* name) {
 
 // The windows, each with its main action.
 std::vector<WindowCase> InputCorpusTest::windows() {
-  register_front_desk_windows();
-  register_table_admin_page();
-  register_settings_window();
-  register_ledger_pages();
-  register_members_page();
-  register_goods_page();
+  register_program_hooks();
   return {
       {"CheckoutWindow", [this] { auto w = std::make_unique<CheckoutWindow>(bill()); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
        [](QWidget& w) { press_button(w, "收银按钮"); }, false, {{"结算_金额编辑框", "1000"}, {"读卡编辑框", kLeave}}},
-      {"SecondConsumptionWindow", [this] { auto w = std::make_unique<SecondConsumptionWindow>(second_order()); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
+      {"SecondConsumptionWindow", [this] { auto w = std::make_unique<SecondConsumptionWindow>(pending_order()); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
        [](QWidget& w) { press_button(w, "收银按钮"); }, false, {{"结算_金额编辑框", "1000"}, {"读卡编辑框", kLeave}}},
-      {"ClearTableWindow", [this] { auto w = std::make_unique<ClearTableWindow>(clear_order()); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
+      {"ClearTableWindow", [this] { auto w = std::make_unique<ClearTableWindow>(clearing_order()); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
        [](QWidget& w) { press_button(w, "按钮EX7"); }},
       {"QuantityPadWindow", [] { auto w = std::make_unique<QuantityPadWindow>(); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
        [](QWidget& w) { press_button(w, "按钮EX1"); }},
