@@ -1,5 +1,6 @@
 #include "order_items.h"
 
+#include "gbk.h"
 #include "helpers.h"
 #include "money.h"
 #include "table_panel.h"
@@ -278,5 +279,7 @@ std::optional<db::Result> offered_goods_of_category(db::Connection& conn, const 
 }
 
 std::optional<db::Result> offered_goods_by_pinyin(db::Connection& conn, const QString& initials) {
+  // No goods' initials hold characters outside GBK: nothing matches, and the server could not compare them.
+  if (!gbk::holds(initials)) return db::Result{};
   return conn.query("SELECT * FROM 商品 WHERE 拼音 like ? AND `状态` = '0' ", {db::Value::like("%", initials, "%")});
 }

@@ -269,7 +269,8 @@ TEST_F(OrderItems, OfferedGoodsByCategoryAndByTypedInitials) {
     const char* found;
   };
   for (const Case& c : {Case{"P", "啤酒"}, Case{"K", "可乐"}, Case{"%", "百分_饮"}, Case{"_", "百分_饮"},
-                        Case{"B%_", "百分_饮"}, Case{"P%", ""}, Case{"", "啤酒,可乐,百分_饮"}, Case{"XJ", ""}}) {
+                        Case{"B%_", "百分_饮"}, Case{"P%", ""}, Case{"", "啤酒,可乐,百分_饮"}, Case{"XJ", ""},
+                        Case{"😀", ""}, Case{"한", ""}}) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(names(offered_goods_by_pinyin(*first, c.typed)), c.found);
   }

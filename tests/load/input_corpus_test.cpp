@@ -35,6 +35,7 @@
 #include "second_pay_window.h"
 #include "settings/settings_window.h"
 #include "table_admin_page.h"
+#include "table_order_window.h"
 
 namespace {
 
@@ -209,8 +210,9 @@ class InputCorpusTest : public OpenTableTest, public ::testing::WithParamInterfa
           EXPECT_FALSE(messages_.isEmpty()) << c.name.toStdString() << " / " << covered[i].toStdString() << " = "
                                             << shown(value).toStdString() << ": the server refused, nothing said";
         if (qEnvironmentVariableIsSet("CORPUS_VERBOSE"))
-          std::printf("%s = %s: %s | errors %d\n", covered[i].toUtf8().constData(), shown(value).toUtf8().constData(),
-                      messages_.join(" / ").left(120).toUtf8().constData(), int(errors_.size()));
+          std::printf("%s = %s: %s | errors %s\n", covered[i].toUtf8().constData(), shown(value).toUtf8().constData(),
+                      messages_.join(" / ").left(120).toUtf8().constData(),
+                      errors_.empty() ? "none" : (QString::number(errors_.front().code) + " " + errors_.front().error.left(80)).toUtf8().constData());
         for (const QString& m : messages_)
           EXPECT_FALSE(m.trimmed().isEmpty()) << c.name.toStdString() << ": an empty message";
         window->close();
@@ -266,6 +268,12 @@ std::vector<WindowCase> InputCorpusTest::windows() {
        [](QWidget& w) { press_button(w, "收银按钮"); }, false, {{"结算_金额编辑框", "1000"}, {"读卡编辑框", kLeave}}},
       {"ClearTableWindow", [this] { auto w = std::make_unique<ClearTableWindow>(clearing_order()); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
        [](QWidget& w) { press_button(w, "按钮EX7"); }},
+      {"TableOrderWindow", [this] {
+         state().period_prices = {"48", "58", "28"};
+         EXPECT_TRUE(select_floor_table(table_of("一楼05")));
+         auto w = std::make_unique<TableOrderWindow>(); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
+       [](QWidget& w) { press_button(w, "后结算_开台按钮"); }, false,
+       {{"后结算_拼音编辑框", kLeave}, {"后结算_本次消费编辑框", kLeave}, {"后结算_押金编辑框", kLeave}}},
       {"QuantityPadWindow", [] { auto w = std::make_unique<QuantityPadWindow>(); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
        [](QWidget& w) { press_button(w, "按钮EX1"); }},
       {"JournalEntryWindow", [] { auto w = std::make_unique<JournalEntryWindow>(state().db_connection.get(), [] {}); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
@@ -307,6 +315,7 @@ TEST_P(InputCorpusTest, EveryTextBoxTakesTheCorpus) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, InputCorpusTest,
                          ::testing::Values("CheckoutWindow", "SecondConsumptionWindow", "ClearTableWindow",
+                                           "TableOrderWindow",
                                            "QuantityPadWindow", "JournalEntryWindow", "CardReplaceWindow",
                                            "LoginWindow", "SettingsWindow", "MainWindow members page",
                                            "MainWindow goods page", "MainWindow table administration page",
