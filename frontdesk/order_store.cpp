@@ -66,6 +66,10 @@ std::optional<bool> bill_serial_taken(db::Connection& conn, const QString& seria
   return r->first("n").toLongLong() > 0;
 }
 
+namespace {
+const QString kSerialLockPrefix = QStringLiteral("buffetpos bill serial ");
+}  // namespace
+
 std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now) {
   // A busy second is rare; an hour of them means something else is wrong. The serials taken in
   // that hour are read at once: stepping by one query per second grows with every bill of a
@@ -81,7 +85,13 @@ std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& n
   for (const QStringList& row : *taken) used.insert(row.front());
   for (int step = 0; step < kSteps; ++step) {
     const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");
-    if (!used.contains(serial)) return serial;
+    if (used.contains(serial)) continue;
+    // Until its first line or bill is written, a serial is held by a lock of this connection (named
+    // after the shop's database): another terminal starting an order in the same second steps on
+    // instead of sharing it.
+    const auto held = conn.query("select get_lock(concat(?, database(), ' ', ?), 0) as held", {kSerialLockPrefix, serial});
+    if (!held) return std::nullopt;
+    if (held->first("held") == "1") return serial;
   }
   return std::nullopt;
 }
