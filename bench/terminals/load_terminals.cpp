@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "change_table.h"
+#include "latency_proxy.h"
 #include "checkout_collect.h"
 #include "clear_table.h"
 #include "database/schema_upgrade.h"
@@ -95,6 +96,7 @@ struct Shared {
   std::vector<std::atomic<std::int64_t>> last_done_ms;  // per terminal, since the run began
   Clock::time_point begun = Clock::now();
   QHash<std::int64_t, QString> table_names;
+  unsigned proxy_port = 0;  // the terminals' way to the server when latency is simulated
   explicit Shared(const Shop& s, PrivateServer& srv, int terminals)
       : shop(s), server(srv), last_done_ms(static_cast<size_t>(terminals)) {}
 };
@@ -110,6 +112,7 @@ class Terminal {
   TerminalFigures run() {
     TerminalFigures f;
     db::ConnectParams params = s_.server.params(s_.database);
+    if (s_.proxy_port) params.port = s_.proxy_port;
     conn_ = db::Connection::open(params);
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < operations_; ++i) {
@@ -504,6 +507,11 @@ bool LoadReport::all_held() const { return load::all_held(invariants) && pause_f
 LoadReport run_load(PrivateServer& server, const QString& database, const Shop& shop, const LoadOptions& options) {
   Shared s(shop, server, options.terminals);
   s.database = database;
+  std::unique_ptr<LatencyProxy> proxy;
+  if (options.latency_ms > 0) {
+    proxy = std::make_unique<LatencyProxy>(server.port(), options.latency_ms);
+    s.proxy_port = proxy->port();
+  }
   if (auto conn = db::Connection::open(server.params(database))) {
     if (const auto names = conn->query("select 编号,桌号 from 桌台"))
       for (const db::Row& r : names->rows) s.table_names[r["编号"].toLongLong()] = r["桌号"];

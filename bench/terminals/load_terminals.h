@@ -19,6 +19,7 @@ struct LoadOptions {
   int kills = 0;
   int stalls = 0;
   unsigned seed = 1;
+  int latency_ms = 0;  // held back each way between the terminals and the server
 };
 
 struct TerminalFigures {

@@ -3,6 +3,7 @@
 // figures of each terminal and the invariants, and fails when one did not hold.
 //
 //   bench_terminals [terminals (4)] [operations (2000)] [kills (0)] [stalls (0)] [tables (12)] [seed (1)]
+//                   [latency ms each way (0)]
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   options.kills = arg(3, 0);
   options.stalls = arg(4, 0);
   options.seed = static_cast<unsigned>(arg(6, 1));
+  options.latency_ms = arg(7, 0);
   load::ShopShape shape;
   shape.tables = arg(5, 12);
   // Enough stock that the goods last the run: running out is tested, not the only thing seen.
@@ -32,8 +34,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
       return 1;
     }
-    std::printf("%d terminals, %d operations, %d tables, %d kills, %d stalls, port %u\n", options.terminals,
-                options.operations, shape.tables, options.kills, options.stalls, server.port());
+    std::printf("%d terminals, %d operations, %d tables, %d kills, %d stalls, %d ms latency each way, port %u\n",
+                options.terminals, options.operations, shape.tables, options.kills, options.stalls, options.latency_ms,
+                server.port());
     const load::LoadReport report = load::run_load(server, "buffetpos_load", shop, options);
     std::printf("%s", report.text().toUtf8().constData());
     return report.all_held() ? 0 : 2;
