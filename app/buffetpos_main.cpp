@@ -1,24 +1,8 @@
-#include "floor/floor_page.h"
-#include "front_desk_windows.h"
-#include "goods/goods_page.h"
-#include "ledger/ledger_pages.h"
-#include "mail/mail_report_tick.h"
-#include "members/members_page.h"
+#include "program_hooks.h"
 #include "program_state.h"
-#include "receipt/receipt_print.h"
-#include "settings/settings_window.h"
-#include "table_admin_page.h"
 
 int main(int argc, char** argv) {
   // The front desk's and the back office's windows and pages reach core through its hooks.
-  register_floor_page();
-  register_front_desk_windows();
-  register_table_admin_page();
-  register_settings_window();
-  register_ledger_pages();
-  register_members_page();
-  register_goods_page();
-  register_lottery_printer();
-  register_mail_report();
+  register_program_hooks();
   return program_entry(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "database/schema_upgrade.h"
+#include "gbk.h"
 #include "helpers.h"
 #include "ini_file.h"
 #include "kit/skin.h"
@@ -96,7 +97,9 @@ void LoginWindow::on_login_clicked() {
   // A server that cannot answer is no "no such account": say so and count no failure.
   if (!s.db_connection) connect_and_upgrade_db();
   std::optional<db::Result> result;
-  if (db::Connection* c = s.db_connection.get()) result = c->query("select * from 登录 where 姓名=?", {account});
+  // A name with characters outside GBK is no account's: the server could not even compare it.
+  if (!gbk::holds(account)) result = db::Result{};
+  else if (db::Connection* c = s.db_connection.get()) result = c->query("select * from 登录 where 姓名=?", {account});
   if (!result) {
     const QString why = s.db_connection ? s.db_connection->last_error() : QStringLiteral("no connection");
     show_message("数据库连接失败！\n" + why, MessageError, s.skin_picture);

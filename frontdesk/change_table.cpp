@@ -46,7 +46,9 @@ std::vector<int> closed_area_buttons(const QString& role, const QString& user_ar
   return {};
 }
 
-db::Outcome move_table(db::Connection& conn, const MoveTableRequest& request, QString* error) {
+namespace {
+
+db::Outcome move_table_once(db::Connection& conn, const MoveTableRequest& request, QString* error) {
   const auto fail = [&](db::Outcome outcome, const QString& why) {
     if (error) *error = why;
     return outcome;
@@ -77,4 +79,10 @@ db::Outcome move_table(db::Connection& conn, const MoveTableRequest& request, QS
     return fail(db::Outcome::Failed, conn.last_error());
   if (!bump_refresh_counter(conn) || !transaction.commit()) return fail(db::Outcome::Failed, conn.last_error());
   return db::Outcome::Done;
+}
+
+}  // namespace
+
+db::Outcome move_table(db::Connection& conn, const MoveTableRequest& request, QString* error) {
+  return db::retry_conflicts(conn, [&] { return move_table_once(conn, request, error); });
 }

@@ -66,8 +66,10 @@ QString checkout_remark(const CheckoutAmounts& amounts, const QString& received,
          " |  打折标准：" + discount_caption;
 }
 
-CollectResult collect_checkout(db::Connection& conn, ConsumptionMode mode, const CheckoutBill& bill,
-                               const CheckoutPayment& pay) {
+namespace {
+
+CollectResult collect_checkout_once(db::Connection& conn, ConsumptionMode mode, const CheckoutBill& bill,
+                                    const CheckoutPayment& pay) {
   bool table_ok = false;
   const std::int64_t table = bill.table_id.trimmed().toLongLong(&table_ok);
   if (!table_ok) return refused("桌台编号无效：" + bill.table_id);
@@ -97,4 +99,11 @@ CollectResult collect_checkout(db::Connection& conn, ConsumptionMode mode, const
   if (!bump_refresh_counter(conn)) return failed(conn);
   if (!transaction.commit()) return failed(conn);
   return {db::Outcome::Done, {}};
+}
+
+}  // namespace
+
+CollectResult collect_checkout(db::Connection& conn, ConsumptionMode mode, const CheckoutBill& bill,
+                               const CheckoutPayment& pay) {
+  return db::retry_conflicts(conn, [&] { return collect_checkout_once(conn, mode, bill, pay); });
 }

@@ -15,7 +15,9 @@ std::optional<ClearTableFigures> clear_table_figures(const QString& total, const
   return ClearTableFigures{left.to_plain_text(), "清台返还押金：" + back.to_text() + " | 最终合计：" + left.to_text()};
 }
 
-db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, QString* error) {
+namespace {
+
+db::Outcome clear_table_once(db::Connection& conn, const ClearTableRequest& request, QString* error) {
   const auto fail = [&](db::Outcome outcome, const QString& why) {
     if (error) *error = why;
     return outcome;
@@ -36,6 +38,9 @@ db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, 
   o = conn.run_guarded("update 账单 set 现金消费=?,押金='',清台备注=? where 流水=?",
                        {figures->final_amount, figures->remark, order.labels.serial});
   if (o != db::Outcome::Done) return fail(o, o == db::Outcome::Refused ? "该账单已不存在" : conn.last_error());
+  // Pending second consumption of this bill can no longer be paid once its table is free.
+  if (!conn.run("delete from 二消表 where 自动编号=?", {order.labels.serial}))
+    return fail(db::Outcome::Failed, conn.last_error());
   if (!conn.run("insert into 交班 (流水,桌号,消费类型,支出,操作员,交班状态,时间,详细时间) "
                 "values (?,?,'返还押金',?,?,'0',?,?)",
                 {order.labels.serial, order.labels.table_name, request.returned, request.operator_name,
@@ -43,4 +48,10 @@ db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, 
       !bump_refresh_counter(conn) || !transaction.commit())
     return fail(db::Outcome::Failed, conn.last_error());
   return db::Outcome::Done;
+}
+
+}  // namespace
+
+db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, QString* error) {
+  return db::retry_conflicts(conn, [&] { return clear_table_once(conn, request, error); });
 }

@@ -32,6 +32,6 @@ struct ClearTableRequest {
 };
 
 // Clears the table in one transaction: frees it while it still holds this bill, writes the final
-// amount and the remark into the bill, books the returned deposit as an expense and raises the
-// change counter. Refused with nothing written when the table was cleared or moved meanwhile.
+// amount and the remark into the bill, drops the bill's pending second-consumption lines (only
+// this bill's), books the returned deposit as an expense and raises the change counter. Refused with nothing written when the table was cleared or moved meanwhile.
 db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, QString* error = nullptr);

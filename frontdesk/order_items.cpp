@@ -1,7 +1,9 @@
 #include "order_items.h"
 
+#include "gbk.h"
 #include "helpers.h"
 #include "money.h"
+#include "table_panel.h"
 
 namespace {
 
@@ -33,9 +35,19 @@ bool return_stock(db::Connection& conn, const QString& goods_id, const QString& 
   return conn.run("update 商品 set 数量=数量+CAST(? AS DECIMAL(30,6)) where id=?", {quantity, *id});
 }
 
+// A pending second-consumption line only while a table still holds the bill open: one written
+// after the table was cleared would wait for a payment that can never come. The table row stays
+// locked until the commit, so a clearing waits for it.
+db::Outcome table_holds_open_bill(db::Connection& conn, const QString& serial) {
+  return conn.run_guarded("update 桌台 set 状态=状态 where 流水=? and 状态 in (?,?)",
+                          {serial, kTableInUse, kTableOvertime});
+}
+
 }  // namespace
 
-PickResult order_goods(db::Connection& conn, const GoodsPick& pick) {
+namespace {
+
+PickResult order_goods_once(db::Connection& conn, const GoodsPick& pick) {
   PickResult result;
   const std::optional<long long> id = integer_key(pick.goods_id);
   if (!id || pick.quantity <= 0) {
@@ -49,6 +61,15 @@ PickResult order_goods(db::Connection& conn, const GoodsPick& pick) {
   if (!transaction.ok()) {
     result.error = conn.last_error();
     return result;
+  }
+  if (pick.second_consumption) {
+    const db::Outcome open = table_holds_open_bill(conn, pick.serial);
+    if (open != db::Outcome::Done) {
+      result.outcome = open;
+      result.table_changed = open == db::Outcome::Refused;
+      result.error = open == db::Outcome::Refused ? kTableChangedText : conn.last_error();
+      return result;
+    }
   }
   if (pick.keep_stock) {
     const db::Outcome lowered =
@@ -78,13 +99,28 @@ PickResult order_goods(db::Connection& conn, const GoodsPick& pick) {
   return result;
 }
 
-db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error) {
+}  // namespace
+
+PickResult order_goods(db::Connection& conn, const GoodsPick& pick) {
+  return db::retry_conflicts(conn, [&] { return order_goods_once(conn, pick); });
+}
+
+namespace {
+
+db::Outcome order_potbase_once(db::Connection& conn, const PotbasePick& pick, QString* error) {
   const std::optional<long long> id = integer_key(pick.base_id);
   if (!id) {
     set_error(error, "锅底编号无效");
     return db::Outcome::Refused;
   }
   db::Transaction transaction(conn);
+  if (transaction.ok() && pick.second_consumption) {
+    const db::Outcome open = table_holds_open_bill(conn, pick.serial);
+    if (open != db::Outcome::Done) {
+      set_error(error, open == db::Outcome::Refused ? kTableChangedText : conn.last_error());
+      return open;
+    }
+  }
   const QString date = format_local_time(2, pick.now);
   bool ok = transaction.ok() &&
             conn.run("insert into 酒水账单 (名称,数量,流水,单价,时间,锅底编号) values (?,'1',?,?,?,?)",
@@ -99,6 +135,12 @@ db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString
   return db::Outcome::Done;
 }
 
+}  // namespace
+
+db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error) {
+  return db::retry_conflicts(conn, [&] { return order_potbase_once(conn, pick, error); });
+}
+
 QString remaining_line_amount(const QString& amount, const Rate& quantity, const Rate& remaining) {
   if (quantity.numerator == 0) return Money().to_plain_text();
   // remaining / quantity as one exact fraction
@@ -110,7 +152,9 @@ QString remaining_line_amount(const QString& amount, long long quantity, long lo
   return remaining_line_amount(amount, Rate{quantity, 1}, Rate{remaining, 1});
 }
 
-TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error) {
+namespace {
+
+TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request, QString* error) {
   const std::optional<long long> line_id = integer_key(request.line_id);
   if (!line_id) {
     set_error(error, "账单明细编号无效");
@@ -176,7 +220,15 @@ TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QSt
   return whole_line ? TakeBackResult::Removed : TakeBackResult::Reduced;
 }
 
-CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep_stock, QString* error) {
+}  // namespace
+
+TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error) {
+  return db::retry_conflicts(conn, [&] { return take_back_line_once(conn, request, error); });
+}
+
+namespace {
+
+CancelResult cancel_order_once(db::Connection& conn, const QString& serial, bool keep_stock, QString* error) {
   const auto failed = [&] {
     set_error(error, conn.last_error());
     return CancelResult::Failed;
@@ -194,6 +246,12 @@ CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep
   if (!conn.run("delete from 酒水账单 where 流水=?", {serial})) return failed();
   if (!conn.run("delete from 二消表 where 自动编号=?", {serial})) return failed();
   return transaction.commit() ? CancelResult::Cancelled : failed();
+}
+
+}  // namespace
+
+CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep_stock, QString* error) {
+  return db::retry_conflicts(conn, [&] { return cancel_order_once(conn, serial, keep_stock, error); });
 }
 
 bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error) {
@@ -221,5 +279,7 @@ std::optional<db::Result> offered_goods_of_category(db::Connection& conn, const 
 }
 
 std::optional<db::Result> offered_goods_by_pinyin(db::Connection& conn, const QString& initials) {
+  // No goods' initials hold characters outside GBK: nothing matches, and the server could not compare them.
+  if (!gbk::holds(initials)) return db::Result{};
   return conn.query("SELECT * FROM 商品 WHERE 拼音 like ? AND `状态` = '0' ", {db::Value::like("%", initials, "%")});
 }

@@ -14,6 +14,8 @@
 // Stock changes only relatively in SQL and only when the shop keeps stock, so two terminals
 // selling the last items of one goods can never both succeed.
 
+inline const QString kTableChangedText = QStringLiteral("该桌台已被其他收银台清台或更改");
+
 // A goods pick: the goods as listed, the quantity typed, and the bill it goes to.
 struct GoodsPick {
   QString serial;      // the bill's serial (流水)
@@ -30,10 +32,12 @@ struct PickResult {
   db::Outcome outcome = db::Outcome::Failed;  // Refused: not enough stock (or the goods are gone)
   QString stock;  // the goods' stock after the pick (or at the refusal); empty when unknown
   QString error;  // the server's error
+  bool table_changed = false;  // Refused because the table no longer holds the bill open
 };
 
 // Lowers the stock (when kept, only while enough is left), writes the line and, paying first on
-// an open table, its pending line, in one transaction.
+// an open table, its pending line, in one transaction. A pending line is written only while the
+// table still holds the bill open.
 PickResult order_goods(db::Connection& conn, const GoodsPick& pick);
 
 struct PotbasePick {
@@ -46,6 +50,7 @@ struct PotbasePick {
 };
 
 // One hot-pot base on the bill (and pending, paying first on an open table), in one transaction.
+// Refused (kTableChangedText) when a pending line's table no longer holds the bill open.
 db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error = nullptr);
 
 // Taking back `count` of a goods line, or removing a hot-pot base line (count is ignored).

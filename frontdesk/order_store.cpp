@@ -1,5 +1,7 @@
 #include "order_store.h"
 
+#include <QSet>
+
 #include "helpers.h"
 #include "money.h"
 #include "refresh_counter.h"
@@ -64,13 +66,32 @@ std::optional<bool> bill_serial_taken(db::Connection& conn, const QString& seria
   return r->first("n").toLongLong() > 0;
 }
 
+namespace {
+const QString kSerialLockPrefix = QStringLiteral("buffetpos bill serial ");
+}  // namespace
+
 std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now) {
-  // A busy second is rare; an hour of them means something else is wrong.
-  for (int step = 0; step < 3600; ++step) {
+  // A busy second is rare; an hour of them means something else is wrong. The serials taken in
+  // that hour are read at once: stepping by one query per second grows with every bill of a
+  // busy hour.
+  constexpr int kSteps = 3600;
+  const QString first = now.toString("yyyyMMddHHmmss"), last = now.addSecs(kSteps - 1).toString("yyyyMMddHHmmss");
+  const auto taken = conn.query_texts(
+      "select 流水 as s from 账单 where 流水 between ? and ? union select 流水 from 酒水账单 where 流水 between ? and ?"
+      " union select 自动编号 from 二消表 where 自动编号 between ? and ?",
+      {first, last, first, last, first, last}, {"s"});
+  if (!taken) return std::nullopt;
+  QSet<QString> used;
+  for (const QStringList& row : *taken) used.insert(row.front());
+  for (int step = 0; step < kSteps; ++step) {
     const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");
-    const auto taken = bill_serial_taken(conn, serial);
-    if (!taken) return std::nullopt;
-    if (!*taken) return serial;
+    if (used.contains(serial)) continue;
+    // Until its first line or bill is written, a serial is held by a lock of this connection (named
+    // after the shop's database): another terminal starting an order in the same second steps on
+    // instead of sharing it.
+    const auto held = conn.query("select get_lock(concat(?, database(), ' ', ?), 0) as held", {kSerialLockPrefix, serial});
+    if (!held) return std::nullopt;
+    if (held->first("held") == "1") return serial;
   }
   return std::nullopt;
 }
@@ -91,7 +112,9 @@ db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, bool 
 
 QStringList openable_table_states() { return {kTableFree, kTableReserved, kTableDisabled}; }
 
-OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request, QString* error) {
+namespace {
+
+OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& request, QString* error) {
   const auto key = table_key(request.table_id);
   if (!key) {
     set_error(error, "no such table: " + request.table_id);
@@ -133,4 +156,10 @@ OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request
     return OpenTableResult::Failed;
   }
   return OpenTableResult::Opened;
+}
+
+}  // namespace
+
+OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request, QString* error) {
+  return db::retry_conflicts(conn, [&] { return open_table_once(conn, request, error); });
 }

@@ -22,7 +22,8 @@ std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& 
 std::optional<db::Result> read_bill(db::Connection& conn, const QString& serial);
 
 // A serial for a new bill: year, month, day, hour, minute and second, each zero-padded (14 digits),
-// stepping on by a second while a bill, an ordered line or a pending line already uses it.
+// stepping on by a second while a bill, an ordered line or a pending line already uses it, or
+// another terminal has just made it and not written it yet (a lock its connection holds).
 // nullopt when the check could not be made.
 std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now = QDateTime::currentDateTime());
 // Whether any bill, ordered line or pending line uses the serial; nullopt when the query failed.

@@ -91,8 +91,8 @@ void TableOrderWindow::on_order_goods_double_clicked(int row) {
       if (pick.second_consumption) fill_second_consumption();
       break;
     case db::Outcome::Refused:
-      // Another terminal sold them first: the list now shows what is left.
-      order_information("库存不足");
+      // Another terminal sold them first (the list now shows what is left), or cleared the table.
+      order_information(picked.table_changed ? kTableChangedText : QString("库存不足"));
       break;
     case db::Outcome::Failed:
       order_information(with_reason("加入失败", picked.error));

@@ -17,7 +17,9 @@ CollectResult from(db::Outcome outcome, const db::Connection& conn, const QStrin
 }
 }  // namespace
 
-CollectResult collect_second_pay(db::Connection& conn, const SecondPayOrder& order, const SecondPayment& pay) {
+namespace {
+
+CollectResult collect_second_pay_once(db::Connection& conn, const SecondPayOrder& order, const SecondPayment& pay) {
   bool member_ok = true;
   const std::int64_t member = pay.member_id.isEmpty() ? 0 : pay.member_id.toLongLong(&member_ok);
   if (!member_ok) return {db::Outcome::Refused, "该会员已不存在"};
@@ -48,4 +50,10 @@ CollectResult collect_second_pay(db::Connection& conn, const SecondPayOrder& ord
   if (!bump_refresh_counter(conn)) return failed(conn.last_error());
   if (!transaction.commit()) return failed(conn.last_error());
   return {db::Outcome::Done, {}};
+}
+
+}  // namespace
+
+CollectResult collect_second_pay(db::Connection& conn, const SecondPayOrder& order, const SecondPayment& pay) {
+  return db::retry_conflicts(conn, [&] { return collect_second_pay_once(conn, order, pay); });
 }

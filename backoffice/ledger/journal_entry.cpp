@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <tuple>
+
+#include "gbk.h"
 #include "helpers.h"
 
 JournalAmount check_journal_amount(const QString& typed) {
@@ -26,6 +29,12 @@ JournalAddResult add_journal_entry(db::Connection& conn, const JournalEntry& ent
   if (!amount.amount) {
     result.message = amount.error;
     return result;
+  }
+  for (const auto& [caption, text, limit] : {std::tuple{QString("摘要"), entry.summary, 255},
+                                             std::tuple{QString("日期"), entry.date, 50}}) {
+    if (!gbk::holds(text)) result.message = caption + "含有不能保存的字符";
+    else if (text.size() > limit) result.message = caption + "的内容太长，最多" + QString::number(limit) + "个字符";
+    if (!result.message.isEmpty()) return result;
   }
   const QString column = entry.income ? "`收入`" : "`支出`";
   if (!conn.run("insert into `日记账` set `摘要`=?," + column + "=?,`操作员`=?,`时间`=?,`详细时间`=?",

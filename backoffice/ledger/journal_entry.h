@@ -38,6 +38,8 @@ struct JournalAddResult {
   QString message;  // what the operator is told
   QString error;    // the server's words when the insert failed
 };
+// Refused with a message, before anything is written, when the amount is not one, or the
+// summary or the date holds characters a gbk column cannot keep or more than its column holds.
 JournalAddResult add_journal_entry(db::Connection& conn, const JournalEntry& entry);
 
 // The entries of a day range (dates in the stored form) and of one day.

@@ -13,8 +13,10 @@ QString HandoverResult::message() const {
   return kHandoverFailed;
 }
 
-HandoverResult hand_over_shift(db::Connection& conn, const QString& operator_name, const CashTotals& shown,
-                               const QDateTime& now) {
+namespace {
+
+HandoverResult hand_over_shift_once(db::Connection& conn, const QString& operator_name, const CashTotals& shown,
+                                    const QDateTime& now) {
   HandoverResult result;
   if (shown.net() < Money()) {
     result.status = HandoverStatus::Negative;
@@ -54,4 +56,11 @@ HandoverResult hand_over_shift(db::Connection& conn, const QString& operator_nam
   result.status = HandoverStatus::Done;
   result.booked = locked.net();
   return result;
+}
+
+}  // namespace
+
+HandoverResult hand_over_shift(db::Connection& conn, const QString& operator_name, const CashTotals& shown,
+                               const QDateTime& now) {
+  return db::retry_conflicts(conn, [&] { return hand_over_shift_once(conn, operator_name, shown, now); });
 }

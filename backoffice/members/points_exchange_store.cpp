@@ -39,7 +39,9 @@ std::optional<RewardGoodsDetail> load_reward_goods_detail(db::Connection& conn, 
   return RewardGoodsDetail{row["名称"], row["积分"], QString::number(row["数量"].toDouble(), 'g', 13)};
 }
 
-RedeemOutcome redeem_points(db::Connection& conn, const Redemption& r) {
+namespace {
+
+RedeemOutcome redeem_points_once(db::Connection& conn, const Redemption& r) {
   const std::optional<Money> cost = cost_points(r.cost);
   if (!cost) return {RedeemResult::BadCost, {}, {}};
   const QString points = cost->to_plain_text();
@@ -66,14 +68,27 @@ RedeemOutcome redeem_points(db::Connection& conn, const Redemption& r) {
                 {row["卡号"], row["姓名"], r.cost, remaining, format_local_time(2, r.at), format_local_time(0, r.at),
                  r.goods_name}))
     return failed(conn);
-  switch (conn.run_guarded("update 商品 set 数量=数量-1 where id=? and 状态='1' and 积分=?",
+  switch (conn.run_guarded(QString("update 商品 set 数量=数量-1 where id=? and 状态='1' and 积分=?") +
+                               (r.keep_stock ? " and 数量>=1" : ""),
                            {db::Value::integer(r.goods_id), r.cost})) {
     case db::Outcome::Done: break;
-    case db::Outcome::Refused: return {RedeemResult::Refused, {}, {}};
+    case db::Outcome::Refused: {
+      if (!r.keep_stock) return {RedeemResult::Refused, {}, {}};
+      const auto goods = conn.query("select 数量 from 商品 where id=? and 状态='1' and 积分=?",
+                                    {db::Value::integer(r.goods_id), r.cost});
+      if (!goods) return failed(conn);
+      return {goods->empty() ? RedeemResult::Refused : RedeemResult::OutOfStock, {}, {}};
+    }
     case db::Outcome::Failed: return failed(conn);
   }
   if (!tx.commit()) return failed(conn);
   return {RedeemResult::Done, remaining, {}};
+}
+
+}  // namespace
+
+RedeemOutcome redeem_points(db::Connection& conn, const Redemption& r) {
+  return db::retry_conflicts(conn, [&] { return redeem_points_once(conn, r); });
 }
 
 }  // namespace members

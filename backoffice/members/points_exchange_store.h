@@ -33,11 +33,14 @@ struct Redemption {
   QString goods_name;
   QString cost;
   QDateTime at;
+  // The shop keeps stock (无限库存 is "否"): the last item cannot be handed out twice.
+  bool keep_stock = false;
 };
 
 enum class RedeemResult {
   Done,
   TooFewPoints,  // the member's points (as stored now) are below the cost
+  OutOfStock,    // the shop keeps stock and none of the goods is left
   BadCost,       // the cost is not a positive number
   Refused,       // the member is gone, or the goods were withdrawn or repriced meanwhile
   Failed,        // the server refused; `error` says why
@@ -50,7 +53,8 @@ struct RedeemOutcome {
 
 // Takes the cost from the member's points (checked against the stored points in the same
 // statement), records the redemption under the member's stored card number and name, and lowers
-// the goods' stock by one, all in one transaction: either all of it is written or nothing.
+// the goods' stock by one (only while one is left, when the shop keeps stock), all in one
+// transaction: either all of it is written or nothing.
 RedeemOutcome redeem_points(db::Connection& conn, const Redemption& redemption);
 
 }  // namespace members

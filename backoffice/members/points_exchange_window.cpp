@@ -92,7 +92,8 @@ void PointsExchangeWindow::on_points_exchange_clicked() {
   db::Connection* conn = state().db_connection.get();
   if (!conn) return tell("积分兑换失败！", MessageInformation);
   const members::Redemption redemption{member_.id, back_office_state().selected_reward_goods_id.toLongLong(),
-                                       ui->积分_商品名称->text(), cost, program_now()};
+                                       ui->积分_商品名称->text(), cost, program_now(),
+                                       state().settings_row.无限库存 == "否"};
   const members::RedeemOutcome outcome = members::redeem_points(*conn, redemption);
   switch (outcome.result) {
     case members::RedeemResult::Done:
@@ -100,6 +101,7 @@ void PointsExchangeWindow::on_points_exchange_clicked() {
       accept();
       return;
     case members::RedeemResult::TooFewPoints: return tell("对不起，您的积分不足；不能兑换此商品！", MessageError);
+    case members::RedeemResult::OutOfStock: return tell("该商品库存不足，不能兑换！", MessageError);
     case members::RedeemResult::BadCost: return tell("该商品的所需积分不是正数，不能兑换！", MessageError);
     case members::RedeemResult::Refused: return tell("积分兑换失败！", MessageInformation);
     case members::RedeemResult::Failed: return tell("积分兑换失败！\n" + outcome.error, MessageInformation);

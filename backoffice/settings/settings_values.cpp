@@ -81,8 +81,6 @@ bool is_clock_time(const QString& text) {
   return time.match(text).hasMatch();
 }
 
-bool gbk_holds(const QString& text) { return gbk::decode(gbk::encode(text)) == text; }
-
 }  // namespace
 
 bool is_non_negative_amount(const QString& text) {
@@ -197,7 +195,7 @@ std::optional<SettingsRefusal> check_settings_values(const SettingsFormTexts& fo
     for (const ColumnSource& s : column_sources())
       if (column == s.column) source = &s;
     const QString control = source->controls.front();
-    if (!gbk_holds(value)) return refuse(control, column + "含有不能保存的字符");
+    if (!gbk::holds(value)) return refuse(control, column + "含有不能保存的字符");
     const auto limit = limits.find(column);
     if (limit == limits.end()) continue;
     if (value.size() > limit->characters || gbk::byte_length(value) > limit->bytes)

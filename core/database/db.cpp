@@ -54,6 +54,17 @@ bool is_connection_error(unsigned code) {
   }
 }
 
+namespace {
+ErrorHook& error_hook() {
+  static ErrorHook hook;
+  return hook;
+}
+}  // namespace
+
+void set_error_hook(ErrorHook hook) { error_hook() = std::move(hook); }
+
+bool is_transaction_conflict(unsigned code) { return code == 1213 || code == 1467; }
+
 Value Value::like(const QString& before, const QString& typed, const QString& after) {
   Value v(before + escape_like_text(typed) + after);
   v.kind_ = Like;
@@ -133,6 +144,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectParams& p, QString* er
 void Connection::record_error() {
   last_errno_ = mysql_errno(mysql_);
   last_error_ = QString::fromUtf8(mysql_error(mysql_));
+  if (error_hook()) error_hook()(last_errno_, last_error_, QString::fromUtf8(statement_));
 }
 
 void Connection::set_error(unsigned code, const QString& text) {
@@ -163,6 +175,7 @@ bool Connection::peer_closed() const {
 }
 
 bool Connection::send_once(const QByteArray& sql) {
+  statement_ = sql;
   if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
     record_error();
     return false;
@@ -387,8 +400,13 @@ Transaction::Transaction(Connection& c) : conn_(c) {
 
 Transaction::~Transaction() {
   if (begun_ && !done_) {
+    // The error that ended the transaction stays the connection's last one: callers read it
+    // after the rollback, and a conflict there means the whole transaction may run again.
+    const unsigned code = conn_.last_errno_;
+    const QString text = conn_.last_error_;
     conn_.run("ROLLBACK");
     conn_.in_transaction_ = false;
+    conn_.set_error(code, text);
   }
 }
 

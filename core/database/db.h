@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -140,6 +141,7 @@ class Connection {
   void set_error(unsigned code, const QString& text);
   MYSQL* mysql_;
   ConnectParams params_;
+  QByteArray statement_;  // the last one sent, for the error hook
   QString last_error_;
   unsigned last_errno_ = 0;
   std::uint64_t affected_ = 0;
@@ -163,7 +165,27 @@ class Transaction {
   bool done_ = false;
 };
 
+// Called with every error a statement gets from the server or the client library, on any
+// connection and any thread, with the statement sent: tests record them. Empty for none.
+using ErrorHook = std::function<void(unsigned code, const QString& error, const QString& statement)>;
+void set_error_hook(ErrorHook hook);
+
 // Errors that mean the connection itself is gone, not the statement.
 bool is_connection_error(unsigned code);
+
+// Errors after which the server gave the transaction up because another one held what it
+// needed: a deadlock, or the auto-increment lock failing the same way. Nothing of it stays, so
+// it can run again.
+bool is_transaction_conflict(unsigned code);
+
+// Runs a whole transaction again, at most `tries` times in all, while it fails by a conflict.
+// The attempt must begin its own transaction and leave nothing behind when it fails.
+template <typename Attempt>
+auto retry_conflicts(Connection& conn, Attempt&& attempt, int tries = 3) -> decltype(attempt()) {
+  for (int i = 1;; ++i) {
+    auto result = attempt();
+    if (i >= tries || !is_transaction_conflict(conn.last_errno())) return result;
+  }
+}
 
 }  // namespace db

@@ -67,4 +67,6 @@ bool is_valid(const QByteArray& bytes) {
 
 int byte_length(const QString& text) { return static_cast<int>(encode(text).size()); }
 
+bool holds(const QString& text) { return decode(encode(text)) == text; }
+
 }  // namespace gbk

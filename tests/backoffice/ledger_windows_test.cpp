@@ -107,6 +107,38 @@ TEST_F(LedgerWindows, JournalEntriesAreCheckedAndStored) {
   }
 }
 
+TEST_F(LedgerWindows, JournalTextsAColumnCannotKeepAreRefusedBeforeWriting) {
+  const struct Case {
+    QString summary;
+    QString message;  // empty: written as typed
+  } cases[] = {
+      {QString::fromUtf8("😀"), "摘要含有不能保存的字符"},
+      {QString::fromUtf8("한국"), "摘要含有不能保存的字符"},
+      {QString(256, QChar(0x83DC)), "摘要的内容太长，最多255个字符"},
+      {QString(255, QChar(0x83DC)), ""},
+      {QString::fromUtf8("運 % _ \\ '"), ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(conn().run("delete from 日记账"));
+    JournalEntryWindow w(&conn(), {});
+    w.show();
+    w.form()->日记账_金额编辑框->setText("10");
+    w.form()->日记账_摘要编辑框->setText(c.summary);
+    answers->expect_message(c.message.isEmpty() ? QString("添加成功") : c.message);
+    w.form()->日记账_添加按钮->click();
+    answers->verify();
+    EXPECT_EQ(value("select count(*) from 日记账"), c.message.isEmpty() ? "1" : "0") << c.message.toStdString();
+    if (c.message.isEmpty()) EXPECT_EQ(value("select 摘要 from 日记账"), c.summary);
+  }
+  // The day is a text of its column too.
+  JournalEntryWindow w(&conn(), {});
+  w.show();
+  w.form()->日记账_金额编辑框->setText("10");
+  w.form()->日记账_日期编辑框->setText(QString(51, '1'));
+  answers->expect_message("日期的内容太长，最多50个字符");
+  w.form()->日记账_添加按钮->click();
+}
+
 TEST_F(LedgerWindows, ContinuousEntryKeepsTheWindowAndItsBoxes) {
   JournalEntryWindow w(&conn(), {});
   w.show();

@@ -143,4 +143,26 @@ TEST_F(PointsExchangeWindowTest, RefusalsLeaveEverythingAndTheWindowOpen) {
   EXPECT_EQ(value("select count(*) from 会员"), "0");
 }
 
+TEST_F(PointsExchangeWindowTest, KeptStockHandsOutOnlyWhatIsLeft) {
+  state().settings_row.无限库存 = "否";
+  seed_goods("毛巾", "10", "1", "1");
+  PointsExchangeWindow w(member);
+  w.show();
+  choose(w, "毛巾");
+  answers->expect_message("积分兑换成功！");
+  exchange(w);
+  EXPECT_EQ(value("select 数量 from 商品"), "0");
+  // Another window still showing the last item: nothing is left to hand out, nothing is written.
+  PointsExchangeWindow again(member);
+  again.show();
+  choose(again, "毛巾");
+  const QString points = member_points();
+  answers->expect_message("该商品库存不足，不能兑换！");
+  exchange(again);
+  EXPECT_TRUE(again.isVisible());
+  EXPECT_EQ(value("select 数量 from 商品"), "0");
+  EXPECT_EQ(value("select count(*) from 兑换记录"), "1");
+  EXPECT_EQ(member_points(), points);
+}
+
 }  // namespace

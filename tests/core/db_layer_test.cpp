@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "program_fixture.h"
 
 namespace {
@@ -97,6 +100,46 @@ TEST_F(DbLayer, ListQueriesReadOnlyTheNamedColumnsAndFailAsAWhole) {
   EXPECT_EQ((*rows)[1], QStringList({"138", "002"}));
   EXPECT_FALSE(c->query_texts("select * from 没有", {}, {"x"}).has_value());
   EXPECT_FALSE(c->query("select * from 没有").has_value()) << "a failed query is no empty result";
+}
+
+TEST_F(DbLayer, ATransactionLosingADeadlockRunsAgainWhole) {
+  ASSERT_TRUE(c->run("create table k (id int primary key, n int) engine=InnoDB"));
+  ASSERT_TRUE(c->run("insert into k values (1,0),(2,0)"));
+  ASSERT_TRUE(c->run("create table bulk (id int) engine=InnoDB"));
+  auto other = database.connect();
+  db::Transaction held(*other);
+  ASSERT_TRUE(other->run("update k set n=n+1 where id=2"));
+  // The other transaction has written more: the server gives up the smaller one, ours.
+  ASSERT_TRUE(other->run("insert into bulk select seq from seq_1_to_200"));
+  std::promise<void> first_row_locked;
+  int attempts = 0;
+  bool done = false;
+  std::thread terminal([&] {
+    done = db::retry_conflicts(*c, [&] {
+      db::Transaction tx(*c);
+      ++attempts;
+      if (!c->run("update k set n=n+10 where id=1")) return false;
+      if (attempts == 1) first_row_locked.set_value();
+      return c->run("update k set n=n+10 where id=2") && tx.commit();
+    });
+  });
+  first_row_locked.get_future().wait();
+  EXPECT_TRUE(other->run("update k set n=n+1 where id=1")) << other->last_error();
+  EXPECT_TRUE(held.commit());
+  terminal.join();
+  EXPECT_TRUE(done) << c->last_error();
+  EXPECT_EQ(attempts, 2);
+  // Nothing of the lost attempt stayed: each row has the other's 1 and one 10.
+  EXPECT_EQ(first_value(*c, "select group_concat(n order by id) from k"), "11,11");
+}
+
+TEST_F(DbLayer, TheErrorThatEndedATransactionOutlivesItsRollback) {
+  {
+    db::Transaction tx(*c);
+    EXPECT_FALSE(c->run("select * from no_such_table"));
+  }
+  EXPECT_EQ(c->last_errno(), 1146u);
+  EXPECT_FALSE(c->in_transaction());
 }
 
 TEST(DbConnect, AnEmptyHostMeansTcpOn127001NotTheLocalSocket) {

@@ -55,7 +55,7 @@ TEST_F(Login, RefusedAccountsLeaveNoOperatorBehind) {
   struct Case {
     const char* account;
     const char* password;
-  } cases[] = {{"nobody", "123456"}, {"ADMIN", "123456"}, {"", ""}};
+  } cases[] = {{"nobody", "123456"}, {"ADMIN", "123456"}, {"", ""}, {"😀", "123456"}, {"한국", ""}};
   int n = 0;
   for (const Case& c : cases) {
     LoginWindow w;

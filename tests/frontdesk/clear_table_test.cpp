@@ -35,17 +35,7 @@ TEST(ClearTableFigures, FinalAmountAndRemarkFromTheAmountReturned) {
 
 class ClearTableTest : public OpenTableTest {
  protected:
-  ClearTableOrder order() const {
-    ClearTableOrder o;
-    o.labels.table_name = "一楼03";
-    o.labels.serial = kSerial;
-    o.labels.deposit = "100.00";
-    o.labels.total = "238.00";
-    o.labels.items = {{"可乐", "2", "10"}};
-    o.table_id = table_id;
-    o.order_prices = {"28", "38", "18"};
-    return o;
-  }
+  ClearTableOrder order() const { return clearing_order(); }
   ClearTableRequest request(const QString& returned) const {
     return {order(), returned, "admin", QDateTime(QDate(2026, 12, 12), QTime(21, 0, 5))};
   }
@@ -75,6 +65,12 @@ TEST_F(ClearTableTest, ClearingFreesTheTableWritesTheBillAndTheExpenseOnce) {
   QString error;
   EXPECT_EQ(clear_table(*terminal, request("100"), &error), db::Outcome::Refused);
   EXPECT_EQ(snapshot(), after);
+}
+
+TEST_F(ClearTableTest, ClearingDropsOnlyThisBillsPendingLines) {
+  // The bill's own pending lines could never be paid once its table is free; another bill's stay.
+  ASSERT_EQ(clear_table(*state().db_connection, request("100")), db::Outcome::Done);
+  EXPECT_EQ(value("select group_concat(concat_ws('/',名称,自动编号)) from 二消表"), "雪碧/20261212170000");
 }
 
 TEST_F(ClearTableTest, ATableMovedElsewhereOrAFailingExpenseWritesNothing) {

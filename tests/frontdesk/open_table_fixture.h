@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "card_reader_calls.h"
+#include "clear_table.h"
 #include "front_desk_state.h"
 #include "memory_card_reader.h"
 #include "program_fixture.h"
 #include "receipt_printer.h"
+#include "second_pay.h"
 
 // The program logged in as admin over a pay-first table "一楼03" (一区) open with its bill
 // (238.00, deposit 100.00) and two pending second-consumption lines; another bill's line; a
@@ -75,6 +77,31 @@ class OpenTableTest : public ProgramTest {
   void fail_shift_inserts() {
     ASSERT_TRUE(terminal->run("create trigger 交班_失败 before insert on 交班 for each row "
                               "signal sqlstate '45000' set message_text='shift insert refused by test'"));
+  }
+
+  // The open table's two pending lines as its order window hands them to the payment window.
+  SecondPayOrder pending_order() const {
+    SecondPayOrder o;
+    o.labels.table_name = "一楼03";
+    o.labels.serial = kSerial;
+    o.labels.items = {{"可乐", "2", "5.00"}, {"啤酒", "1", "25.00"}};
+    o.this_visit = "35";
+    o.extra.adult_count = 1;
+    o.extra.total_amount = "35.00";
+    o.order_prices = {"28", "38", "18"};
+    return o;
+  }
+  // The open table's bill as its order window hands it to the clearing window.
+  ClearTableOrder clearing_order() const {
+    ClearTableOrder o;
+    o.labels.table_name = "一楼03";
+    o.labels.serial = kSerial;
+    o.labels.deposit = "100.00";
+    o.labels.total = "238.00";
+    o.labels.items = {{"可乐", "2", "10"}};
+    o.table_id = table_id;
+    o.order_prices = {"28", "38", "18"};
+    return o;
   }
 
   std::unique_ptr<db::Connection> terminal;

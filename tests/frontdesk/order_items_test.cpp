@@ -30,6 +30,9 @@ class OrderItems : public ::testing::Test {
                            "(3,'下架','1.00',9,'XJ','1','饮料'),(4,'百分_饮','2.00',9,'B%_Y','0','饮料')"));
     ASSERT_TRUE(first->run("delete from 锅底"));
     ASSERT_TRUE(first->run("insert into 锅底 (id,锅底,价格) values (1,'番茄锅','28.00')"));
+    // Pending lines are for a bill a table holds open.
+    ASSERT_TRUE(first->run("insert into 桌台 (桌号,状态,流水) values ('1号','使用中',?),('2号','超时了',?)",
+                           {kSerial, kOther}));
   }
 
   GoodsPick pick(const QString& goods, long long quantity, bool keep = true, bool pending = false,
@@ -105,6 +108,24 @@ TEST_F(OrderItems, PayingFirstOnAnOpenTableAlsoWritesThePendingLine) {
   EXPECT_EQ(lines("二消表", "编号", "自动编号"), "可乐:2:6:2,番茄锅:1:28.00:");
   EXPECT_EQ(value("select group_concat(ifnull(锅底编号,'-') order by id) from 二消表"), "-,1");
   EXPECT_EQ(stock(2), "1");
+}
+
+TEST_F(OrderItems, NoPendingLineForATableClearedMeanwhile) {
+  // Another terminal cleared the table after this window was opened.
+  ASSERT_TRUE(second->run("update 桌台 set 状态='虚席以待',流水='' where 流水=?", {kSerial}));
+  const PickResult r = order_goods(*first, pick("1", 2, true, true));
+  EXPECT_EQ(r.outcome, db::Outcome::Refused);
+  EXPECT_TRUE(r.table_changed);
+  EXPECT_EQ(r.error, kTableChangedText);
+  QString error;
+  EXPECT_EQ(order_potbase(*first, {kSerial, "1", "番茄锅", "28.00", true}, &error), db::Outcome::Refused);
+  EXPECT_EQ(error, kTableChangedText);
+  EXPECT_EQ(value("select count(*) from 酒水账单"), "0");
+  EXPECT_EQ(value("select count(*) from 二消表"), "0");
+  EXPECT_EQ(stock(1), "5");
+  // Not paying first on an open table, the line is the order's own and goes in.
+  EXPECT_EQ(order_goods(*first, pick("1", 2, true, false)).outcome, db::Outcome::Done);
+  EXPECT_FALSE(order_goods(*first, pick("1", 1, true, false)).table_changed);
 }
 
 TEST_F(OrderItems, TwoTerminalsOrderingTheLastThreeAtOnce) {
@@ -248,7 +269,8 @@ TEST_F(OrderItems, OfferedGoodsByCategoryAndByTypedInitials) {
     const char* found;
   };
   for (const Case& c : {Case{"P", "啤酒"}, Case{"K", "可乐"}, Case{"%", "百分_饮"}, Case{"_", "百分_饮"},
-                        Case{"B%_", "百分_饮"}, Case{"P%", ""}, Case{"", "啤酒,可乐,百分_饮"}, Case{"XJ", ""}}) {
+                        Case{"B%_", "百分_饮"}, Case{"P%", ""}, Case{"", "啤酒,可乐,百分_饮"}, Case{"XJ", ""},
+                        Case{"😀", ""}, Case{"한", ""}}) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(names(offered_goods_by_pinyin(*first, c.typed)), c.found);
   }

@@ -114,6 +114,21 @@ TEST_F(OrderStoreTest, BillSerialsAreUniqueAndPadded) {
   EXPECT_EQ(make_bill_serial(*conn, QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))), "20261231235959");
 }
 
+TEST_F(OrderStoreTest, TwoTerminalsStartingAnOrderInTheSameSecondGetTwoSerials) {
+  const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+  auto first = database->connect();
+  auto other = database->connect();
+  // Neither has written anything yet.
+  EXPECT_EQ(make_bill_serial(*first, at), "20260304050607");
+  EXPECT_EQ(make_bill_serial(*other, at), "20260304050608");
+  // A serial made but never used stays this terminal's own.
+  EXPECT_EQ(make_bill_serial(*first, at), "20260304050607");
+  // Once the first terminal is gone, its serial is free again.
+  first.reset();
+  auto third = database->connect();
+  EXPECT_EQ(make_bill_serial(*third, at), "20260304050607");
+}
+
 TEST_F(OrderStoreTest, RewriteTouchesOnlyAnOpenBill) {
   BillRowTexts b = request("20260304050607").bill;
   EXPECT_EQ(rewrite_open_bill(*conn, b, true), db::Outcome::Refused);  // not opened: nothing to write

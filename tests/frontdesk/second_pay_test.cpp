@@ -27,17 +27,7 @@ TEST(SecondPayAmounts, DueAndChangeAreExact) {
 
 class SecondPayTest : public OpenTableTest {
  protected:
-  SecondPayOrder order() const {
-    SecondPayOrder o;
-    o.labels.table_name = "一楼03";
-    o.labels.serial = kSerial;
-    o.labels.items = {{"可乐", "2", "5.00"}, {"啤酒", "1", "25.00"}};
-    o.this_visit = "35";
-    o.extra.adult_count = 1;
-    o.extra.total_amount = "35.00";
-    o.order_prices = {"28", "38", "18"};
-    return o;
-  }
+  SecondPayOrder order() const { return pending_order(); }
   SecondPayment payment(const QString& member = {}) const {
     return {"35.00", "admin", member, QDateTime(QDate(2026, 12, 12), QTime(20, 1, 2))};
   }

@@ -1,0 +1,622 @@
+#include "load_terminals.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "change_table.h"
+#include "latency_proxy.h"
+#include "checkout_collect.h"
+#include "clear_table.h"
+#include "database/schema_upgrade.h"
+#include "ledger/ledger_totals.h"
+#include "ledger/shift_handover.h"
+#include "members/points_exchange_store.h"
+#include "order_items.h"
+#include "order_store.h"
+#include "second_pay.h"
+#include "private_server.h"
+
+namespace load {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// What the failure of a statement was, by the server's (or the client's) error number.
+QString failure_cause(unsigned code, const QString& text) {
+  switch (code) {
+    case 1213: return "deadlock";
+    case 1205: return "lock wait time-out";
+    case 1467: return "auto-increment lock conflict";
+    case 2002:
+    case 2003: return "server unreachable";
+    case 2006:
+    case 2013: return "connection lost";
+    case 0: return text.isEmpty() ? QString("no error text") : text.left(80);
+    default:
+      return db::is_connection_error(code) ? QString("connection lost") : QString("server error %1").arg(code);
+  }
+}
+
+// Holds the terminals between operations while the invariants are checked.
+class PauseGate {
+ public:
+  void at_operation() {
+    std::unique_lock lock(m_);
+    if (!paused_) return;
+    ++parked_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !paused_; });
+    --parked_;
+  }
+  void leave() {
+    std::lock_guard lock(m_);
+    ++gone_;
+    changed_.notify_all();
+  }
+  void pause(int terminals) {
+    std::unique_lock lock(m_);
+    paused_ = true;
+    changed_.wait(lock, [&] { return parked_ + gone_ == terminals; });
+  }
+  void resume() {
+    std::lock_guard lock(m_);
+    paused_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable changed_;
+  bool paused_ = false;
+  int parked_ = 0, gone_ = 0;
+};
+
+struct Shared {
+  const Shop& shop;
+  PrivateServer& server;
+  QString database;
+  PauseGate gate;
+  std::atomic<std::int64_t> progress{0};
+  std::mutex counts_mutex;
+  DoneCounts counts;
+  std::map<QString, std::int64_t> refusals, failures, done;
+  std::vector<std::atomic<std::int64_t>> last_done_ms;  // per terminal, since the run began
+  Clock::time_point begun = Clock::now();
+  QHash<std::int64_t, QString> table_names;
+  unsigned proxy_port = 0;  // the terminals' way to the server when latency is simulated
+  explicit Shared(const Shop& s, PrivateServer& srv, int terminals)
+      : shop(s), server(srv), last_done_ms(static_cast<size_t>(terminals)) {}
+};
+
+enum class Kind { Open, Settle, Second, Clear, Redeem, Handover, Other };
+
+class Terminal {
+ public:
+  Terminal(Shared& shared, int index, int operations, unsigned seed)
+      : s_(shared), index_(index), operations_(operations), random_(seed),
+        operator_name_(QString("收银员%1").arg(index / 2 + 1)) {}
+
+  TerminalFigures run() {
+    TerminalFigures f;
+    db::ConnectParams params = s_.server.params(s_.database);
+    if (s_.proxy_port) params.port = s_.proxy_port;
+    conn_ = db::Connection::open(params);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < operations_; ++i) {
+      s_.gate.at_operation();
+      const Clock::time_point t = Clock::now();
+      if (!conn_) conn_ = db::Connection::open(params);
+      if (!conn_) {
+        failed(Kind::Other, "connect", failure_cause(2003, {}));
+      } else {
+        one_operation();
+      }
+      f.longest_wait_ms = std::max(f.longest_wait_ms, ms_since(t));
+      ++f.operations;
+      s_.progress.fetch_add(1);
+      if (last_ == Last::Failed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      (last_ == Last::Done ? f.done : last_ == Last::Refused ? f.refused : f.failed) += 1;
+      if (last_ != Last::Failed) s_.last_done_ms[static_cast<size_t>(index_)] = static_cast<std::int64_t>(ms_since(s_.begun));
+    }
+    f.seconds = ms_since(start) / 1000.0;
+    s_.gate.leave();
+    return f;
+  }
+
+ private:
+  enum class Last { Done, Refused, Failed };
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  bool chance(int percent) { return pick(100) < percent; }
+  QString amount(int low_yuan, int high_yuan) {
+    return Money::from_cents(std::uniform_int_distribution<std::int64_t>(low_yuan * 100LL, high_yuan * 100LL)(random_))
+        .to_text();
+  }
+
+  // The count of the database's checks that an operation of this kind done (or failed) moves.
+  std::int64_t* counter(Kind kind, bool failure) {
+    DoneCounts& c = s_.counts;
+    switch (kind) {
+      case Kind::Open: return failure ? &c.open_failures : &c.bills_opened;
+      case Kind::Settle: return failure ? &c.settle_failures : &c.bills_settled;
+      case Kind::Second: return failure ? &c.second_failures : &c.second_payments;
+      case Kind::Clear: return failure ? &c.clear_failures : &c.tables_cleared;
+      case Kind::Redeem: return failure ? &c.redeem_failures : &c.redemptions;
+      case Kind::Handover: return failure ? &c.handover_failures : &c.handovers;
+      case Kind::Other: return nullptr;
+    }
+    return nullptr;
+  }
+  void done(Kind kind, const QString& what) {
+    last_ = Last::Done;
+    std::lock_guard lock(s_.counts_mutex);
+    ++s_.done[what];
+    if (std::int64_t* n = counter(kind, false)) ++*n;
+  }
+  void refused(const QString& cause) {
+    last_ = Last::Refused;
+    std::lock_guard lock(s_.counts_mutex);
+    ++s_.refusals[cause];
+  }
+  void failed(Kind kind, const QString& what, const QString& cause) {
+    last_ = Last::Failed;
+    std::lock_guard lock(s_.counts_mutex);
+    ++s_.failures[what + ": " + cause];
+    if (std::int64_t* n = counter(kind, true)) ++*n;
+  }
+  // The connection's last error, or the function's own words when the connection has none.
+  void failed(Kind kind, const QString& what, const QString* error = nullptr) {
+    const QString text = conn_->last_errno() == 0 && error && !error->isEmpty() ? *error : conn_->last_error();
+    failed(kind, what, failure_cause(conn_->last_errno(), text));
+  }
+
+  void one_operation() {
+    if (chance(4)) return hand_over();
+    if (chance(4)) return redeem();
+    const bool first = chance(50);
+    const auto& ids = first ? s_.shop.pay_first_tables : s_.shop.pay_later_tables;
+    const std::int64_t id = ids[static_cast<size_t>(pick(static_cast<int>(ids.size())))];
+    QString error;
+    const auto panel = read_table_panel(*conn_, QString::number(id), &error);
+    if (!panel) return failed(Kind::Other, "read table");
+    const bool open = panel->state == kTableInUse || panel->state == kTableOvertime;
+    const int roll = pick(100);
+    if (!first) {
+      if (!open) return roll < 25 ? order_and_leave() : open_table_now(*panel);
+      if (roll < 35) return collect_after_meal(*panel);
+      if (roll < 50) return move(*panel, s_.shop.pay_later_tables);
+      if (roll < 85) return void(order(panel->serial, false));
+      return take_back(panel->serial);
+    }
+    if (!open) return pay_first(*panel);
+    if (roll < 30) return clear(*panel);
+    if (roll < 40) return move(*panel, s_.shop.pay_first_tables);
+    if (roll < 75) return void(order(panel->serial, true));
+    return pay_second(*panel);
+  }
+
+  // Goods ordered on the serial: one to three of an ordered goods. Done adds the line's amount.
+  bool order(const QString& serial, bool second_consumption, Money* amount = nullptr) {
+    std::vector<const SeededGoods*> offered;
+    for (const SeededGoods& g : s_.shop.goods)
+      if (!g.reward) offered.push_back(&g);
+    const SeededGoods& g = *offered[static_cast<size_t>(pick(static_cast<int>(offered.size())))];
+    GoodsPick p;
+    p.serial = serial;
+    p.goods_id = QString::number(g.id);
+    p.name = g.name;
+    p.quantity = 1 + pick(3);
+    p.unit_price = g.price;
+    p.keep_stock = true;
+    p.second_consumption = second_consumption;
+    const PickResult r = order_goods(*conn_, p);
+    switch (r.outcome) {
+      case db::Outcome::Done:
+        if (amount) *amount += Money::from_text(g.price).times(p.quantity);
+        done(Kind::Other, second_consumption ? "order goods (second consumption)" : "order goods");
+        return true;
+      case db::Outcome::Refused: refused("order: stock short"); return false;
+      case db::Outcome::Failed: failed(Kind::Other, "order goods", &r.error); return false;
+    }
+    return false;
+  }
+
+  void take_back(const QString& serial) {
+    const auto lines = conn_->query("select id,数量 from 酒水账单 where 流水=? and 商品编号<>''", {serial});
+    if (!lines) return failed(Kind::Other, "read the lines");
+    if (lines->empty()) return refused("take back: no line");
+    const db::Row& line = lines->rows[static_cast<size_t>(pick(lines->size()))];
+    TakeBack t;
+    t.serial = serial;
+    t.line_id = line["id"];
+    t.count = 1 + pick(std::max(1, line["数量"].toInt()));
+    t.keep_stock = true;
+    QString error;
+    switch (take_back_line(*conn_, t, &error)) {
+      case TakeBackResult::Removed:
+      case TakeBackResult::Reduced: return done(Kind::Other, "take back");
+      case TakeBackResult::TooMany: return refused("take back: too many");
+      case TakeBackResult::LineGone: return refused("take back: line gone");
+      case TakeBackResult::Failed: return failed(Kind::Other, "take back", &error);
+    }
+  }
+
+  // Leaving an order that never became a bill: its lines go and their stock comes back.
+  void leave_unopened(const QString& serial) {
+    QString error;
+    switch (cancel_order(*conn_, serial, true, &error)) {
+      case CancelResult::Cancelled: return done(Kind::Other, "exit an unopened order");
+      case CancelResult::BillExists: return refused("exit: a bill carries the serial");
+      case CancelResult::Failed: return failed(Kind::Other, "exit an unopened order", &error);
+    }
+  }
+
+  void order_and_leave() {
+    const auto serial = make_bill_serial(*conn_);
+    if (!serial) return failed(Kind::Other, "bill serial");
+    if (!order(*serial, false)) return;
+    leave_unopened(*serial);
+  }
+
+  void pay_second(const TablePanel& panel) {
+    const auto pending = conn_->query("select 名称,数量,单价 from 二消表 where 自动编号=?", {panel.serial});
+    if (!pending) return failed(Kind::Other, "read pending lines");
+    if (pending->empty()) return refused("second payment: nothing pending");
+    SecondPayOrder o;
+    o.labels.table_name = panel.name;
+    o.labels.serial = panel.serial;
+    Money due;
+    for (const db::Row& line : pending->rows) {
+      o.labels.items.append({line["名称"], line["数量"], line["单价"]});
+      due += Money::from_text(line["单价"]);
+    }
+    o.this_visit = due.to_text();
+    o.order_prices = {"20", "40", "15"};
+    const std::int64_t member = member_of_serial(s_.shop, panel.serial);
+    const SecondPayment pay{due.to_text(), operator_name_, member ? QString::number(member) : QString(),
+                            QDateTime::currentDateTime()};
+    const CollectResult r = collect_second_pay(*conn_, o, pay);
+    switch (r.outcome) {
+      case db::Outcome::Done: return done(Kind::Second, "pay a second consumption");
+      case db::Outcome::Refused: return refused("second payment: " + r.error);
+      case db::Outcome::Failed: return failed(Kind::Second, "pay a second consumption", &r.error);
+    }
+  }
+
+  void open_table_now(const TablePanel& panel) {
+    const auto serial = make_bill_serial(*conn_);
+    if (!serial) return failed(Kind::Other, "bill serial");
+    OpenTableRequest r;
+    r.table_id = panel.id;
+    const QString persons = amount(30, 300);
+    r.bill = {*serial, panel.name, "3", "1", "2", "0", "0.00",
+              (Money::from_text(persons) + Money::from_text("4.00")).to_text(), operator_name_, "4.00", "0.00",
+              persons, "0", "0"};
+    r.band = "20-40-15";
+    QString error;
+    switch (open_table(*conn_, r, &error)) {
+      case OpenTableResult::Opened: return done(Kind::Open, "open a table");
+      case OpenTableResult::TableChanged: return refused("open: table changed");
+      case OpenTableResult::SerialTaken: return refused("open: serial taken");
+      case OpenTableResult::Failed: return failed(Kind::Open, "open a table", &error);
+    }
+  }
+
+  CheckoutPayment payment(const QString& serial, const QString& receivable, Money charged) {
+    const std::int64_t member = member_of_serial(s_.shop, serial);
+    return {receivable, charged, "负载", operator_name_, member ? QString::number(member) : QString(),
+            QDateTime::currentDateTime()};
+  }
+
+  // Paying first, a collect is also the opening of the bill.
+  void count_pay_first(bool failure) {
+    std::lock_guard lock(s_.counts_mutex);
+    ++*counter(Kind::Open, failure);
+  }
+
+  void collect(ConsumptionMode mode, const CheckoutBill& bill, const CheckoutPayment& pay) {
+    const CollectResult r = collect_checkout(*conn_, mode, bill, pay);
+    const QString what = mode == ConsumptionMode::PayLater ? "collect after the meal" : "collect paying first";
+    switch (r.outcome) {
+      case db::Outcome::Done:
+        if (mode == ConsumptionMode::PayFirst) count_pay_first(false);
+        return done(Kind::Settle, what);
+      case db::Outcome::Refused: return refused("collect: " + r.error);
+      case db::Outcome::Failed:
+        if (mode == ConsumptionMode::PayFirst) count_pay_first(true);
+        return failed(Kind::Settle, what, &r.error);
+    }
+  }
+
+  void collect_after_meal(const TablePanel& panel) {
+    CheckoutBill bill;
+    bill.labels.table_name = panel.name;
+    bill.labels.serial = panel.serial;
+    bill.labels.total = panel.total;
+    bill.labels.deposit = "0.00";
+    bill.table_id = panel.id;
+    collect(ConsumptionMode::PayLater, bill, payment(panel.serial, panel.total, Money::from_text(panel.total)));
+  }
+
+  void pay_first(const TablePanel& panel) {
+    const auto serial = make_bill_serial(*conn_);
+    if (!serial) return failed(Kind::Other, "bill serial");
+    Money goods;
+    for (int n = pick(3); n > 0; --n) order(*serial, false, &goods);
+    if (chance(20)) return leave_unopened(*serial);
+    CheckoutBill bill;
+    BillLabels& l = bill.labels;
+    l.table_name = panel.name;
+    l.serial = *serial;
+    l.elder_count = "0";
+    l.adult_count = "2";
+    l.child_count = "1";
+    l.deposit = "20.00";
+    l.tableware = "3.00";
+    l.persons_amount = amount(40, 200);
+    l.goods_amount = goods.to_text();
+    l.hotpot_amount = "0";
+    const Money charged = Money::from_text(l.persons_amount) + Money::from_text(l.tableware) + goods;
+    l.total = (charged + Money::from_text(l.deposit)).to_text();
+    bill.table_id = panel.id;
+    bill.elder_input = "0";
+    bill.adult_input = "2";
+    bill.child_input = "1";
+    bill.person_count = "3";
+    bill.custom_deposit = l.deposit;
+    bill.order_prices = bill.period_prices = {"20", "40", "15"};
+    collect(ConsumptionMode::PayFirst, bill, payment(*serial, l.total, charged));
+    // A payment that did not go through leaves the order window: the order is given up.
+    if (last_ != Last::Done && goods.cents() != 0) {
+      const Last outcome = last_;
+      leave_unopened(*serial);
+      last_ = outcome;
+    }
+  }
+
+  void clear(const TablePanel& panel) {
+    ClearTableRequest r;
+    r.order.labels.table_name = panel.name;
+    r.order.labels.serial = panel.serial;
+    r.order.labels.total = panel.total;
+    r.order.table_id = panel.id;
+    static const char* const kReturned[] = {"20", "0", "12.5"};
+    r.returned = kReturned[pick(3)];
+    r.operator_name = operator_name_;
+    r.now = QDateTime::currentDateTime();
+    QString error;
+    switch (clear_table(*conn_, r, &error)) {
+      case db::Outcome::Done: return done(Kind::Clear, "clear a table");
+      case db::Outcome::Refused: return refused("clear: " + error);
+      case db::Outcome::Failed: return failed(Kind::Clear, "clear a table", &error);
+    }
+  }
+
+  void move(const TablePanel& panel, const std::vector<std::int64_t>& kind) {
+    const std::int64_t to = kind[static_cast<size_t>(pick(static_cast<int>(kind.size())))];
+    if (QString::number(to) == panel.id) return refused("move: same table");
+    MoveTableRequest r{panel, QString::number(to), s_.table_names.value(to)};
+    QString error;
+    switch (move_table(*conn_, r, &error)) {
+      case db::Outcome::Done: return done(Kind::Other, "change table");
+      case db::Outcome::Refused: return refused("move: " + error);
+      case db::Outcome::Failed: return failed(Kind::Other, "change table", &error);
+    }
+  }
+
+  void hand_over() {
+    const auto rows = conn_->query_texts(kOpenShiftQuery, {operator_name_}, {"收入", "支出"});
+    if (!rows) return failed(Kind::Other, "read the shift");
+    const HandoverResult r = hand_over_shift(*conn_, operator_name_, cash_totals(*rows, 1, 2), QDateTime::currentDateTime());
+    switch (r.status) {
+      case HandoverStatus::Done: return done(Kind::Handover, "hand over the shift");
+      case HandoverStatus::Negative: return refused("hand-over: negative");
+      case HandoverStatus::NothingOpen: return refused("hand-over: nothing open");
+      case HandoverStatus::Changed: return refused("hand-over: rows changed");
+      case HandoverStatus::Failed: return failed(Kind::Handover, "hand over the shift", &r.error);
+    }
+  }
+
+  void redeem() {
+    std::vector<const SeededGoods*> rewards;
+    for (const SeededGoods& g : s_.shop.goods)
+      if (g.reward) rewards.push_back(&g);
+    const SeededGoods& g = *rewards[static_cast<size_t>(pick(static_cast<int>(rewards.size())))];
+    members::Redemption r{s_.shop.members[static_cast<size_t>(pick(static_cast<int>(s_.shop.members.size())))], g.id,
+                          g.name, s_.shop.shape.reward_cost, QDateTime::currentDateTime(), true};
+    const members::RedeemOutcome o = members::redeem_points(*conn_, r);
+    switch (o.result) {
+      case members::RedeemResult::Done: return done(Kind::Redeem, "redeem points");
+      case members::RedeemResult::TooFewPoints: return refused("redeem: too few points");
+      case members::RedeemResult::BadCost: return refused("redeem: bad cost");
+      case members::RedeemResult::OutOfStock: return refused("redeem: out of stock");
+      case members::RedeemResult::Refused: return refused("redeem: goods gone");
+      case members::RedeemResult::Failed: return failed(Kind::Redeem, "redeem points", &o.error);
+    }
+  }
+
+  Shared& s_;
+  int index_;
+  int operations_;
+  std::mt19937 random_;
+  QString operator_name_;
+  std::unique_ptr<db::Connection> conn_;
+  Last last_ = Last::Done;
+};
+
+bool all_held(const std::vector<InvariantResult>& results) {
+  return std::all_of(results.begin(), results.end(), [](const InvariantResult& r) { return r.held; });
+}
+
+// Waits until every terminal has done an operation after `since` (or they all finished).
+double wait_for_recovery(Shared& s, Clock::time_point since, const std::atomic<int>& running) {
+  const std::int64_t since_ms = static_cast<std::int64_t>(std::chrono::duration<double, std::milli>(since - s.begun).count());
+  while (ms_since(since) < 60000) {
+    bool all = true;
+    for (const auto& t : s.last_done_ms) all = all && t.load() > since_ms;
+    if (all || running.load() == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ms_since(since);
+}
+
+}  // namespace
+
+bool create_shop_database(PrivateServer& server, const QString& database, const ShopShape& shape, Shop* shop,
+                          QString* error) {
+  auto admin = db::Connection::open(server.params(), error);
+  if (!admin) return false;
+  QFile schema(QStringLiteral(BUFFETPOS_SOURCE_DIR) + "/assets/mysql/db_zlv5.sql");
+  if (!schema.open(QIODevice::ReadOnly)) {
+    if (error) *error = "schema file missing";
+    return false;
+  }
+  if (!admin->run("CREATE DATABASE `" + database + "` DEFAULT CHARACTER SET gbk")) {
+    if (error) *error = admin->last_error();
+    return false;
+  }
+  auto conn = db::Connection::open(server.params(database), error);
+  if (!conn) return false;
+  if (!conn->run_script(QString::fromUtf8(schema.readAll()))) {
+    if (error) *error = conn->last_error();
+    return false;
+  }
+  const QString upgrade = upgrade_schema(conn.get());
+  if (!upgrade.isEmpty()) {
+    if (error) *error = upgrade;
+    return false;
+  }
+  return seed_shop(*conn, shape, shop, error);
+}
+
+bool LoadReport::all_held() const { return load::all_held(invariants) && pause_faults.isEmpty(); }
+
+LoadReport run_load(PrivateServer& server, const QString& database, const Shop& shop, const LoadOptions& options) {
+  Shared s(shop, server, options.terminals);
+  s.database = database;
+  std::unique_ptr<LatencyProxy> proxy;
+  if (options.latency_ms > 0) {
+    proxy = std::make_unique<LatencyProxy>(server.port(), options.latency_ms);
+    s.proxy_port = proxy->port();
+  }
+  if (auto conn = db::Connection::open(server.params(database))) {
+    if (const auto names = conn->query("select 编号,桌号 from 桌台"))
+      for (const db::Row& r : names->rows) s.table_names[r["编号"].toLongLong()] = r["桌号"];
+  }
+  LoadReport report;
+  report.terminals.resize(static_cast<size_t>(options.terminals));
+  std::atomic<int> running{options.terminals};
+  std::vector<std::thread> threads;
+  const int each = std::max(1, options.operations / options.terminals);
+  for (int t = 0; t < options.terminals; ++t)
+    threads.emplace_back([&, t] {
+      Terminal terminal(s, t, each, options.seed * 7919u + static_cast<unsigned>(t));
+      report.terminals[static_cast<size_t>(t)] = terminal.run();
+      running.fetch_sub(1);
+    });
+
+  // Faults spread evenly over the run, kills and stalls taking turns.
+  const int faults = options.kills + options.stalls;
+  int kills_left = options.kills, stalls_left = options.stalls;
+  const std::int64_t total = static_cast<std::int64_t>(each) * options.terminals;
+  for (int f = 0; f < faults; ++f) {
+    const std::int64_t at = total * (f + 1) / (faults + 1);
+    while (s.progress.load() < at && running.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (running.load() == 0) break;
+    const bool kill = kills_left > 0 && (stalls_left == 0 || f % 2 == 0);
+    (kill ? kills_left : stalls_left) -= 1;
+    FaultFigures figures;
+    figures.kind = kill ? "kill" : "stall";
+    const Clock::time_point fault_at = Clock::now();
+    if (kill) {
+      server.kill();
+      server.start();
+    } else {
+      server.pause();
+      // Longer than the connections' read time-out: statements in flight must give up.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000 * server.params().read_timeout + 1000));
+      server.resume();
+    }
+    figures.server_back_ms = ms_since(fault_at);
+    figures.recovered_ms = wait_for_recovery(s, fault_at, running);
+    s.gate.pause(options.terminals);
+    if (auto conn = db::Connection::open(server.params(database))) {
+      DoneCounts counts;
+      {
+        std::lock_guard lock(s.counts_mutex);
+        counts = s.counts;
+      }
+      for (const InvariantResult& r : check_invariants(*conn, shop, counts))
+        if (!r.held) {
+          figures.invariants_held = false;
+          report.pause_faults << QString("after %1 %2: %3 — %4").arg(figures.kind).arg(f + 1).arg(r.name, r.faults.join("; "));
+        }
+    } else {
+      figures.invariants_held = false;
+      report.pause_faults << "no connection after " + figures.kind;
+    }
+    s.gate.resume();
+    report.faults.push_back(figures);
+  }
+  for (std::thread& t : threads) t.join();
+  report.refusals = s.refusals;
+  report.failures = s.failures;
+  report.done = s.done;
+  if (auto conn = db::Connection::open(server.params(database)))
+    report.invariants = check_invariants(*conn, shop, s.counts);
+  else
+    report.invariants = {InvariantResult{"the database could be read", false, {"no connection"}}};
+  return report;
+}
+
+QString LoadReport::text() const {
+  QString out;
+  double longest = 0;
+  for (size_t t = 0; t < terminals.size(); ++t) {
+    const TerminalFigures& f = terminals[t];
+    longest = std::max(longest, f.longest_wait_ms);
+    out += QString("terminal %1: %2 operations in %3 s, %4 per second (done %5, refused %6, failed %7), longest wait %8 ms\n")
+               .arg(t + 1)
+               .arg(f.operations)
+               .arg(f.seconds, 0, 'f', 2)
+               .arg(f.seconds > 0 ? f.operations / f.seconds : 0, 0, 'f', 1)
+               .arg(f.done)
+               .arg(f.refused)
+               .arg(f.failed)
+               .arg(f.longest_wait_ms, 0, 'f', 0);
+  }
+  out += QString("longest wait of any terminal: %1 ms\n").arg(longest, 0, 'f', 0);
+  out += "done:\n";
+  for (const auto& [what, n] : done) out += QString("  %1: %2\n").arg(what).arg(n);
+  out += "refusals by cause:\n";
+  for (const auto& [cause, n] : refusals) out += QString("  %1: %2\n").arg(cause).arg(n);
+  out += "failures by cause:\n";
+  for (const auto& [cause, n] : failures) out += QString("  %1: %2\n").arg(cause).arg(n);
+  for (size_t f = 0; f < faults.size(); ++f)
+    out += QString("%1 %2: server back after %3 ms, every terminal working again after %4 ms, invariants %5\n")
+               .arg(faults[f].kind)
+               .arg(f + 1)
+               .arg(faults[f].server_back_ms, 0, 'f', 0)
+               .arg(faults[f].recovered_ms, 0, 'f', 0)
+               .arg(faults[f].invariants_held ? "held" : "BROKEN");
+  for (const QString& p : pause_faults) out += "  " + p + "\n";
+  out += "invariants at the end:\n";
+  for (const InvariantResult& r : invariants)
+    out += QString("  %1: %2%3\n").arg(r.held ? "held  " : "BROKEN", r.name, r.held ? QString() : " — " + r.faults.join("; "));
+  return out;
+}
+
+}  // namespace load

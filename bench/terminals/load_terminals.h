@@ -1,0 +1,57 @@
+#pragma once
+#include <QString>
+
+#include <map>
+#include <vector>
+
+#include "load_shop.h"
+
+class PrivateServer;
+
+// K terminals, each a thread with its own connection, racing over the shared tables through the
+// same widget-free writes the windows call; optionally the server is killed and restarted, or
+// stalled, while they run.
+namespace load {
+
+struct LoadOptions {
+  int terminals = 4;
+  int operations = 400;  // in all, shared out among the terminals
+  int kills = 0;
+  int stalls = 0;
+  unsigned seed = 1;
+  int latency_ms = 0;  // held back each way between the terminals and the server
+};
+
+struct TerminalFigures {
+  std::int64_t operations = 0, done = 0, refused = 0, failed = 0;
+  double seconds = 0;
+  double longest_wait_ms = 0;
+};
+
+struct FaultFigures {
+  QString kind;             // "kill" or "stall"
+  double server_back_ms = 0;  // until the server answered again (kill: restart)
+  double recovered_ms = 0;    // from the fault until every terminal had done an operation again
+  bool invariants_held = true;
+};
+
+struct LoadReport {
+  std::vector<TerminalFigures> terminals;
+  std::map<QString, std::int64_t> refusals;  // cause -> count
+  std::map<QString, std::int64_t> failures;
+  std::map<QString, std::int64_t> done;      // operation -> count done
+  std::vector<FaultFigures> faults;
+  std::vector<InvariantResult> invariants;   // at the end
+  QStringList pause_faults;                  // invariants broken at a pause
+  bool all_held() const;
+  QString text() const;
+};
+
+// A new database of the server with the shipped schema, brought up to date, and the shop in it.
+bool create_shop_database(PrivateServer& server, const QString& database, const ShopShape& shape, Shop* shop,
+                          QString* error);
+
+// Runs the terminals on `database` of the server, which holds `shop`.
+LoadReport run_load(PrivateServer& server, const QString& database, const Shop& shop, const LoadOptions& options);
+
+}  // namespace load

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "load_terminals.h"
+#include "private_server.h"
+
+namespace {
+
+// A short load on a server of the test's own: the same run as bench_terminals, small enough for
+// every build.
+class TerminalsLoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString error;
+    ASSERT_TRUE(load::create_shop_database(server, "shop", {}, &shop, &error)) << error.toStdString();
+  }
+  load::LoadReport run(int terminals, int operations, int kills, int stalls) {
+    load::LoadOptions options;
+    options.terminals = terminals;
+    options.operations = operations;
+    options.kills = kills;
+    options.stalls = stalls;
+    return load::run_load(server, "shop", shop, options);
+  }
+  static std::int64_t count(const std::map<QString, std::int64_t>& m, const QString& key) {
+    const auto it = m.find(key);
+    return it == m.end() ? 0 : it->second;
+  }
+  PrivateServer server;
+  load::Shop shop;
+};
+
+TEST_F(TerminalsLoadTest, RacingTerminalsKeepEveryInvariant) {
+  const load::LoadReport report = run(4, 400, 0, 0);
+  EXPECT_TRUE(report.all_held()) << report.text().toStdString();
+  EXPECT_EQ(report.invariants.size(), 8u);
+  // Every kind of operation got through, and the races were really run.
+  for (const char* what : {"open a table", "collect after the meal", "collect paying first", "clear a table",
+                           "change table", "hand over the shift", "order goods", "exit an unopened order"})
+    EXPECT_GT(count(report.done, what), 0) << what << "\n" << report.text().toStdString();
+  std::int64_t refused = 0;
+  for (const auto& [cause, n] : report.refusals) refused += n;
+  EXPECT_GT(refused, 0);
+  // With the server up, only a transaction that lost a conflict three times in a row may fail.
+  for (const auto& [cause, n] : report.failures)
+    EXPECT_TRUE(cause.endsWith(": deadlock") || cause.endsWith(": auto-increment lock conflict")) << cause.toStdString();
+}
+
+TEST_F(TerminalsLoadTest, KilledAndStalledServerLeavesNothingHalfWritten) {
+  const load::LoadReport report = run(4, 600, 1, 1);
+  EXPECT_TRUE(report.all_held()) << report.text().toStdString();
+  ASSERT_EQ(report.faults.size(), 2u) << report.text().toStdString();
+  for (const load::FaultFigures& f : report.faults) {
+    EXPECT_TRUE(f.invariants_held) << f.kind.toStdString();
+    // Every terminal found its way back by itself.
+    EXPECT_LT(f.recovered_ms, 60000) << f.kind.toStdString();
+  }
+  std::int64_t failed = 0, done = 0;
+  for (const auto& [cause, n] : report.failures) failed += n;
+  for (const auto& [what, n] : report.done) done += n;
+  EXPECT_GT(failed, 0) << "the faults reached no terminal\n" << report.text().toStdString();
+  EXPECT_GT(done, 300);
+}
+
+}  // namespace
