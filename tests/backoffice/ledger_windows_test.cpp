@@ -128,7 +128,9 @@ TEST_F(LedgerWindows, JournalTextsAColumnCannotKeepAreRefusedBeforeWriting) {
     w.form()->日记账_添加按钮->click();
     answers->verify();
     EXPECT_EQ(value("select count(*) from 日记账"), c.message.isEmpty() ? "1" : "0") << c.message.toStdString();
-    if (c.message.isEmpty()) EXPECT_EQ(value("select 摘要 from 日记账"), c.summary);
+    if (c.message.isEmpty()) {
+      EXPECT_EQ(value("select 摘要 from 日记账"), c.summary);
+    }
   }
   // The day is a text of its column too.
   JournalEntryWindow w(&conn(), {});

@@ -131,14 +131,18 @@ TEST_F(PointsExchangeWindowTest, RefusalsLeaveEverythingAndTheWindowOpen) {
     w.show();
     choose(w, QString::fromUtf8(c.goods));
     const QString points = member_points();
-    if (*c.before) ASSERT_TRUE(other->run(QString::fromUtf8(c.before)));
+    if (*c.before) {
+      ASSERT_TRUE(other->run(QString::fromUtf8(c.before)));
+    }
     const QString stock = value("select group_concat(数量) from 商品");
     answers->expect_message(QString::fromUtf8(c.message));
     exchange(w);
     EXPECT_TRUE(w.isVisible()) << c.message;
     EXPECT_EQ(value("select count(*) from 兑换记录"), "0") << c.message;
     EXPECT_EQ(value("select group_concat(数量) from 商品"), stock) << c.message;
-    if (!*c.before) EXPECT_EQ(member_points(), points) << c.message;
+    if (!*c.before) {
+      EXPECT_EQ(member_points(), points) << c.message;
+    }
   }
   EXPECT_EQ(value("select count(*) from 会员"), "0");
 }

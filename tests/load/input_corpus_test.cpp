@@ -206,9 +206,10 @@ class InputCorpusTest : public OpenTableTest, public ::testing::WithParamInterfa
               << c.name.toStdString() << " / " << covered[i].toStdString() << " = " << shown(value).toStdString()
               << ": " << e.code << " " << e.error.toStdString() << "\n  " << e.statement.toStdString();
         // A refusal says so: what the server refused is never passed over in silence.
-        if (!errors_.empty())
+        if (!errors_.empty()) {
           EXPECT_FALSE(messages_.isEmpty()) << c.name.toStdString() << " / " << covered[i].toStdString() << " = "
                                             << shown(value).toStdString() << ": the server refused, nothing said";
+        }
         if (qEnvironmentVariableIsSet("CORPUS_VERBOSE"))
           std::printf("%s = %s: %s | errors %s\n", covered[i].toUtf8().constData(), shown(value).toUtf8().constData(),
                       messages_.join(" / ").left(120).toUtf8().constData(),
