@@ -14,6 +14,7 @@
 #include "order_window_support.h"
 #include "permissions.h"
 #include "refresh_counter.h"
+#include "order_window_values.h"
 #include "table_order_window.h"
 #include "ui_TableOrderWindow.h"
 
@@ -26,21 +27,8 @@ bool nothing_due(const QString& this_visit) { return this_visit.isEmpty() || thi
 }  // namespace
 
 BillLabels TableOrderWindow::bill_labels() const {
-  BillLabels b;
-  b.table_name = windowTitle();
-  b.serial = serial();
-  b.elder_count = ui->后结算_老人人数标签->text();
-  b.adult_count = ui->后结算_成人人数标签->text();
-  b.child_count = ui->后结算_儿童人数标签->text();
-  b.deposit = ui->后结算_押金标签->text();
-  b.tableware = ui->后结算_餐具合计标签->text();
-  b.persons_amount = ui->后结算_人员价格标签->text();
-  b.goods_amount = ui->后结算_酒水锅底价格标签->text();
-  b.hotpot_amount = ui->锅底费用标签->text();
-  b.total = ui->后结算_合计标签->text();
-  QTableView* cart = ui->临时商品列表框;
-  for (int r = 1, n = list_row_count(cart); r <= n; ++r)
-    b.items.append({list_cell(cart, r, 2), list_cell(cart, r, 3), list_cell(cart, r, 4)});
+  BillLabels b = order_bill_labels(*this);
+  b.items = list_receipt_items(ui->临时商品列表框, 2);
   return b;
 }
 

@@ -4,6 +4,7 @@
 
 #include "back_office_state.h"
 #include "helpers.h"
+#include "order_window_values.h"
 #include "kit/list_view.h"
 #include "message_window.h"
 #include "money.h"
@@ -105,21 +106,8 @@ bool BillDetailWindow::load_bill_items() {
 }
 
 BillLabels BillDetailWindow::shown_labels() const {
-  BillLabels l;
-  l.table_name = windowTitle();
-  l.serial = ui->后结算_流水标签->text();
-  l.elder_count = ui->后结算_老人人数标签->text();
-  l.adult_count = ui->后结算_成人人数标签->text();
-  l.child_count = ui->后结算_儿童人数标签->text();
-  l.deposit = ui->后结算_押金标签->text();
-  l.tableware = ui->后结算_餐具合计标签->text();
-  l.persons_amount = ui->后结算_人员价格标签->text();
-  l.goods_amount = ui->后结算_酒水锅底价格标签->text();
-  l.hotpot_amount = ui->锅底费用标签->text();
-  l.total = ui->后结算_合计标签->text();
-  QTableView* list = ui->临时商品列表框;
-  for (int r = 1; r <= list_row_count(list); ++r)
-    l.items.append(ReceiptItem{list_cell(list, r, 2), list_cell(list, r, 3), list_cell(list, r, 4)});
+  BillLabels l = form_bill_labels(*ui, windowTitle());
+  l.items = list_receipt_items(ui->临时商品列表框, 2);
   return l;
 }
 

@@ -29,25 +29,6 @@ PrintResult print_receipt(ReceiptPrinter& printer, const SettingsRecord& setting
                               receipt_copies(settings.打印, kind));
 }
 
-PrintResult print_second_pay_receipt(ReceiptPrinter& printer, db::Connection& conn, const SettingsRecord& settings,
-                                     const ReceiptValues& values, const QString& serial) {
-  const int copies = receipt_copies(settings.打印, ReceiptKind::SecondPay);
-  PrintResult printed = print_filled_receipt(printer, settings.二消模板, values, ReceiptKind::SecondPay, copies);
-  if (copies < 1) return printed;
-  QString error;
-  if (!clear_second_consumption_lines(conn, serial, &error)) {
-    printed.ok = false;
-    printed.error = (printed.error.isEmpty() ? QString() : printed.error + "\n") + error;
-  }
-  return printed;
-}
-
-bool clear_second_consumption_lines(db::Connection& conn, const QString& serial, QString* error) {
-  if (conn.run("delete from 二消表 where 自动编号=?", {serial})) return true;
-  if (error) *error = QStringLiteral("清除已结算的二次消费记录失败：") + conn.last_error();
-  return false;
-}
-
 QString receipt_test_page_text() {
   static const char* const kLines[] = {
       "打印测试页",

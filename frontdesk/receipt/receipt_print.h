@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 
-#include "database/db.h"
 #include "receipt_printer.h"
 #include "receipt_template.h"
 #include "settings_record.h"
@@ -25,15 +24,6 @@ PrintResult print_filled_receipt(ReceiptPrinter& printer, const QString& templat
 // The receipt of a kind, as many copies as 设置.打印 asks (the reprint: one).
 PrintResult print_receipt(ReceiptPrinter& printer, const SettingsRecord& settings, ReceiptKind kind,
                           const ReceiptValues& values);
-
-// The second-consumption receipt; once it has been printed, the paid lines of this bill
-// (二消表 rows whose 自动编号 is the serial) are removed, and only those: other terminals'
-// pending lines stay.
-PrintResult print_second_pay_receipt(ReceiptPrinter& printer, db::Connection& conn, const SettingsRecord& settings,
-                                     const ReceiptValues& values, const QString& serial);
-
-// Removes the pending second-consumption lines of one bill; false with *error on failure.
-bool clear_second_consumption_lines(db::Connection& conn, const QString& serial, QString* error = nullptr);
 
 // The text of the settings window's test page (lines ended by CR LF).
 QString receipt_test_page_text();

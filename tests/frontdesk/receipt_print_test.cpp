@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "database/schema_upgrade.h"
 #include "front_desk_state.h"
 #include "program_state.h"
 #include "receipt/receipt_print.h"
-#include "test_db.h"
 
 namespace {
 
@@ -65,51 +63,4 @@ TEST(ReceiptPrint, TheProgramPrinterCanBeReplacedAndPrintsTheTestPage) {
   EXPECT_EQ(rows[2], "欢迎使用Zelvar自助系统！");
   EXPECT_EQ(rows[8], "希望有志之士的加入，做大做强！");
   free_statics();
-}
-
-class SecondPayReceipt : public ::testing::Test {
- protected:
-  void SetUp() override {
-    conn = database.connect();
-    ASSERT_TRUE(conn);
-    upgrade_schema(conn.get());
-    for (const char* serial : {"20140524090503", "20140524090503", "20140524100000"})
-      ASSERT_TRUE(conn->run("insert into 二消表 (名称,数量,单价,编号,自动编号) values ('可乐','1','3.00',1,?)",
-                            {QString(serial)}));
-  }
-  QStringList pending() {
-    QStringList serials;
-    auto r = conn->query("select 自动编号 from 二消表 order by id");
-    if (r)
-      for (const db::Row& row : r->rows) serials << row["自动编号"];
-    return serials;
-  }
-
-  TestDatabase database;
-  std::unique_ptr<db::Connection> conn;
-  RecordingReceiptPrinter printer;
-};
-
-TEST_F(SecondPayReceipt, PrintedReceiptRemovesOnlyThisBillsPendingLines) {
-  const PrintResult r = print_second_pay_receipt(printer, *conn, print_settings("否|1|是|2|否|1"), kValues,
-                                                 "20140524090503");
-  EXPECT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(printer.pages().size(), 2);
-  EXPECT_EQ(printer.pages()[0], QStringList({"二消 A01 106.00"}));
-  EXPECT_EQ(pending(), QStringList({"20140524100000"}));  // another terminal's table keeps its lines
-}
-
-TEST_F(SecondPayReceipt, NoReceiptAskedLeavesTheLinesAndAFailedDeleteIsReported) {
-  EXPECT_TRUE(print_second_pay_receipt(printer, *conn, print_settings("是|1|否|2|是|1"), kValues, "20140524090503").ok);
-  EXPECT_TRUE(printer.pages().isEmpty());
-  EXPECT_EQ(pending().size(), 3);
-
-  ASSERT_TRUE(conn->run("create trigger 二消表_locked before delete on 二消表 for each row "
-                        "signal sqlstate '45000' set message_text='locked'"));
-  const PrintResult r =
-      print_second_pay_receipt(printer, *conn, print_settings("否|1|是|1|否|1"), kValues, "20140524090503");
-  EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.error.startsWith("清除已结算的二次消费记录失败：")) << r.error;
-  EXPECT_EQ(printer.pages().size(), 1);
-  EXPECT_EQ(pending().size(), 3);
 }
