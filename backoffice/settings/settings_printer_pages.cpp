@@ -12,19 +12,12 @@
 #include "printing/printer_choice.h"
 #include "program_state.h"
 #include "receipt/receipt_print.h"
+#include "receipt/receipt_template.h"
 #include "settings_page_tools.h"
 #include "settings_window.h"
 #include "ui_SettingsWindow.h"
 
 namespace {
-
-const QStringList& receipt_placeholders() {
-  static const QStringList placeholders{
-      "$店名$",   "$编号$",     "$日期$",     "$桌号$",     "$人数$",     "$老人$",     "$成人$",     "$儿童$",
-      "$餐具$",   "$押金$",     "$酒水合计$", "$报表$",     "$合计$",     "$老人价格$", "$成人价格$", "$儿童价格$",
-      "$人员合计$", "$订餐电话$", "$锅底金额$", "$找零金额$", "$应收金额$", "$实收金额$"};
-  return placeholders;
-}
 
 void fill_printer_list(SettingsWindow& window) {
   QListWidget* list = window.form()->打印_设置列表框;
@@ -72,7 +65,7 @@ void load_printer_page(SettingsWindow& window) { fill_printer_list(window); }
 void load_template_page(SettingsWindow& window) {
   QToolBar* bar = window.form()->打印_标签工具条;
   if (!bar->actions().isEmpty()) return;
-  const QStringList& placeholders = receipt_placeholders();
+  const QStringList& placeholders = receipt_placeholder_list();
   for (int i = 0; i < placeholders.size(); ++i) {
     QAction* a = bar->addAction(placeholders[i]);
     a->setData(i + 1);
