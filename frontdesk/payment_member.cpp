@@ -1,4 +1,5 @@
 #include "payment_member.h"
+#include "kit/hint_box.h"
 
 #include <QLineEdit>
 
@@ -8,27 +9,13 @@
 
 namespace {
 
-const QColor kHintGrey(0xC0, 0xC0, 0xC0);
 const char* const kCardHint = "请读卡或输入会员卡号";
-
-void set_text_colour(QLineEdit* box, const QColor& colour) {
-  QPalette p = box->palette();
-  p.setColor(QPalette::Text, colour);
-  box->setPalette(p);
-}
 
 }  // namespace
 
-void show_card_hint(QLineEdit* box) {
-  box->setText(kCardHint);
-  set_text_colour(box, kHintGrey);
-}
+void show_card_hint(QLineEdit* box) { show_grey_hint(box, kCardHint); }
 
-void clear_card_hint(QLineEdit* box) {
-  if (box->palette().color(QPalette::Text) != kHintGrey) return;
-  box->clear();
-  set_text_colour(box, Qt::black);
-}
+void clear_card_hint(QLineEdit* box) { clear_grey_hint(box); }
 
 std::optional<PaymentMember> find_member_by_card(const QString& card_number) {
   const auto error = [](const QString& text) { show_message(text, MessageError, state().skin_picture); };

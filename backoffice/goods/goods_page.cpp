@@ -1,4 +1,5 @@
 #include "goods_page.h"
+#include "kit/hint_box.h"
 
 #include <QEvent>
 #include <QFile>
@@ -25,18 +26,11 @@
 namespace {
 
 constexpr int kGoodsPage = 3;
-const QColor kHintGrey(0xC0, 0xC0, 0xC0);
 const QString kSearchHint = "请输入拼音简写查询";
 
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
 
 db::Connection* connection() { return state().db_connection.get(); }
-
-void set_text_colour(QWidget* w, const QColor& colour) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Text, colour);
-  w->setPalette(p);
-}
 
 QString empty_goods_picture_file() { return get_current_directory() + "/skin/logo_skin/kong.jpg"; }
 
@@ -49,7 +43,7 @@ GoodsPage::GoodsPage(MainWindow& main)
   // The form stands between the page's toolbar and its lists.
   static_cast<QVBoxLayout*>(main.page_group(kGoodsPage)->layout())->insertWidget(1, this);
   Ui::MainWindow* m = main.form();
-  set_text_colour(ui->商品_查询编辑框, kHintGrey);
+  make_text_grey(ui->商品_查询编辑框);
   connect(m->商品_工具条, &QToolBar::actionTriggered, this,
           [this, m](QAction* a) { on_goods_toolbar_clicked(toolbar_position(m->商品_工具条, a)); });
   connect(ui->商品_名称编辑框, &QLineEdit::textChanged, this, &GoodsPage::on_goods_name_changed);
@@ -99,8 +93,7 @@ void GoodsPage::load_goods_page() {
   QTableView* list = goods_list();
   list_set_column_width(list, 6, 40);
   for (int column : {12, 13, 14}) list_set_column_width(list, column, 0);
-  ui->商品_查询编辑框->setText(kSearchHint);
-  set_text_colour(ui->商品_查询编辑框, kHintGrey);
+  show_grey_hint(ui->商品_查询编辑框, kSearchHint);
   fill_list_from_query(connection(), "select id,名称 from 分类 where 类型='商品类型' order by id",
                        state().category_field_names, main_.form()->商品分类_列表框);
 }
@@ -310,10 +303,7 @@ void GoodsPage::on_goods_search_changed() {
 }
 
 void GoodsPage::on_goods_search_entered() {
-  QLineEdit* box = ui->商品_查询编辑框;
-  if (box->palette().color(QPalette::Text) != kHintGrey) return;
-  box->clear();
-  set_text_colour(box, Qt::black);
+  clear_grey_hint(ui->商品_查询编辑框);
 }
 
 bool GoodsPage::eventFilter(QObject* watched, QEvent* event) {

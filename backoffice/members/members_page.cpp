@@ -1,4 +1,5 @@
 #include "members_page.h"
+#include "kit/hint_box.h"
 
 #include <QEvent>
 #include <QTableView>
@@ -27,19 +28,12 @@
 namespace {
 
 constexpr int kMembersPage = 2;
-const QColor kHintGrey(0xC0, 0xC0, 0xC0);
 
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
 
 QString today() { return format_local_time(2, program_now()); }
 
 QString no_card_ini() { return skin_ini_file(get_current_directory()); }
-
-void set_text_colour(QWidget* w, const QColor& colour) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Text, colour);
-  w->setPalette(p);
-}
 
 }  // namespace
 
@@ -48,7 +42,7 @@ MembersPage::MembersPage(MainWindow& main) : QWidget(main.page_group(kMembersPag
   // The form stands between the page's toolbar and its lists.
   static_cast<QVBoxLayout*>(main.page_group(kMembersPage)->layout())->insertWidget(1, this);
   Ui::MainWindow* m = main.form();
-  set_text_colour(ui->会员_查询编辑框, kHintGrey);
+  make_text_grey(ui->会员_查询编辑框);
   connect(m->会员_工具条, &QToolBar::actionTriggered, this,
           [this, m](QAction* a) { on_members_toolbar_clicked(toolbar_position(m->会员_工具条, a)); });
   connect(ui->会员_查询按钮, &QPushButton::clicked, this, &MembersPage::on_members_search_clicked);
@@ -302,10 +296,7 @@ void MembersPage::on_members_search_clicked() {
 }
 
 void MembersPage::on_members_search_entered() {
-  QLineEdit* box = ui->会员_查询编辑框;
-  if (box->palette().color(QPalette::Text) != kHintGrey) return;
-  box->clear();
-  set_text_colour(box, Qt::black);
+  clear_grey_hint(ui->会员_查询编辑框);
 }
 
 bool MembersPage::eventFilter(QObject* watched, QEvent* event) {
