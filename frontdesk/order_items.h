@@ -16,6 +16,10 @@
 
 inline const QString kTableChangedText = QStringLiteral("该桌台已被其他收银台清台或更改");
 
+// Whether a table still holds the bill of the serial open; that table's row stays locked until
+// the commit, so a clearing waits for the write that asked. Refused when no table does.
+db::Outcome table_holds_open_bill(db::Connection& conn, const QString& serial);
+
 // A goods pick: the goods as listed, the quantity typed, and the bill it goes to.
 struct GoodsPick {
   QString serial;      // the bill's serial (流水)
@@ -85,6 +89,27 @@ enum class CancelResult { Cancelled, BillExists, Failed };
 // (when kept), and the serial's lines and pending lines are deleted, in one transaction.
 // Refused (BillExists, nothing changed) once a bill carries the serial.
 CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep_stock, QString* error = nullptr);
+
+// Gives back the reservations of terminals that are gone (their alive lock is free) and those of
+// serials whose bill was written since. The number given back; nullopt when the server refused.
+std::optional<int> release_dead_reservations(db::Connection& conn, QString* error = nullptr);
+
+struct RecoveredOrders {
+  int orders = 0;
+  int lines = 0;
+};
+
+// Abandoned orders: lines whose serial has no bill, is held by no table and is reserved by no
+// live terminal (a terminal killed, a window whose cancel failed). Their goods go back to stock
+// (when kept) and their lines are deleted, booking nothing. Run at safe moments (start,
+// hand-over); recent days only. nullopt when the server refused.
+std::optional<RecoveredOrders> recover_abandoned_orders(db::Connection& conn,
+                                                        const QDateTime& now = QDateTime::currentDateTime(),
+                                                        QString* error = nullptr);
+// The lines that recovery would take back now (reservations of dead terminals counting as gone
+// only once released).
+std::optional<long long> count_abandoned_lines(db::Connection& conn,
+                                               const QDateTime& now = QDateTime::currentDateTime());
 
 // Deletes the pending second-consumption lines of this bill only.
 bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error = nullptr);

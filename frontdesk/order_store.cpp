@@ -66,10 +66,6 @@ std::optional<bool> bill_serial_taken(db::Connection& conn, const QString& seria
   return r->first("n").toLongLong() > 0;
 }
 
-namespace {
-const QString kSerialLockPrefix = QStringLiteral("buffetpos bill serial ");
-}  // namespace
-
 std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now) {
   // A busy second is rare; an hour of them means something else is wrong. The serials taken in
   // that hour are read at once: stepping by one query per second grows with every bill of a
@@ -78,22 +74,28 @@ std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& n
   const QString first = now.toString("yyyyMMddHHmmss"), last = now.addSecs(kSteps - 1).toString("yyyyMMddHHmmss");
   const auto taken = conn.query_texts(
       "select 流水 as s from 账单 where 流水 between ? and ? union select 流水 from 酒水账单 where 流水 between ? and ?"
-      " union select 自动编号 from 二消表 where 自动编号 between ? and ?",
-      {first, last, first, last, first, last}, {"s"});
+      " union select 自动编号 from 二消表 where 自动编号 between ? and ?"
+      " union select 流水 from 流水预留 where 流水 between ? and ?",
+      {first, last, first, last, first, last, first, last}, {"s"});
   if (!taken) return std::nullopt;
   QSet<QString> used;
   for (const QStringList& row : *taken) used.insert(row.front());
+  const QString terminal = conn.alive_lock();
   for (int step = 0; step < kSteps; ++step) {
     const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");
     if (used.contains(serial)) continue;
-    // Until its first line or bill is written, a serial is held by a lock of this connection (named
-    // after the shop's database): another terminal starting an order in the same second steps on
-    // instead of sharing it.
-    const auto held = conn.query("select get_lock(concat(?, database(), ' ', ?), 0) as held", {kSerialLockPrefix, serial});
-    if (!held) return std::nullopt;
-    if (held->first("held") == "1") return serial;
+    // Until its bill is opened or its order is left, a serial is this terminal's by a row under
+    // a unique key, committed at once: it outlives a reconnect and a restart of the server, so
+    // another terminal starting an order in the same second steps on instead of sharing it.
+    if (conn.run("insert into 流水预留 (流水,终端) values (?,?)", {serial, terminal})) return serial;
+    constexpr unsigned kDuplicateKey = 1062;
+    if (conn.last_errno() != kDuplicateKey) return std::nullopt;
   }
   return std::nullopt;
+}
+
+bool release_bill_serial(db::Connection& conn, const QString& serial) {
+  return conn.run("delete from 流水预留 where 流水=? and 终端=?", {serial, conn.alive_lock()});
 }
 
 db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, bool unsettled_only, QString* error) {
@@ -151,7 +153,9 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
       {b.serial, b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.total, b.operator_name,
        format_local_time(2, request.now), b.tableware, b.goods, b.persons, b.custom_deposit, request.band,
        format_local_time(0, request.now), Money::from_text(b.hotpot).to_text()});
-  if (!inserted || !bump_refresh_counter(conn) || !transaction.commit()) {
+  // The bill holds the serial now: no terminal's reservation is needed for it any more.
+  if (!inserted || !conn.run("delete from 流水预留 where 流水=?", {b.serial}) || !bump_refresh_counter(conn) ||
+      !transaction.commit()) {
     set_error(error, conn.last_error());
     return OpenTableResult::Failed;
   }

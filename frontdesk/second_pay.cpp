@@ -1,5 +1,7 @@
 #include "second_pay.h"
 
+#include "order_items.h"
+
 #include "helpers.h"
 #include "money.h"
 #include "table_panel.h"
@@ -28,8 +30,7 @@ CollectResult collect_second_pay_once(db::Connection& conn, const SecondPayOrder
   db::Transaction transaction(conn);
   if (!transaction.ok()) return failed(conn.last_error());
   // The table must still hold this bill open: a table cleared or settled elsewhere pays nothing.
-  db::Outcome o = conn.run_guarded("update 桌台 set 状态=状态 where 流水=? and 状态 in (?,?)",
-                                   {order.labels.serial, kTableInUse, kTableOvertime});
+  db::Outcome o = table_holds_open_bill(conn, order.labels.serial);
   if (o != db::Outcome::Done) return from(o, conn, "该桌台已被其他收银台清台或更改");
   if (!conn.run("insert into 交班 (流水,桌号,消费类型,收入,操作员,交班状态,时间,详细时间) "
                 "values (?,?,'二次消费金额',?,?,'0',?,?)",

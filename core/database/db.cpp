@@ -1,6 +1,7 @@
 #include "db.h"
 
 #include <QDebug>
+#include <QUuid>
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -138,7 +139,26 @@ Connection::~Connection() {
 std::unique_ptr<Connection> Connection::open(const ConnectParams& p, QString* error) {
   MYSQL* m = connect_handle(p, error, nullptr);
   if (!m) return nullptr;
-  return std::unique_ptr<Connection>(new Connection(m, p));
+  std::unique_ptr<Connection> c(new Connection(m, p));
+  c->take_alive_lock();
+  return c;
+}
+
+void Connection::take_alive_lock() {
+  if (params_.alive_lock.isEmpty()) return;
+  // Held by another connection of the same terminal, or not granted: the terminal still shows
+  // alive by that one, or is taken for gone, which only delays giving back what it left.
+  const QByteArray sql = "select get_lock(" + quote(params_.alive_lock).toUtf8() + ", 0)";
+  if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
+  if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+}
+
+QString Connection::alive_lock() {
+  if (params_.alive_lock.isEmpty()) {
+    params_.alive_lock = "buffetpos " + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    take_alive_lock();
+  }
+  return params_.alive_lock;
 }
 
 void Connection::record_error() {
@@ -162,6 +182,7 @@ bool Connection::reopen() {
   }
   mysql_close(mysql_);
   mysql_ = m;
+  take_alive_lock();
   return true;
 }
 

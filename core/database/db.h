@@ -23,6 +23,10 @@ struct ConnectParams {
   unsigned connect_timeout = 3;
   unsigned read_timeout = 5;
   unsigned write_timeout = 5;
+  // A named lock the connection holds while it is open, taken again after every reconnect
+  // (when no other connection holds it): other terminals see by it that this one is alive.
+  // Empty for none.
+  QString alive_lock;
 };
 
 // One row of a result, read by column name. NULL reads as empty text; so does an unknown
@@ -128,6 +132,9 @@ class Connection {
   bool ping();
   bool in_transaction() const { return in_transaction_; }
   MYSQL* raw() const { return mysql_; }
+  // The name of the lock that shows this connection's terminal alive; a connection opened
+  // without one gets a name of its own here, held from now on.
+  QString alive_lock();
 
  private:
   friend class Transaction;
@@ -136,6 +143,7 @@ class Connection {
   bool send(const QByteArray& sql, bool repeatable);
   bool send_once(const QByteArray& sql);
   bool reopen();
+  void take_alive_lock();
   bool peer_closed() const;
   void record_error();
   void set_error(unsigned code, const QString& text);
