@@ -90,9 +90,11 @@ struct Shared {
   QString database;
   PauseGate gate;
   std::atomic<std::int64_t> progress{0};
+  std::atomic<int> holding{0};  // terminals holding a reserved serial not opened yet
   std::mutex counts_mutex;
   DoneCounts counts;
   std::map<QString, std::int64_t> refusals, failures, done;
+  std::int64_t recovered_lines = 0;  // given back by the recoveries during the run
   std::vector<std::atomic<std::int64_t>> last_done_ms;  // per terminal, since the run began
   Clock::time_point begun = Clock::now();
   QHash<std::int64_t, QString> table_names;
@@ -175,13 +177,36 @@ class Terminal {
     last_ = Last::Failed;
     std::lock_guard lock(s_.counts_mutex);
     ++s_.failures[what + ": " + cause];
-    if (std::int64_t* n = counter(kind, true)) ++*n;
+    // Only a connection lost with the operation in flight leaves its outcome unknown; a server
+    // that answered with an error rolled the whole transaction back.
+    if (cause == "connection lost")
+      if (std::int64_t* n = counter(kind, true)) ++*n;
   }
   // The connection's last error, or the function's own words when the connection has none.
   void failed(Kind kind, const QString& what, const QString* error = nullptr) {
     const QString text = conn_->last_errno() == 0 && error && !error->isEmpty() ? *error : conn_->last_error();
     failed(kind, what, failure_cause(conn_->last_errno(), text));
   }
+
+  // A serial made for an order window, given back however the order ends, as the window does
+  // when it closes.
+  class HeldSerial {
+   public:
+    HeldSerial(Terminal& t) : t_(t) {
+      serial_ = make_bill_serial(*t.conn_);
+      if (serial_) t_.s_.holding.fetch_add(1);
+    }
+    ~HeldSerial() {
+      if (!serial_) return;
+      t_.s_.holding.fetch_sub(1);
+      if (t_.conn_) release_bill_serial(*t_.conn_, *serial_);
+    }
+    const std::optional<QString>& serial() const { return serial_; }
+
+   private:
+    Terminal& t_;
+    std::optional<QString> serial_;
+  };
 
   void one_operation() {
     if (chance(4)) return hand_over();
@@ -265,7 +290,8 @@ class Terminal {
   }
 
   void order_and_leave() {
-    const auto serial = make_bill_serial(*conn_);
+    const HeldSerial held(*this);
+    const auto& serial = held.serial();
     if (!serial) return failed(Kind::Other, "bill serial");
     if (!order(*serial, false)) return;
     leave_unopened(*serial);
@@ -297,7 +323,8 @@ class Terminal {
   }
 
   void open_table_now(const TablePanel& panel) {
-    const auto serial = make_bill_serial(*conn_);
+    const HeldSerial held(*this);
+    const auto& serial = held.serial();
     if (!serial) return failed(Kind::Other, "bill serial");
     OpenTableRequest r;
     r.table_id = panel.id;
@@ -352,7 +379,8 @@ class Terminal {
   }
 
   void pay_first(const TablePanel& panel) {
-    const auto serial = make_bill_serial(*conn_);
+    const HeldSerial held(*this);
+    const auto& serial = held.serial();
     if (!serial) return failed(Kind::Other, "bill serial");
     Money goods;
     for (int n = pick(3); n > 0; --n) order(*serial, false, &goods);
@@ -422,7 +450,14 @@ class Terminal {
     if (!rows) return failed(Kind::Other, "read the shift");
     const HandoverResult r = hand_over_shift(*conn_, operator_name_, cash_totals(*rows, 1, 2), QDateTime::currentDateTime());
     switch (r.status) {
-      case HandoverStatus::Done: return done(Kind::Handover, "hand over the shift");
+      case HandoverStatus::Done:
+        done(Kind::Handover, "hand over the shift");
+        // As the shift page does after a hand-over: the goods of orders nothing holds go back.
+        if (const auto r = recover_abandoned_orders(*conn_)) {
+          std::lock_guard lock(s_.counts_mutex);
+          s_.recovered_lines += r->lines;
+        }
+        return;
       case HandoverStatus::Negative: return refused("hand-over: negative");
       case HandoverStatus::NothingOpen: return refused("hand-over: nothing open");
       case HandoverStatus::Changed: return refused("hand-over: rows changed");
@@ -502,6 +537,19 @@ bool create_shop_database(PrivateServer& server, const QString& database, const 
   return seed_shop(*conn, shape, shop, error);
 }
 
+namespace {
+
+// The terminals are gone: what they left is abandoned. It is named, then given back as the next
+// start does, and every check runs on what is left.
+void finish_with_recovery(db::Connection& conn, const Shop& shop, const DoneCounts& counts, LoadReport& report) {
+  if (const auto left = abandoned_lines(conn)) report.abandoned_at_end = static_cast<std::int64_t>(left->size());
+  if (const auto r = recover_abandoned_orders(conn)) report.recovered_at_end = r->lines;
+  report.invariants = check_invariants(conn, shop, counts);
+  report.invariants.push_back(check_no_abandoned_lines(conn));
+}
+
+}  // namespace
+
 bool LoadReport::all_held() const { return load::all_held(invariants) && pause_faults.isEmpty(); }
 
 LoadReport run_load(PrivateServer& server, const QString& database, const Shop& shop, const LoadOptions& options) {
@@ -542,6 +590,10 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
     figures.kind = kill ? "kill" : "stall";
     const Clock::time_point fault_at = Clock::now();
     if (kill) {
+      // A restart while a terminal holds a serial it has not opened yet, when one comes soon.
+      for (int wait = 0; wait < 1000 && s.holding.load() == 0 && running.load() > 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      figures.serials_held = s.holding.load();
       server.kill();
       server.start();
     } else {
@@ -575,9 +627,12 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
   report.refusals = s.refusals;
   report.failures = s.failures;
   report.done = s.done;
-  if (auto conn = db::Connection::open(server.params(database)))
-    report.invariants = check_invariants(*conn, shop, s.counts);
-  else
+  report.recovered_during_run = s.recovered_lines;
+  report.unknown_outcomes = s.counts.open_failures + s.counts.settle_failures + s.counts.second_failures +
+                            s.counts.clear_failures + s.counts.redeem_failures + s.counts.handover_failures;
+  if (auto conn = db::Connection::open(server.params(database))) {
+    finish_with_recovery(*conn, shop, s.counts, report);
+  } else
     report.invariants = {InvariantResult{"the database could be read", false, {"no connection"}}};
   return report;
 }
@@ -611,8 +666,15 @@ QString LoadReport::text() const {
                .arg(f + 1)
                .arg(faults[f].server_back_ms, 0, 'f', 0)
                .arg(faults[f].recovered_ms, 0, 'f', 0)
-               .arg(faults[f].invariants_held ? "held" : "BROKEN");
+               .arg(faults[f].invariants_held ? "held" : "BROKEN") +
+           (faults[f].kind == "kill" ? QString("  (%1 terminals holding a serial not opened)\n").arg(faults[f].serials_held)
+                                     : QString());
   for (const QString& p : pause_faults) out += "  " + p + "\n";
+  out += QString("operations of unknown outcome (connection lost in flight): %1\n").arg(unknown_outcomes);
+  out += QString("abandoned order lines: %1 given back during the run, %2 left at the end, %3 given back at the end\n")
+             .arg(recovered_during_run)
+             .arg(abandoned_at_end)
+             .arg(recovered_at_end);
   out += "invariants at the end:\n";
   for (const InvariantResult& r : invariants)
     out += QString("  %1: %2%3\n").arg(r.held ? "held  " : "BROKEN", r.name, r.held ? QString() : " — " + r.faults.join("; "));

@@ -33,6 +33,7 @@ struct FaultFigures {
   double server_back_ms = 0;  // until the server answered again (kill: restart)
   double recovered_ms = 0;    // from the fault until every terminal had done an operation again
   bool invariants_held = true;
+  int serials_held = 0;       // kill: terminals holding a serial not opened yet at the kill
 };
 
 struct LoadReport {
@@ -43,6 +44,10 @@ struct LoadReport {
   std::vector<FaultFigures> faults;
   std::vector<InvariantResult> invariants;   // at the end
   QStringList pause_faults;                  // invariants broken at a pause
+  std::int64_t unknown_outcomes = 0;         // operations whose connection died in flight
+  std::int64_t recovered_during_run = 0;     // abandoned lines given back after hand-overs
+  std::int64_t abandoned_at_end = 0;         // abandoned lines when the terminals had gone
+  std::int64_t recovered_at_end = 0;         // of those, given back as the next start does
   bool all_held() const;
   QString text() const;
 };
