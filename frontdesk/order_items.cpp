@@ -1,5 +1,7 @@
 #include "order_items.h"
 
+#include "order_store.h"
+
 #include "gbk.h"
 #include "helpers.h"
 #include "money.h"
@@ -296,15 +298,14 @@ std::optional<int> release_dead_reservations(db::Connection& conn, QString* erro
   };
   const auto uptime =
       conn.query("select variable_value as up from information_schema.global_status where variable_name='UPTIME'");
-  if (!uptime) return failed();
+  if (!uptime || !mark_server_run(conn)) return failed();
   const long long up = uptime->first("up").toLongLong();
-  // Dead: its terminal's lock is free, and either the lock was held when it was made (made since
-  // the server started: the uptime is whole seconds, so the start lies at or before now - uptime)
-  // or every live terminal has had time to take its lock again.
-  const auto dead = conn.query_texts(
-      "select 流水,终端 from 流水预留 where is_used_lock(终端) is null"
-      " and (时间 > now(6) - interval ? second or ? >= ?)",
-      {up, up, kReconnectGraceSeconds}, {"流水", "终端"});
+  // Dead: its terminal's lock is free, and either the terminal held it in this run of the server
+  // (it reserved or came back since the start, and has ended since) or every live terminal has
+  // had time to take its lock again after a restart.
+  const auto dead = conn.query_texts("select 流水,终端 from 流水预留 where is_used_lock(终端) is null and (启动=" +
+                                         kCurrentServerRun + " or ? >= ?)",
+                                     {up, kReconnectGraceSeconds}, {"流水", "终端"});
   if (!dead) return failed();
   int released = 0;
   for (const QStringList& r : *dead) {
@@ -312,9 +313,16 @@ std::optional<int> release_dead_reservations(db::Connection& conn, QString* erro
       return failed();
     released += static_cast<int>(conn.affected_rows());
   }
-  // A reservation left behind after its bill was written holds nothing.
-  if (!conn.run("delete r from 流水预留 r join 账单 b on b.流水=r.流水")) return failed();
-  return released + static_cast<int>(conn.affected_rows());
+  // A reservation left behind after its bill was written holds nothing. Deleted one by one by its
+  // key: a join would lock the bills' index for terminals opening tables meanwhile.
+  const auto billed =
+      conn.query_texts("select r.流水 from 流水预留 r join 账单 b on b.流水=r.流水", {}, {"流水"});
+  if (!billed) return failed();
+  for (const QStringList& r : *billed) {
+    if (!conn.run("delete from 流水预留 where 流水=?", {r[0]})) return failed();
+    released += static_cast<int>(conn.affected_rows());
+  }
+  return released;
 }
 
 std::optional<long long> count_abandoned_lines(db::Connection& conn, const QDateTime& now) {

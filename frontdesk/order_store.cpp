@@ -66,6 +66,11 @@ std::optional<bool> bill_serial_taken(db::Connection& conn, const QString& seria
   return r->first("n").toLongLong() > 0;
 }
 
+bool mark_server_run(db::Connection& conn) {
+  // The first to find the row gone after a restart names the new run.
+  return conn.run("insert ignore into 服务器启动 (id,标记) values (1, uuid())");
+}
+
 std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now) {
   // A busy second is rare; an hour of them means something else is wrong. The serials taken in
   // that hour are read at once: stepping by one query per second grows with every bill of a
@@ -81,13 +86,22 @@ std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& n
   QSet<QString> used;
   for (const QStringList& row : *taken) used.insert(row.front());
   const QString terminal = conn.alive_lock();
+  // Back after a reconnect, this terminal's reservations are marked made since the server's start:
+  // should it die from now on, its free lock says so at once, without waiting out the time other
+  // terminals get to reconnect.
+  if (!conn.has_on_reconnect())
+    conn.set_on_reconnect([](db::Connection& c) {
+      if (mark_server_run(c)) c.run("update 流水预留 set 启动=" + kCurrentServerRun + " where 终端=?", {c.alive_lock()});
+    });
+  if (!mark_server_run(conn)) return std::nullopt;
   for (int step = 0; step < kSteps; ++step) {
     const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");
     if (used.contains(serial)) continue;
     // Until its bill is opened or its order is left, a serial is this terminal's by a row under
     // a unique key, committed at once: it outlives a reconnect and a restart of the server, so
     // another terminal starting an order in the same second steps on instead of sharing it.
-    if (conn.run("insert into 流水预留 (流水,终端) values (?,?)", {serial, terminal})) return serial;
+    if (conn.run("insert into 流水预留 (流水,终端,启动) values (?,?," + kCurrentServerRun + ")", {serial, terminal}))
+      return serial;
     constexpr unsigned kDuplicateKey = 1062;
     if (conn.last_errno() != kDuplicateKey) return std::nullopt;
   }
@@ -140,8 +154,14 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
       set_error(error, conn.last_error());
       return OpenTableResult::Failed;
   }
-  // A locking read sees what other terminals committed, and holds the serial until we commit.
-  const auto existing = conn.query("select id from 账单 where 流水=? for update", {b.serial});
+  // The serial is held by locking its reservation (by its key alone; a locking read of the bills
+  // by serial would also lock the gap where every newer serial's bill goes, and two openings at
+  // once would deadlock there). The bills are then read as committed now.
+  if (!conn.query("select 流水 from 流水预留 where 流水=? for update", {b.serial})) {
+    set_error(error, conn.last_error());
+    return OpenTableResult::Failed;
+  }
+  const auto existing = conn.query("select id from 账单 where 流水=?", {b.serial});
   if (!existing) {
     set_error(error, conn.last_error());
     return OpenTableResult::Failed;

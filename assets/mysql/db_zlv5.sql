@@ -188,13 +188,22 @@ CREATE TABLE `锅底` (
 ) ENGINE=InnoDB DEFAULT CHARSET=gbk;
 
 -- A new bill's serial, reserved by the terminal that made it until its bill is opened or its
--- order left; 终端 names the lock by which that terminal shows it is alive.
+-- order left; 终端 names the lock by which that terminal shows it is alive, 启动 the run of the
+-- server in which it last did (服务器启动).
 CREATE TABLE `流水预留` (
   `流水` varchar(50) NOT NULL,
   `终端` varchar(64) NOT NULL,
-  `时间` datetime(6) NOT NULL DEFAULT current_timestamp(6),
+  `启动` varchar(64) NOT NULL DEFAULT '',
+  `时间` datetime NOT NULL DEFAULT current_timestamp(),
   PRIMARY KEY (`流水`)
 ) ENGINE=InnoDB DEFAULT CHARSET=gbk;
+
+-- One row naming the server's current run: in memory, so a restart empties it.
+CREATE TABLE `服务器启动` (
+  `id` int NOT NULL,
+  `标记` varchar(64) NOT NULL,
+  PRIMARY KEY (`id`)
+) ENGINE=MEMORY DEFAULT CHARSET=gbk;
 
 CREATE TABLE `刷新` (
   `id` bigint NOT NULL AUTO_INCREMENT,

@@ -13,6 +13,7 @@
 
 #include "change_table.h"
 #include "latency_proxy.h"
+#include "load_locks.h"
 #include "checkout_collect.h"
 #include "clear_table.h"
 #include "database/schema_upgrade.h"
@@ -127,6 +128,7 @@ class Terminal {
         one_operation();
       }
       f.longest_wait_ms = std::max(f.longest_wait_ms, ms_since(t));
+      f.operation_ms.push_back(static_cast<float>(ms_since(t)));
       ++f.operations;
       s_.progress.fetch_add(1);
       if (last_ == Last::Failed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -550,6 +552,34 @@ void finish_with_recovery(db::Connection& conn, const Shop& shop, const DoneCoun
 
 }  // namespace
 
+double LoadReport::operations_per_second() const {
+  std::int64_t n = 0;
+  for (const TerminalFigures& f : terminals) n += f.operations;
+  return seconds > 0 ? static_cast<double>(n) / seconds : 0;
+}
+
+namespace {
+
+// The median time of an operation in each quarter of every terminal's run: flat when the cost
+// of an operation does not grow with the day.
+QString cost_by_quarter(const std::vector<TerminalFigures>& terminals) {
+  QString out = "median operation time by quarter of the run:";
+  for (int q = 0; q < 4; ++q) {
+    std::vector<float> all;
+    for (const TerminalFigures& f : terminals) {
+      const size_t n = f.operation_ms.size();
+      all.insert(all.end(), f.operation_ms.begin() + static_cast<std::ptrdiff_t>(n * q / 4),
+                 f.operation_ms.begin() + static_cast<std::ptrdiff_t>(n * (q + 1) / 4));
+    }
+    if (all.empty()) continue;
+    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2), all.end());
+    out += QString(" %1 ms").arg(all[all.size() / 2], 0, 'f', 2);
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
 bool LoadReport::all_held() const { return load::all_held(invariants) && pause_faults.isEmpty(); }
 
 LoadReport run_load(PrivateServer& server, const QString& database, const Shop& shop, const LoadOptions& options) {
@@ -566,6 +596,9 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
   }
   LoadReport report;
   report.terminals.resize(static_cast<size_t>(options.terminals));
+  std::unique_ptr<LockWatch> watch;
+  if (options.watch_locks) watch = std::make_unique<LockWatch>(server.params(database));
+  const Clock::time_point run_start = Clock::now();
   std::atomic<int> running{options.terminals};
   std::vector<std::thread> threads;
   const int each = std::max(1, options.operations / options.terminals);
@@ -624,6 +657,11 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
     report.faults.push_back(figures);
   }
   for (std::thread& t : threads) t.join();
+  report.seconds = ms_since(run_start) / 1000.0;
+  if (watch) {
+    watch->stop();
+    report.locks = lock_report(*watch);
+  }
   report.refusals = s.refusals;
   report.failures = s.failures;
   report.done = s.done;
@@ -654,6 +692,9 @@ QString LoadReport::text() const {
                .arg(f.longest_wait_ms, 0, 'f', 0);
   }
   out += QString("longest wait of any terminal: %1 ms\n").arg(longest, 0, 'f', 0);
+  out += QString("all terminals: %1 operations per second\n").arg(operations_per_second(), 0, 'f', 1);
+  out += cost_by_quarter(terminals);
+  out += locks;
   out += "done:\n";
   for (const auto& [what, n] : done) out += QString("  %1: %2\n").arg(what).arg(n);
   out += "refusals by cause:\n";

@@ -20,12 +20,14 @@ struct LoadOptions {
   int stalls = 0;
   unsigned seed = 1;
   int latency_ms = 0;  // held back each way between the terminals and the server
+  bool watch_locks = false;  // sample lock waits and count conflicts by statement
 };
 
 struct TerminalFigures {
   std::int64_t operations = 0, done = 0, refused = 0, failed = 0;
   double seconds = 0;
   double longest_wait_ms = 0;
+  std::vector<float> operation_ms;  // each operation's time, in order
 };
 
 struct FaultFigures {
@@ -48,6 +50,10 @@ struct LoadReport {
   std::int64_t recovered_during_run = 0;     // abandoned lines given back after hand-overs
   std::int64_t abandoned_at_end = 0;         // abandoned lines when the terminals had gone
   std::int64_t recovered_at_end = 0;         // of those, given back as the next start does
+  double seconds = 0;                        // the run from the first operation to the last
+  QString locks;                             // the lock watch's report, when watched
+  // All operations of the terminals per second of the run.
+  double operations_per_second() const;
   bool all_held() const;
   QString text() const;
 };

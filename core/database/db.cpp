@@ -183,6 +183,15 @@ bool Connection::reopen() {
   mysql_close(mysql_);
   mysql_ = m;
   take_alive_lock();
+  if (on_reconnect_ && !in_reconnect_hook_) {
+    // The hook's statements must not stand for the one being sent, nor reconnect into it again.
+    const unsigned code = last_errno_;
+    const QString text = last_error_;
+    in_reconnect_hook_ = true;
+    on_reconnect_(*this);
+    in_reconnect_hook_ = false;
+    set_error(code, text);
+  }
   return true;
 }
 

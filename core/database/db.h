@@ -29,6 +29,10 @@ struct ConnectParams {
   QString alive_lock;
 };
 
+class Connection;
+// Run on a connection after every reconnect, once its alive lock is held again.
+using ReconnectHook = std::function<void(Connection&)>;
+
 // One row of a result, read by column name. NULL reads as empty text; so does an unknown
 // column, which debug builds warn about (it is nearly always a misspelt name).
 class Row {
@@ -135,6 +139,9 @@ class Connection {
   // The name of the lock that shows this connection's terminal alive; a connection opened
   // without one gets a name of its own here, held from now on.
   QString alive_lock();
+  // What to run after every reconnect (the rows this terminal holds told that it is back).
+  void set_on_reconnect(ReconnectHook hook) { on_reconnect_ = std::move(hook); }
+  bool has_on_reconnect() const { return static_cast<bool>(on_reconnect_); }
 
  private:
   friend class Transaction;
@@ -155,6 +162,8 @@ class Connection {
   std::uint64_t affected_ = 0;
   std::uint64_t insert_id_ = 0;
   bool in_transaction_ = false;
+  ReconnectHook on_reconnect_;
+  bool in_reconnect_hook_ = false;
 };
 
 // Begins on construction; rolls back on destruction unless commit() succeeded.

@@ -58,7 +58,12 @@ bool add_column_if_missing(db::Connection* conn, const QString& table, const QSt
 
 const QString kSerialReservationTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS `流水预留` (`流水` varchar(50) NOT NULL, `终端` varchar(64) NOT NULL,"
-    " `时间` datetime(6) NOT NULL DEFAULT current_timestamp(6), PRIMARY KEY (`流水`)) ENGINE=InnoDB");
+    " `启动` varchar(64) NOT NULL DEFAULT '', `时间` datetime NOT NULL DEFAULT current_timestamp(),"
+    " PRIMARY KEY (`流水`)) ENGINE=InnoDB");
+// In memory on purpose: a restart of the server empties it, so its row names the current run.
+const QString kServerRunTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS `服务器启动` (`id` int NOT NULL, `标记` varchar(64) NOT NULL, PRIMARY KEY (`id`))"
+    " ENGINE=MEMORY");
 
 bool create_table_with_id(db::Connection* conn, const QString& table, UpgradeLog* log) {
   if (!conn) return false;
@@ -187,6 +192,7 @@ QString upgrade_schema(db::Connection* conn) {
     must(kSerialReservationTable);
     log.existing.insert("流水预留");
   }
+  if (!log.existing.contains("服务器启动")) must(kServerRunTable);
   for (const NeededIndex& index : needed_indexes())
     add_index_if_missing(conn, index.table, index.name, index.columns, &log);
   errors.removeDuplicates();
