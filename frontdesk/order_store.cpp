@@ -94,6 +94,7 @@ std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& n
       if (mark_server_run(c)) c.run("update 流水预留 set 启动=" + kCurrentServerRun + " where 终端=?", {c.alive_lock()});
     });
   if (!mark_server_run(conn)) return std::nullopt;
+  int conflicts = 0;
   for (int step = 0; step < kSteps; ++step) {
     const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");
     if (used.contains(serial)) continue;
@@ -103,6 +104,11 @@ std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& n
     if (conn.run("insert into 流水预留 (流水,终端,启动) values (?,?," + kCurrentServerRun + ")", {serial, terminal}))
       return serial;
     constexpr unsigned kDuplicateKey = 1062;
+    // Terminals reserving the same second at once may deadlock on the key: try it again.
+    if (db::is_transaction_conflict(conn.last_errno()) && ++conflicts < 5) {
+      --step;
+      continue;
+    }
     if (conn.last_errno() != kDuplicateKey) return std::nullopt;
   }
   return std::nullopt;
