@@ -550,9 +550,11 @@ void TableOrderWindow::on_order_deposit_changed() {
   QLineEdit* box = ui->后结算_押金编辑框;
   // Only an amount is a deposit; while a figure is typed, an empty box counts as no deposit.
   if (!box->text().isEmpty() && !typed_amount(box->text())) {
+    {
+      const QSignalBlocker quiet(box);
+      box->setText(typed_deposit_);
+    }
     show_error(amount_refusal("自定义押金"));
-    const QSignalBlocker quiet(box);
-    box->setText(typed_deposit_);
     return;
   }
   typed_deposit_ = box->text();
