@@ -165,6 +165,42 @@ TEST_F(PaidBillTest, APaidBillKeepsWhatItsShiftRowsSayThroughDiscountSecondConsu
   EXPECT_EQ(value("select 清台备注 from 账单 where 流水=?", {serial}), "清台返还押金：20.00 | 最终合计：64.00");
 }
 
+// A second consumption paid on the way to a clearing that was then given up: the window went on
+// measuring from the table as clicked, and the next 保存 charged the same persons again.
+TEST_F(PaidBillTest, WhatWasPaidOnTheWayToAClearingGivenUpIsNotDueAgain) {
+  // Two adults at the bill's own prices: 76 + tableware 4 + deposit 20.
+  ASSERT_TRUE(terminal->run("update 账单 set 人次='2',老人='0',成人='2',儿童='0',成老童='76.00',餐具='4.00',押金='20.00',"
+                            "酒水='0.00',锅底='0',时间段='28-38-18' where 流水=?",
+                            {kSerial}));
+  auto window = order_window(table_id);
+  Ui::TableOrderWindow* f = window->form();
+  f->成人加按钮->click();
+  const QString due = f->后结算_本次消费编辑框->text();
+  ASSERT_NE(due, "0.00");
+  answers->expect_dialog("SecondConsumptionWindow", [due](QDialog& d) {
+    auto& w = static_cast<SecondConsumptionWindow&>(d);
+    w.form()->结算_金额编辑框->setText(due);
+    w.on_second_pay_collect_clicked();
+    return w.result();
+  });
+  answers->expect_message("二次消费成功");
+  answers->expect_dialog("ClearTableWindow", [](QDialog& d) {
+    d.reject();
+    return int(QDialog::Rejected);
+  });
+  click(f->按钮EX3);
+  answers->verify();
+  ASSERT_NE(window->result(), QDialog::Accepted) << "the clearing was given up";
+  EXPECT_EQ(f->后结算_本次消费编辑框->text(), "");
+  f->成人减按钮->click();
+  f->成人加按钮->click();
+  EXPECT_EQ(f->后结算_本次消费编辑框->text(), "0.00");
+  click(f->开台_退保按钮);  // 保存: nothing is due
+  EXPECT_EQ(window->result(), QDialog::Accepted);
+  EXPECT_EQ(value("select count(*) from 交班 where 消费类型='二次消费金额'"), "1");
+  EXPECT_EQ(bill_says(kSerial), shift_says(kSerial));
+}
+
 // A window left open while another terminal cleared or moved the table wrote its stale figures
 // back over the bill: 现金消费, 押金 and 人次 came back, the returned deposit was gone.
 TEST_F(PaidBillTest, AStaleWindowIsRefusedAndBooksNothingWhenTheTableWasClearedOrMovedElsewhere) {
