@@ -467,7 +467,7 @@ void TableOrderWindow::recalc_order() {
     // first the bill is paid: its figures follow the window only while its table holds it open,
     // and what it took stays.
     const db::Outcome written = pay_first ? rewrite_paid_bill(*conn, panel_.id, bill_row_texts(), &error)
-                                          : rewrite_open_bill(*conn, bill_row_texts(), true, &error);
+                                          : rewrite_open_bill(*conn, bill_row_texts(), &error);
     if (written == db::Outcome::Failed) {
       show_error("账单保存失败：" + error);
     } else if (written == db::Outcome::Refused && open) {
