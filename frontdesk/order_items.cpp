@@ -5,6 +5,7 @@
 #include "gbk.h"
 #include "helpers.h"
 #include "money.h"
+#include "paid_bill.h"
 #include "table_panel.h"
 
 namespace {
@@ -39,16 +40,6 @@ bool return_stock(db::Connection& conn, const QString& goods_id, const QString& 
 
 }  // namespace
 
-db::Outcome table_holds_open_bill(db::Connection& conn, const QString& serial) {
-  // Found first, then locked by its key alone: a lock taken through the serial's index would also
-  // hold the gap after it, where every newer serial goes, and keep other tables' openings waiting.
-  const auto table = conn.query("select 编号 from 桌台 where 流水=?", {serial});
-  if (!table) return db::Outcome::Failed;
-  if (table->empty()) return db::Outcome::Refused;
-  return conn.run_guarded("update 桌台 set 状态=状态 where 编号=? and 流水=? and 状态 in (?,?)",
-                          {table->first("编号").toLongLong(), serial, kTableInUse, kTableOvertime});
-}
-
 namespace {
 
 PickResult order_goods_once(db::Connection& conn, const GoodsPick& pick) {
@@ -66,8 +57,9 @@ PickResult order_goods_once(db::Connection& conn, const GoodsPick& pick) {
     result.error = conn.last_error();
     return result;
   }
+  // A pending line written after the table was cleared would wait for a payment that never comes.
   if (pick.second_consumption) {
-    const db::Outcome open = table_holds_open_bill(conn, pick.serial);
+    const db::Outcome open = lock_table_holding(conn, pick.serial);
     if (open != db::Outcome::Done) {
       result.outcome = open;
       result.table_changed = open == db::Outcome::Refused;
@@ -119,7 +111,7 @@ db::Outcome order_potbase_once(db::Connection& conn, const PotbasePick& pick, QS
   }
   db::Transaction transaction(conn);
   if (transaction.ok() && pick.second_consumption) {
-    const db::Outcome open = table_holds_open_bill(conn, pick.serial);
+    const db::Outcome open = lock_table_holding(conn, pick.serial);
     if (open != db::Outcome::Done) {
       set_error(error, open == db::Outcome::Refused ? kTableChangedText : conn.last_error());
       return open;
@@ -358,16 +350,6 @@ std::optional<RecoveredOrders> recover_abandoned_orders(db::Connection& conn, co
 
 bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error) {
   if (conn.run("delete from 二消表 where 自动编号=?", {serial})) return true;
-  set_error(error, conn.last_error());
-  return false;
-}
-
-bool book_goods_refund(db::Connection& conn, const GoodsRefund& refund, QString* error) {
-  if (conn.run("insert into 交班 (流水,桌号,消费类型,支出,操作员,交班状态,时间,详细时间) "
-               "values (?,?,'退还剩余商品',?,?,'0',?,?)",
-               {refund.serial, refund.table_name, refund.amount, refund.operator_name,
-                format_local_time(2, refund.now), format_local_time(0, refund.now)}))
-    return true;
   set_error(error, conn.last_error());
   return false;
 }

@@ -8,17 +8,13 @@
 #include "money.h"
 
 // The lines of an order in the database, without widgets: goods and hot-pot bases picked,
-// lines taken back, an order cancelled, the pending second-consumption lines of a bill and the
-// refund of returned goods in the shift. Each write says what happened; the window shows it.
+// lines taken back, an order cancelled and the pending second-consumption lines of a bill. Each
+// write says what happened; the window shows it.
 //
 // Stock changes only relatively in SQL and only when the shop keeps stock, so two terminals
 // selling the last items of one goods can never both succeed.
 
 inline const QString kTableChangedText = QStringLiteral("该桌台已被其他收银台清台或更改");
-
-// Whether a table still holds the bill of the serial open; that table's row stays locked until
-// the commit, so a clearing waits for the write that asked. Refused when no table does.
-db::Outcome table_holds_open_bill(db::Connection& conn, const QString& serial);
 
 // A goods pick: the goods as listed, the quantity typed, and the bill it goes to.
 struct GoodsPick {
@@ -113,16 +109,6 @@ std::optional<long long> count_abandoned_lines(db::Connection& conn,
 
 // Deletes the pending second-consumption lines of this bill only.
 bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error = nullptr);
-
-// The shift's expense for goods given back after paying first: 交班 "退还剩余商品".
-struct GoodsRefund {
-  QString serial;
-  QString table_name;
-  QString amount;  // without its minus sign
-  QString operator_name;
-  QDateTime now = QDateTime::currentDateTime();
-};
-bool book_goods_refund(db::Connection& conn, const GoodsRefund& refund, QString* error = nullptr);
 
 // The offered goods (状态 '0'): all, of one category, or whose 拼音 contains the typed initials
 // (the typed text matched literally, "%" and "_" included). nullopt when the query failed.

@@ -6,6 +6,7 @@
 #include "database/schema_upgrade.h"
 #include "order_items.h"
 #include "order_store.h"
+#include "paid_bill.h"
 #include "private_server.h"
 #include "program_fixture.h"
 
@@ -182,10 +183,10 @@ TEST_F(AbandonedOrders, AWriteOnOneOpenTableLocksOnlyThatTable) {
   ASSERT_TRUE(other->run("set innodb_lock_wait_timeout=1"));
   // Ordering on a pay-first open table holds its table until it commits ...
   db::Transaction t(*ordering);
-  ASSERT_EQ(table_holds_open_bill(*ordering, "20260304050607"), db::Outcome::Done);
+  ASSERT_EQ(lock_table_holding(*ordering, "20260304050607"), db::Outcome::Done);
   // ... and only that one: another terminal opens the next table, with a newer serial, at once.
   EXPECT_TRUE(other->run("update 桌台 set 状态='使用中',流水='20260304050608' where 编号=8 and 状态='虚席以待'"))
       << other->last_error();
   EXPECT_EQ(other->affected_rows(), 1u);
-  EXPECT_EQ(table_holds_open_bill(*ordering, "20260304050699"), db::Outcome::Refused) << "no table holds it";
+  EXPECT_EQ(lock_table_holding(*ordering, "20260304050699"), db::Outcome::Refused) << "no table holds it";
 }
