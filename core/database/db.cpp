@@ -156,12 +156,28 @@ bool Connection::reopen() {
   QString error;
   unsigned code = CR_SERVER_GONE_ERROR;
   MYSQL* m = connect_handle(params_, &error, &code);
+  open_ = m != nullptr;
   if (!m) {
     set_error(code, error);
     return false;
   }
   mysql_close(mysql_);
   mysql_ = m;
+  return true;
+}
+
+bool Connection::reconnect(const ConnectParams& params) {
+  params_ = params;
+  return reopen();
+}
+
+bool Connection::take_over(Connection& fresh) {
+  if (in_transaction_ || fresh.in_transaction_) return false;
+  std::swap(mysql_, fresh.mysql_);
+  std::swap(open_, fresh.open_);
+  params_ = fresh.params_;
+  last_errno_ = 0;
+  last_error_.clear();
   return true;
 }
 
@@ -186,6 +202,15 @@ bool Connection::send_once(const QByteArray& sql) {
 }
 
 bool Connection::send(const QByteArray& sql, bool repeatable) {
+  struct WaitNotice {
+    const std::function<void(bool)>& notice;
+    explicit WaitNotice(const std::function<void(bool)>& n) : notice(n) {
+      if (notice) notice(true);
+    }
+    ~WaitNotice() {
+      if (notice) notice(false);
+    }
+  } wait_notice(wait_notice_);
   if (peer_closed()) {
     // Inside a transaction the statements before this one are lost with the connection.
     if (in_transaction_) {
