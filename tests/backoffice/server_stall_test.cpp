@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -183,6 +184,7 @@ TEST_F(ServerStall, AJournalEntryWindowOutlivesAFailedPollAndTheReconnects) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return window->server_unwell(); }, 10000));
   bool waiting_shown = false;
   db::set_error_hook([&](unsigned, const QString&, const QString&) {
+    if (QThread::currentThread() != qApp->thread()) return;  // the poll's own failures
     const QCursor* cursor = QGuiApplication::overrideCursor();
     waiting_shown = waiting_shown ||
                     (cursor && cursor->shape() == Qt::WaitCursor && !notice()->isHidden() &&
