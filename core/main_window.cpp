@@ -69,6 +69,13 @@ const ToolbarButton kMemberButtons[] = {
     {"换卡补卡", 100, "skin/anniu_skin/suoyou.png"},       {"返回会员列表", 120, "skin/anniu_skin/fanhui.png"},
 };
 
+void show_notice(QLabel* notice, const QString& text) {
+  notice->setText(text);
+  notice->adjustSize();
+  notice->raise();
+  notice->show();
+}
+
 QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
 
 // Appends the buttons in order; a button's value is its position from 1.
@@ -286,13 +293,8 @@ void MainWindow::on_refresh_marker_polled(PollReport& report) {
 
 void MainWindow::show_server_notice() {
   if (statement_waiting_) return;
-  const bool unwell = server_unwell();
-  if (unwell) {
-    server_notice_->setText(kServerAwayText);
-    server_notice_->adjustSize();
-    server_notice_->raise();
-  }
-  server_notice_->setVisible(unwell);
+  if (server_unwell()) show_notice(server_notice_, kServerAwayText);
+  else server_notice_->hide();
 }
 
 void MainWindow::on_program_statement(bool waiting) {
@@ -301,10 +303,7 @@ void MainWindow::on_program_statement(bool waiting) {
   statement_waiting_ = waiting;
   if (waiting) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    server_notice_->setText(kStatementWaitingText);
-    server_notice_->adjustSize();
-    server_notice_->raise();
-    server_notice_->show();
+    show_notice(server_notice_, kStatementWaitingText);
     // The window thread is about to wait: paint the notice now, not after.
     server_notice_->repaint();
   } else {
