@@ -7,6 +7,8 @@
 #include <mysql.h>
 #include <poll.h>
 
+#include <mutex>
+
 namespace db {
 
 namespace {
@@ -56,13 +58,23 @@ bool is_connection_error(unsigned code) {
 }
 
 namespace {
+// Statements fail on workers' threads too (the change-counter poll): the hook is swapped and
+// taken under a lock, and called outside it.
+std::mutex error_hook_mutex;
 ErrorHook& error_hook() {
   static ErrorHook hook;
   return hook;
 }
+ErrorHook current_error_hook() {
+  std::lock_guard lock(error_hook_mutex);
+  return error_hook();
+}
 }  // namespace
 
-void set_error_hook(ErrorHook hook) { error_hook() = std::move(hook); }
+void set_error_hook(ErrorHook hook) {
+  std::lock_guard lock(error_hook_mutex);
+  error_hook() = std::move(hook);
+}
 
 bool is_transaction_conflict(unsigned code) { return code == 1213 || code == 1467; }
 
@@ -164,7 +176,7 @@ QString Connection::alive_lock() {
 void Connection::record_error() {
   last_errno_ = mysql_errno(mysql_);
   last_error_ = QString::fromUtf8(mysql_error(mysql_));
-  if (error_hook()) error_hook()(last_errno_, last_error_, QString::fromUtf8(statement_));
+  if (const ErrorHook hook = current_error_hook()) hook(last_errno_, last_error_, QString::fromUtf8(statement_));
 }
 
 void Connection::set_error(unsigned code, const QString& text) {
@@ -176,6 +188,7 @@ bool Connection::reopen() {
   QString error;
   unsigned code = CR_SERVER_GONE_ERROR;
   MYSQL* m = connect_handle(params_, &error, &code);
+  open_ = m != nullptr;
   if (!m) {
     set_error(code, error);
     return false;
@@ -192,6 +205,24 @@ bool Connection::reopen() {
     in_reconnect_hook_ = false;
     set_error(code, text);
   }
+  return true;
+}
+
+bool Connection::reconnect(const ConnectParams& params) {
+  params_ = params;
+  return reopen();
+}
+
+bool Connection::take_over(Connection& fresh) {
+  if (in_transaction_ || fresh.in_transaction_) return false;
+  std::swap(mysql_, fresh.mysql_);
+  std::swap(open_, fresh.open_);
+  // The terminal keeps its name: its reservations are made under it.
+  const QString lock = params_.alive_lock;
+  params_ = fresh.params_;
+  if (params_.alive_lock.isEmpty()) params_.alive_lock = lock;
+  last_errno_ = 0;
+  last_error_.clear();
   return true;
 }
 
@@ -216,6 +247,15 @@ bool Connection::send_once(const QByteArray& sql) {
 }
 
 bool Connection::send(const QByteArray& sql, bool repeatable) {
+  struct WaitNotice {
+    const std::function<void(bool)>& notice;
+    explicit WaitNotice(const std::function<void(bool)>& n) : notice(n) {
+      if (notice) notice(true);
+    }
+    ~WaitNotice() {
+      if (notice) notice(false);
+    }
+  } wait_notice(wait_notice_);
   if (peer_closed()) {
     // Inside a transaction the statements before this one are lost with the connection.
     if (in_transaction_) {
