@@ -130,6 +130,7 @@ class Terminal {
       }
       f.longest_wait_ms = std::max(f.longest_wait_ms, ms_since(t));
       f.operation_ms.push_back(static_cast<float>(ms_since(t)));
+      f.operation_what.push_back(what_);
       ++f.operations;
       s_.progress.fetch_add(1);
       if (last_ == Last::Failed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -167,17 +168,20 @@ class Terminal {
   }
   void done(Kind kind, const QString& what) {
     last_ = Last::Done;
+    what_ = what;
     std::lock_guard lock(s_.counts_mutex);
     ++s_.done[what];
     if (std::int64_t* n = counter(kind, false)) ++*n;
   }
   void refused(const QString& cause) {
     last_ = Last::Refused;
+    what_ = "refused: " + cause.section(':', 0, 0);
     std::lock_guard lock(s_.counts_mutex);
     ++s_.refusals[cause];
   }
   void failed(Kind kind, const QString& what, const QString& cause) {
     last_ = Last::Failed;
+    what_ = "failed: " + what;
     std::lock_guard lock(s_.counts_mutex);
     ++s_.failures[what + ": " + cause];
     // Only a connection lost with the operation in flight leaves its outcome unknown; a server
@@ -514,6 +518,7 @@ class Terminal {
   std::unique_ptr<db::Connection> conn_;
   std::optional<OpenOrderWindow> window_left_open_;
   Last last_ = Last::Done;
+  QString what_;  // what the last operation was, for its time
 };
 
 bool all_held(const std::vector<InvariantResult>& results) {
@@ -597,7 +602,25 @@ QString cost_by_quarter(const std::vector<TerminalFigures>& terminals) {
     std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2), all.end());
     out += QString(" %1 ms").arg(all[all.size() / 2], 0, 'f', 2);
   }
-  return out + "\n";
+  out += "\n";
+  // By kind: the mean time in the first and the last quarter of each terminal's run.
+  std::map<QString, std::pair<std::vector<double>, std::vector<double>>> by_kind;
+  for (const TerminalFigures& f : terminals) {
+    const size_t n = f.operation_ms.size();
+    for (size_t i = 0; i < n && i < f.operation_what.size(); ++i) {
+      if (i < n / 4) by_kind[f.operation_what[i]].first.push_back(f.operation_ms[i]);
+      else if (i >= n - n / 4) by_kind[f.operation_what[i]].second.push_back(f.operation_ms[i]);
+    }
+  }
+  const auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+  };
+  out += "mean operation time by kind, first quarter -> last quarter:\n";
+  for (const auto& [what, times] : by_kind)
+    out += QString("  %1: %2 ms -> %3 ms\n").arg(what).arg(mean(times.first), 0, 'f', 2).arg(mean(times.second), 0, 'f', 2);
+  return out;
 }
 
 }  // namespace

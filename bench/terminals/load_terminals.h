@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <vector>
@@ -28,6 +29,7 @@ struct TerminalFigures {
   double seconds = 0;
   double longest_wait_ms = 0;
   std::vector<float> operation_ms;  // each operation's time, in order
+  QStringList operation_what;       // and what it was
 };
 
 struct FaultFigures {
