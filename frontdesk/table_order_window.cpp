@@ -40,7 +40,7 @@ void set_columns(QTableView* list, const std::vector<Column>& columns) {
   list_set_columns(list, titles);
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
     if (columns[i].width == 0) list->setColumnHidden(i, true);
-    else list->setColumnWidth(i, columns[i].width);
+    else list_set_column_width(list, i + 1, columns[i].width);
     if (columns[i].action) list_model(list)->set_column_color(i + 1, kActionColour);
   }
 }

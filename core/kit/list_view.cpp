@@ -2,7 +2,97 @@
 
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The given widths were laid out for a font whose digits are 6 and whose Chinese characters are
+// 12 pixels wide.
+constexpr double kGivenDigitsAndHanzi = 10 * 6 + 2 * 12;
+const QString kMeasureText = QStringLiteral("0123456789汉字");
+// Enough rows to see the values a list typically holds, few enough for a hundred thousand rows.
+constexpr int kMeasuredRows = 200;
+
+// Keeps the given widths of a list's columns and fits the shown widths to titles and values.
+class ColumnFitter : public QObject {
+ public:
+  ColumnFitter(QTableView* list, TextRowsModel* model) : QObject(list), list_(list), model_(model) {
+    setObjectName("column_fitter");
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { fit_all(); });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+      for (int row = from.row(); row <= to.row() && row < kMeasuredRows; ++row)
+        for (int column = from.column(); column <= to.column(); ++column) widen_for(row, column);
+    });
+  }
+
+  void set_given(int column, int width) {
+    given_[column] = width;
+    fit(column);
+  }
+  int given(int column) const { return given_.value(column, -1); }
+
+  int title_width(int column) const {
+    QHeaderView* header = list_->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.section = column;
+    option.text = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    option.fontMetrics = header->fontMetrics();
+    if (list_->isSortingEnabled()) option.sortIndicator = QStyleOptionHeader::SortDown;
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+  }
+
+  int value_width(const QString& text) const {
+    if (text.isEmpty()) return 0;
+    // The view draws a cell's text inside its grid line and the style's text margins.
+    const int margin = list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
+    return list_->fontMetrics().horizontalAdvance(text) + 2 * margin + (list_->showGrid() ? 1 : 0) + 2;
+  }
+
+ private:
+  double scale() const {
+    return std::max(1.0, list_->fontMetrics().horizontalAdvance(kMeasureText) / kGivenDigitsAndHanzi);
+  }
+
+  void fit(int column) {
+    const int given = given_.value(column, -1);
+    if (given < 0) return;
+    if (given == 0) {
+      list_->setColumnWidth(column, 0);
+      return;
+    }
+    int width = std::max(static_cast<int>(std::lround(given * scale())), title_width(column));
+    const int rows = std::min(model_->rowCount(), kMeasuredRows);
+    for (int row = 0; row < rows; ++row) width = std::max(width, value_width(model_->cell(row + 1, column + 1)));
+    list_->setColumnWidth(column, width);
+  }
+
+  void fit_all() {
+    for (auto it = given_.cbegin(); it != given_.cend(); ++it) fit(it.key());
+  }
+
+  void widen_for(int row, int column) {
+    if (given_.value(column, -1) <= 0) return;
+    const int needed = value_width(model_->cell(row + 1, column + 1));
+    if (needed > list_->columnWidth(column)) list_->setColumnWidth(column, needed);
+  }
+
+  QTableView* list_;
+  TextRowsModel* model_;
+  QHash<int, int> given_;  // by 0-based column
+};
+
+ColumnFitter* fitter(QTableView* list) {
+  list_model(list);
+  return list->findChild<ColumnFitter*>("column_fitter", Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
 
 int TextRowsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -104,6 +194,7 @@ TextRowsModel* list_model(QTableView* list) {
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->verticalHeader()->setDefaultSectionSize(22);
+  new ColumnFitter(list, m);
   return m;
 }
 
@@ -159,10 +250,13 @@ void list_set_columns(QTableView* list, const std::vector<std::pair<QString, int
 }
 
 void list_set_column_width(QTableView* list, int column, int width) {
-  list_model(list);
+  ColumnFitter* f = fitter(list);
   // A zero width must stay zero: the header would otherwise keep its minimum section size.
   list->horizontalHeader()->setMinimumSectionSize(0);
-  list->setColumnWidth(column - 1, width);
+  f->set_given(column - 1, width);
 }
 
 int list_column_width(QTableView* list, int column) { return list->columnWidth(column - 1); }
+int list_given_width(QTableView* list, int column) { return fitter(list)->given(column - 1); }
+int list_title_width(QTableView* list, int column) { return fitter(list)->title_width(column - 1); }
+int list_value_width(QTableView* list, const QString& text) { return fitter(list)->value_width(text); }
