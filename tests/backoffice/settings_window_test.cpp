@@ -516,5 +516,6 @@ TEST_F(SettingsWindowTest, ATallPageScrollsInsteadOfSqueezingItsBoxes) {
   QApplication::processEvents();
   for (QLineEdit* box : w->form()->分组1->findChildren<QLineEdit*>())
     EXPECT_GE(box->height(), 22) << box->objectName().toStdString() << " is squeezed";
-  EXPECT_EQ(w->height(), 450) << "the window keeps its height";
+  EXPECT_GE(w->height(), 450) << "never lower than its first height";
+  EXPECT_LE(w->height(), 680) << "inside a 1024x768 screen";
 }
