@@ -1,5 +1,6 @@
 #include "kit/list_view.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QStyle>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -18,21 +20,36 @@ const QString kMeasureText = QStringLiteral("0123456789汉字");
 // Enough rows to see the values a list typically holds, few enough for a hundred thousand rows.
 constexpr int kMeasuredRows = 200;
 
-// Keeps the given widths of a list's columns and fits the shown widths to titles and values.
+// Keeps the given widths of a list's columns and fits the shown widths to titles and values:
+// every column at least as wide as its title and its values need, and the given widths scaled
+// to this font as far as the list has room for them (beyond that the list scrolls).
 class ColumnFitter : public QObject {
  public:
   ColumnFitter(QTableView* list, TextRowsModel* model) : QObject(list), list_(list), model_(model) {
     setObjectName("column_fitter");
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { fit_all(); });
+    list->viewport()->installEventFilter(this);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+      for (auto it = given_.cbegin(); it != given_.cend(); ++it) measure(it.key());
+      apply();
+    });
     connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-      for (int row = from.row(); row <= to.row() && row < kMeasuredRows; ++row)
-        for (int column = from.column(); column <= to.column(); ++column) widen_for(row, column);
+      if (from.row() >= kMeasuredRows) return;
+      bool wider = false;
+      for (int column = from.column(); column <= to.column(); ++column) {
+        if (given_.value(column, -1) <= 0) continue;
+        for (int row = from.row(); row <= to.row() && row < kMeasuredRows; ++row) {
+          const int width = value_width(model_->cell(row + 1, column + 1));
+          if (width > needed_.value(column)) needed_[column] = width, wider = true;
+        }
+      }
+      if (wider) apply();
     });
   }
 
   void set_given(int column, int width) {
     given_[column] = width;
-    fit(column);
+    measure(column);
+    apply();
   }
   int given(int column) const { return given_.value(column, -1); }
 
@@ -54,37 +71,64 @@ class ColumnFitter : public QObject {
     return list_->fontMetrics().horizontalAdvance(text) + 2 * margin + (list_->showGrid() ? 1 : 0) + 2;
   }
 
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) apply();
+    return false;
+  }
+
  private:
   double scale() const {
     return std::max(1.0, list_->fontMetrics().horizontalAdvance(kMeasureText) / kGivenDigitsAndHanzi);
   }
 
-  void fit(int column) {
-    const int given = given_.value(column, -1);
-    if (given < 0) return;
-    if (given == 0) {
-      list_->setColumnWidth(column, 0);
-      return;
-    }
-    int width = std::max(static_cast<int>(std::lround(given * scale())), title_width(column));
+  // What the column's title and its first rows' values need.
+  void measure(int column) {
+    if (given_.value(column, -1) <= 0) return;
+    int width = title_width(column);
     const int rows = std::min(model_->rowCount(), kMeasuredRows);
     for (int row = 0; row < rows; ++row) width = std::max(width, value_width(model_->cell(row + 1, column + 1)));
-    list_->setColumnWidth(column, width);
+    needed_[column] = width;
   }
 
-  void fit_all() {
-    for (auto it = given_.cbegin(); it != given_.cend(); ++it) fit(it.key());
-  }
-
-  void widen_for(int row, int column) {
-    if (given_.value(column, -1) <= 0) return;
-    const int needed = value_width(model_->cell(row + 1, column + 1));
-    if (needed > list_->columnWidth(column)) list_->setColumnWidth(column, needed);
+  void apply() {
+    if (applying_) return;
+    applying_ = true;
+    // Only a list laid out on the screen knows its room; until then the given widths are scaled.
+    int room = std::numeric_limits<int>::max();
+    if (list_->isVisible()) {
+      room = list_->viewport()->width();
+      for (int column = 0; column < model_->columnCount(); ++column)
+        if (given_.value(column, -1) < 0 && !list_->isColumnHidden(column)) room -= list_->columnWidth(column);
+    }
+    const auto width_at = [this](int column, double s) {
+      return std::max(needed_.value(column), static_cast<int>(std::lround(given_.value(column) * s)));
+    };
+    const auto total_at = [&](double s) {
+      int total = 0;
+      for (auto it = given_.cbegin(); it != given_.cend(); ++it)
+        if (it.value() > 0) total += width_at(it.key(), s);
+      return total;
+    };
+    double s = scale();
+    if (total_at(s) > room) {
+      double low = 0, high = s;
+      for (int step = 0; step < 20; ++step) {
+        const double middle = (low + high) / 2;
+        (total_at(middle) <= room ? low : high) = middle;
+      }
+      s = low;
+    }
+    for (auto it = given_.cbegin(); it != given_.cend(); ++it)
+      list_->setColumnWidth(it.key(), it.value() > 0 ? width_at(it.key(), s) : 0);
+    applying_ = false;
   }
 
   QTableView* list_;
   TextRowsModel* model_;
-  QHash<int, int> given_;  // by 0-based column
+  QHash<int, int> given_;   // by 0-based column
+  QHash<int, int> needed_;  // by 0-based column
+  bool applying_ = false;
 };
 
 ColumnFitter* fitter(QTableView* list) {

@@ -69,8 +69,8 @@ void list_add_columns(QTableView* list, const QStringList& captions);
 // Columns given as (caption, width) pairs.
 void list_set_columns(QTableView* list, const std::vector<std::pair<QString, int>>& columns);
 // The widths callers give are those of a smaller font: a column is shown that width times the
-// font's scale, yet never narrower than its title and the values it holds (the first rows'
-// values, measured whenever the rows change). A width of 0 hides the column.
+// font's scale as far as the list has room, and never narrower than its title and the values it
+// holds (the first rows' values, measured whenever the rows change). A width of 0 hides it.
 void list_set_column_width(QTableView* list, int column, int width);
 // The width a column is shown with, and the width it was given.
 int list_column_width(QTableView* list, int column);

@@ -125,9 +125,9 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsInOrderWithWidths) {
     std::vector<int> widths;
     for (int col = 1; col <= c.captions.size(); ++col) {
       widths.push_back(list_given_width(c.list, col));
-      // Shown in this font's scale: hidden stays hidden, the others at least as wide as given.
+      // Hidden stays hidden; the others show at least their titles.
       if (c.widths[col - 1] == 0) EXPECT_EQ(list_column_width(c.list, col), 0) << c.list->objectName();
-      else EXPECT_GE(list_column_width(c.list, col), c.widths[col - 1]) << c.list->objectName();
+      else EXPECT_GE(list_column_width(c.list, col), list_title_width(c.list, col)) << c.list->objectName();
     }
     EXPECT_EQ(widths, c.widths) << c.list->objectName();
   }
