@@ -281,6 +281,9 @@ void TableOrderWindow::set_up_lists() {
                                    {"锅底编号", 0},
                                    {"减少", 40, true}});
   set_columns(ui->二次消费列表框, {{"名称", 100}, {"数量", 100}, {"价格", 80}, {"编号", 80}, {"锅底编号", 80}});
+  // A long name is cut before the click targets behind it leave the list.
+  for (QTableView* list : {ui->商品列表框, ui->后结算_锅底列表框, ui->临时商品列表框}) list_set_yielding_column(list, 2);
+  list_set_yielding_column(ui->二次消费列表框, 1);
 }
 
 void TableOrderWindow::load_goods_categories() {

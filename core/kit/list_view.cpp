@@ -52,6 +52,10 @@ class ColumnFitter : public QObject {
     apply();
   }
   int given(int column) const { return given_.value(column, -1); }
+  void set_yielding(int column) {
+    yielding_ = column;
+    apply();
+  }
 
   int title_width(int column) const {
     QHeaderView* header = list_->horizontalHeader();
@@ -73,7 +77,8 @@ class ColumnFitter : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize) apply();
+    // A viewport resized while hidden reports its room when it is shown.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) apply();
     return false;
   }
 
@@ -91,8 +96,21 @@ class ColumnFitter : public QObject {
     needed_[column] = width;
   }
 
+  // The new widths can change the room (a scroll bar or the row header comes or goes): then the
+  // columns are fitted once more to the room that results.
   void apply() {
-    if (applying_) return;
+    if (applying_) {
+      room_changed_ = true;
+      return;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+      room_changed_ = false;
+      fit_to_room();
+      if (!room_changed_) break;
+    }
+  }
+
+  void fit_to_room() {
     applying_ = true;
     // Only a list laid out on the screen knows its room; until then the given widths are scaled.
     int room = std::numeric_limits<int>::max();
@@ -110,6 +128,12 @@ class ColumnFitter : public QObject {
         if (it.value() > 0) total += width_at(it.key(), s);
       return total;
     };
+    // Where even the titles and values do not fit, the yielding column gives up its surplus so
+    // that the columns after it (a click target) stay in sight.
+    const int overflow = total_at(0) - room;
+    const int saved_need = needed_.value(yielding_);
+    if (overflow > 0 && given_.value(yielding_, -1) > 0)
+      needed_[yielding_] = std::max(title_width(yielding_), saved_need - overflow);
     double s = scale();
     if (total_at(s) > room) {
       double low = 0, high = s;
@@ -121,6 +145,7 @@ class ColumnFitter : public QObject {
     }
     for (auto it = given_.cbegin(); it != given_.cend(); ++it)
       list_->setColumnWidth(it.key(), it.value() > 0 ? width_at(it.key(), s) : 0);
+    if (given_.contains(yielding_)) needed_[yielding_] = saved_need;
     applying_ = false;
   }
 
@@ -128,7 +153,9 @@ class ColumnFitter : public QObject {
   TextRowsModel* model_;
   QHash<int, int> given_;   // by 0-based column
   QHash<int, int> needed_;  // by 0-based column
+  int yielding_ = -1;
   bool applying_ = false;
+  bool room_changed_ = false;
 };
 
 ColumnFitter* fitter(QTableView* list) {
@@ -302,5 +329,6 @@ void list_set_column_width(QTableView* list, int column, int width) {
 
 int list_column_width(QTableView* list, int column) { return list->columnWidth(column - 1); }
 int list_given_width(QTableView* list, int column) { return fitter(list)->given(column - 1); }
+void list_set_yielding_column(QTableView* list, int column) { fitter(list)->set_yielding(column - 1); }
 int list_title_width(QTableView* list, int column) { return fitter(list)->title_width(column - 1); }
 int list_value_width(QTableView* list, const QString& text) { return fitter(list)->value_width(text); }

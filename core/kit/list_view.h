@@ -75,6 +75,9 @@ void list_set_column_width(QTableView* list, int column, int width);
 // The width a column is shown with, and the width it was given.
 int list_column_width(QTableView* list, int column);
 int list_given_width(QTableView* list, int column);
+// The column (a name) that is cut first when the list is too narrow for every title and value,
+// so that the columns after it stay in sight without scrolling.
+void list_set_yielding_column(QTableView* list, int column);
 // The width a column's title or a value needs so that nothing of it is cut.
 int list_title_width(QTableView* list, int column);
 int list_value_width(QTableView* list, const QString& text);

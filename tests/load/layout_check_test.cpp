@@ -126,6 +126,16 @@ QStringList layout_faults(QWidget* top) {
     if (auto* list = qobject_cast<QTableView*>(w)) {
       QAbstractItemModel* model = list->model();
       if (!model) continue;
+      // Only a list with room for every title and value must show them whole.
+      int needed = 0;
+      for (int column = 0; column < model->columnCount(); ++column) {
+        if (list->isColumnHidden(column) || list->columnWidth(column) == 0) continue;
+        int width = list->horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < std::min(model->rowCount(), 200); ++row)
+          width = std::max(width, cell_text_width(list, model->index(row, column).data().toString()));
+        needed += width;
+      }
+      if (needed > list->viewport()->width()) continue;
       for (int column = 0; column < model->columnCount(); ++column) {
         const int width = list->columnWidth(column);
         if (list->isColumnHidden(column) || width == 0) continue;
