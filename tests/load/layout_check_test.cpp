@@ -243,12 +243,11 @@ class LayoutCheckTest : public OpenTableTest {
          }},
         {"QuantityPadWindow", [] { return shown(std::make_unique<QuantityPadWindow>()); }},
         {"JournalEntryWindow",
-         [] { return shown(std::make_unique<JournalEntryWindow>(state().db_connection.get(), [] {})); }},
+         [] { return shown(std::make_unique<JournalEntryWindow>([] {})); }},
         {"CardReplaceWindow", [] { return shown(std::make_unique<CardReplaceWindow>(1, kCard)); }},
         {"PointsExchangeWindow", [member] { return shown(std::make_unique<PointsExchangeWindow>(member)); }},
         {"BillDetailWindow", [this] {
-           return shown(std::make_unique<BillDetailWindow>(state().db_connection.get(),
-                                                           BillKey{kSerial, "一楼03", value("select id from 账单 limit 1")}));
+           return shown(std::make_unique<BillDetailWindow>(BillKey{kSerial, "一楼03", value("select id from 账单 limit 1")}));
          }},
         {"LoginWindow", [] { return shown(std::make_unique<LoginWindow>()); }},
         {"MessageWindow", [] {
