@@ -50,7 +50,10 @@ void lay_out_date_row(QLabel* captions, QWidget* end) {
 QString ledger_today() { return format_local_time(2, program_now()); }
 
 void register_ledger_pages() {
-  register_main_page(5, page_of<ShiftPage>());
+  MainPage shift = page_of<ShiftPage>();
+  // The shift page holds no form: showing it again is its refresh.
+  shift.refresh = shift.load;
+  register_main_page(5, shift);
   register_main_page(6, page_of<BillsPage>());
   MainPage journal = page_of<JournalPage>();
   // The calendar serves the date buttons of both pages, so it comes once both are made.

@@ -10,12 +10,14 @@
 #include "kit/toolbar.h"
 #include "main_pages.h"
 #include "main_window.h"
+#include "members/members_page.h"
 #include "program_fixture.h"
 #include "settings/settings_window.h"
 #include "settings_window_hooks.h"
 #include "table_admin_page.h"
 #include "ui_GoodsPage.h"
 #include "ui_MainWindow.h"
+#include "ui_MembersPage.h"
 #include "ui_SettingsWindow.h"
 
 namespace {
@@ -29,6 +31,7 @@ class StalePagesTest : public ProgramTest {
     clear_main_window_registrations();
     register_goods_page();
     register_table_admin_page();
+    register_members_page();
     register_settings_window();
     other = database->connect();
   }
@@ -46,6 +49,19 @@ class StalePagesTest : public ProgramTest {
     main->clock()->stop();
     main->show();
     main->on_main_toolbar_clicked(value);
+  }
+  // Adds a value of a category class through the settings window, as its page does.
+  void add_category_in_settings(const QString& category_class, const QString& name) {
+    answers->expect_dialog("SettingsWindow", [=, this](QDialog& d) {
+      auto& w = static_cast<SettingsWindow&>(d);
+      for (int n = 1; n <= toolbar_button_count(w.form()->分类工具条); ++n)
+        if (toolbar_button(w.form()->分类工具条, n)->text() == category_class) toolbar_button(w.form()->分类工具条, n)->trigger();
+      w.form()->大类_名称编辑框->setText(name);
+      answers->expect_message("添加成功");
+      toolbar_button(w.form()->分类_工具条, 1)->trigger();
+      d.close();
+      return d.result();
+    });
   }
   QStringList category_list() {
     QStringList names;
@@ -81,17 +97,7 @@ TEST_F(StalePagesTest, TheGoodsPageListsATypeAddedThroughItsPlusButtonAndKeepsTh
   EXPECT_TRUE(category_list().isEmpty());
   GoodsPage* page = GoodsPage::of(*main);
   page->form()->商品_名称编辑框->setText("酸梅汤");
-  answers->expect_dialog("SettingsWindow", [&](QDialog& d) {
-    auto& w = static_cast<SettingsWindow&>(d);
-    // The goods types' button of the class toolbar, then a new value.
-    for (int n = 1; n <= toolbar_button_count(w.form()->分类工具条); ++n)
-      if (toolbar_button(w.form()->分类工具条, n)->text() == "商品类型") toolbar_button(w.form()->分类工具条, n)->trigger();
-    w.form()->大类_名称编辑框->setText("饮品");
-    answers->expect_message("添加成功");
-    toolbar_button(w.form()->分类_工具条, 1)->trigger();
-    d.close();
-    return d.result();
-  });
+  add_category_in_settings("商品类型", "饮品");
   page->form()->商品_类型添加按钮->click();
   answers->verify();
   EXPECT_EQ(category_list(), QStringList({"饮品"}));
@@ -101,6 +107,20 @@ TEST_F(StalePagesTest, TheGoodsPageListsATypeAddedThroughItsPlusButtonAndKeepsTh
   ASSERT_TRUE(other->run("insert into 分类 (名称,类型) values ('凉菜','商品类型')"));
   main->on_main_toolbar_clicked(3);
   EXPECT_EQ(category_list(), QStringList({"饮品", "凉菜"}));
+}
+
+TEST_F(StalePagesTest, TheMembersPageTakesAMemberTypeAddedInTheSettingsWindowAndKeepsTheForm) {
+  open_page(2);
+  auto* page = main->findChild<MembersPage*>();
+  ASSERT_NE(page, nullptr);
+  page->form()->会员_姓名编辑框->setText("李四");
+  ASSERT_TRUE(other->run("insert into 会员 (卡号,姓名) values ('8800777','王五')"));
+  add_category_in_settings("会员类型", "钻石卡");
+  main->findChild<QToolButton*>("设置按钮")->click();
+  answers->verify();
+  EXPECT_GE(page->form()->会员_会员类型->findText("钻石卡"), 0);
+  EXPECT_EQ(page->form()->会员_姓名编辑框->text(), "李四");
+  EXPECT_EQ(list_row_count(main->form()->会员超级列表框), 1) << "another terminal's member shows too";
 }
 
 }  // namespace
