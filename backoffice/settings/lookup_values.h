@@ -11,10 +11,13 @@ class Connection;
 // The two small lookup tables of the settings window: category values (分类: goods units, goods
 // types, member types ...) and hot-pot bases (锅底: a name and a price).
 
+inline const QString kHotpotPriceNotANumber = QStringLiteral("价格须为不小于0的数字（最多两位小数）");
+
 enum class LookupChange {
   Done,
   EmptyName,
   EmptyClass,  // no class chosen for a category value
+  EmptyPrice,  // a base without a price
   BadPrice,    // a base price that is not a non-negative amount
   NameTaken,   // the name exists already (category values: in any class)
   Failed,      // the server refused, or the row was gone
