@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev libqt6svg6 qt6-translations-l10n
   libmariadb-dev mariadb-server-core mariadb-client
   libcurl4-openssl-dev libssl-dev libminizip-dev zlib1g-dev
-  libcups2-dev libfreexl-dev cups-daemon cups-client cups-filters
+  libcups2-dev libfreexl-dev cups-daemon cups-client cups cups-filters
   libgtest-dev libgmock-dev googletest locales
   fonts-wqy-microhei xvfb xauth poppler-utils
   python3 unicode-data iputils-ping
