@@ -2,10 +2,12 @@
 
 #include "database/db.h"
 #include "refresh_counter.h"
+#include "settings_store.h"
 
 namespace {
 
-QString hotpot_switch(const QString& hotpot) { return hotpot.section('|', 1, 1); }
+// The switch in force: a row of an older version without one runs with the default.
+QString hotpot_switch(const QString& hotpot) { return hotpot_setting_fields(hotpot).at(1); }
 
 }  // namespace
 

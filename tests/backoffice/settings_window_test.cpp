@@ -137,6 +137,13 @@ TEST_F(SettingsWindowTest, ShortCompositesKeepTheDesignedControlsAndAreWrittenIn
   EXPECT_EQ(stored("邮件"), "|||||||否|否|否");
   EXPECT_EQ(stored("抽奖"), "|-1|");
   EXPECT_EQ(stored("锅底"), "10|是");
+  // With a table open the same row saves without a word: its switch was "是" all along.
+  write_row({{"锅底", "10"}});
+  ASSERT_TRUE(c().run("insert into 桌台 (桌号,区位,状态) values ('A1','一区','使用中')"));
+  auto again = open();
+  find<QLineEdit>(*again, "设置_锅底编辑框")->setText("12");
+  again->reject();
+  EXPECT_EQ(stored("锅底"), "12|是");
 }
 
 TEST_F(SettingsWindowTest, ShownValuesAndTheBandSwitch) {
