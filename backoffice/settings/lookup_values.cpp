@@ -1,6 +1,7 @@
 #include "lookup_values.h"
 
 #include "database/db.h"
+#include "money.h"
 #include "settings_values.h"
 
 namespace {
@@ -43,7 +44,7 @@ namespace {
 
 LookupChange check_hotpot_price(const QString& price) {
   if (price.isEmpty()) return LookupChange::EmptyPrice;
-  return is_non_negative_amount(price) ? LookupChange::Done : LookupChange::BadPrice;
+  return typed_amount(price) ? LookupChange::Done : LookupChange::BadPrice;
 }
 
 }  // namespace

@@ -11,8 +11,6 @@ class Connection;
 // The two small lookup tables of the settings window: category values (分类: goods units, goods
 // types, member types ...) and hot-pot bases (锅底: a name and a price).
 
-inline const QString kHotpotPriceNotANumber = QStringLiteral("价格须为不小于0的数字（最多两位小数）");
-
 enum class LookupChange {
   Done,
   EmptyName,

@@ -17,6 +17,7 @@
 #include "kit/toolbar.h"
 #include "main_pages.h"
 #include "main_window.h"
+#include "money.h"
 #include "ui_MainWindow.h"
 #include "program_fixture.h"
 #include "refresh_counter.h"
@@ -179,12 +180,12 @@ TEST_F(SettingsWindowTest, ARefusedValueIsNamedNothingIsWrittenAndTheWindowClose
       {"设置_限时编辑框", "", "设置限时请填写不小于0的整数（分钟）"},
       {"设置_限时编辑框", "-1", "设置限时请填写不小于0的整数（分钟）"},
       {"设置_限时编辑框", "1.5", "设置限时请填写不小于0的整数（分钟）"},
-      {"设置_押金编辑框", "abc", "押金请填写不小于0的金额"},
-      {"设置_餐具编辑框", "-2", "餐具请填写不小于0的金额"},
-      {"设置_锅底编辑框", "1e3", "锅底金额请填写不小于0的金额"},
-      {"设置_积分编辑框", "", "每积分金额请填写不小于0的金额"},
-      {"设置_正常儿童编辑框", "5.555", "正常时段儿童价格请填写不小于0的金额"},
-      {"设置_中午成人编辑框", "", "中午时段成人价格请填写不小于0的金额"},
+      {"设置_押金编辑框", "abc", "押金请填写不小于0的金额，最多两位小数"},
+      {"设置_餐具编辑框", "-2", "餐具请填写不小于0的金额，最多两位小数"},
+      {"设置_锅底编辑框", "1e3", "锅底金额请填写不小于0的金额，最多两位小数"},
+      {"设置_积分编辑框", "", "每积分金额请填写不小于0的金额，最多两位小数"},
+      {"设置_正常儿童编辑框", "5.555", "正常时段儿童价格请填写不小于0的金额，最多两位小数"},
+      {"设置_中午成人编辑框", "", "中午时段成人价格请填写不小于0的金额，最多两位小数"},
       {"设置_夜晚结束编辑框", "24", "夜晚时段结束请填写0到23的整点"},
       {"打印_二消页数编辑框", "100", "二次消费后打印张数请填写0到99的整数"},
       {"打印_页数编辑框", "", "结算后打印张数请填写0到99的整数"},
@@ -463,7 +464,7 @@ TEST_F(SettingsWindowTest, CategoriesAndBasesOnPagesFiveAndSix) {
   ui->锅底_名称编辑框->setText("清汤");
   for (const char* price : {"abc", "-1", "1.234"}) {
     ui->锅底_价格编辑框->setText(price);
-    answers->expect_message(kHotpotPriceNotANumber);
+    answers->expect_message(amount_refusal("锅底价格"));
     toolbar_button(ui->锅底_工具条, 1)->trigger();
   }
   ui->锅底_价格编辑框->clear();
@@ -478,7 +479,7 @@ TEST_F(SettingsWindowTest, CategoriesAndBasesOnPagesFiveAndSix) {
   w->on_settings_potbase_selected();
   EXPECT_EQ(ui->锅底_名称编辑框->text(), "清汤");
   ui->锅底_价格编辑框->setText("abc");
-  answers->expect_message(kHotpotPriceNotANumber);
+  answers->expect_message(amount_refusal("锅底价格"));
   toolbar_button(ui->锅底_工具条, 2)->trigger();
   ui->锅底_价格编辑框->clear();
   answers->expect_message("请填写价格");
