@@ -138,13 +138,16 @@ TEST_F(SettingsWindowTest, ShortCompositesKeepTheDesignedControlsAndAreWrittenIn
   EXPECT_EQ(stored("邮件"), "|||||||否|否|否");
   EXPECT_EQ(stored("抽奖"), "|-1|");
   EXPECT_EQ(stored("锅底"), "10|是");
-  // With a table open the same row saves without a word: its switch was "是" all along.
-  write_row({{"锅底", "10"}});
+  // With a table open such a row saves without a word: its switch is as the order window reads it
+  // ("10": on by default; "10|": off).
   ASSERT_TRUE(c().run("insert into 桌台 (桌号,区位,状态) values ('A1','一区','使用中')"));
-  auto again = open();
-  find<QLineEdit>(*again, "设置_锅底编辑框")->setText("12");
-  again->reject();
-  EXPECT_EQ(stored("锅底"), "12|是");
+  for (const auto& [row, saved] : {std::pair{"10", "12|是"}, std::pair{"10|", "12|否"}}) {
+    write_row({{"锅底", row}});
+    auto again = open();
+    find<QLineEdit>(*again, "设置_锅底编辑框")->setText("12");
+    again->reject();
+    EXPECT_EQ(stored("锅底"), saved) << row;
+  }
 }
 
 TEST_F(SettingsWindowTest, ShownValuesAndTheBandSwitch) {
