@@ -143,7 +143,7 @@ TEST_F(CupsPrintingTest, TheBillReprintAndThePrizeTicketArrive) {
   ASSERT_TRUE(c().run("insert into 账单 set 流水='20140524180000',桌号='A01',人次='1',成人='1',押金='0.00',"
                       "现金消费='38.00',操作员='admin',时间='2014-05-24',结算='1',时间段='28-38-18',备注='现金结算'"));
   {
-    BillDetailWindow detail(&c(), {"20140524180000", "A01", ""});
+    BillDetailWindow detail({"20140524180000", "A01", ""});
     detail.show();
     detail.form()->补打按钮->click();
   }
