@@ -275,13 +275,18 @@ TEST_F(LayoutCheckTest, EveryWindowFitsTheScreenAndShowsItsTexts) {
 }
 
 TEST_F(LayoutCheckTest, EverySettingsPageFitsTheScreenAndShowsItsTexts) {
+  ASSERT_TRUE(terminal->run("insert into 锅底 (锅底,价格) values (?,'38.00')", {kLongName}));
   SettingsWindow window("xtsz");
   window.show();
   auto* tabs = window.findChild<QTabWidget*>("选择夹1");
   ASSERT_NE(tabs, nullptr);
-  for (int page = 0; page < tabs->count(); ++page) {
-    tabs->setCurrentIndex(page);
-    check(&window, "SettingsWindow " + tabs->tabText(page));
+  for (int page = 1; page <= tabs->count(); ++page) {
+    window.show_settings_page(page);
+    const QString name = "SettingsWindow " + tabs->tabText(page - 1);
+    auto* panel = window.findChild<QWidget*>("分组" + QString::number(page));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible()) << name.toStdString();
+    check(&window, name);
   }
 }
 
