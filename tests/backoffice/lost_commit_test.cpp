@@ -5,12 +5,19 @@
 #include <functional>
 #include <memory>
 
+#include "change_table.h"
 #include "checkout_collect.h"
 #include "clear_table.h"
 #include "commit_forwarder.h"
+#include "consumption_mode.h"
 #include "database/schema_upgrade.h"
+#include "floor/table_store.h"
+#include "ledger/journal_entry.h"
 #include "ledger/ledger_totals.h"
 #include "ledger/shift_handover.h"
+#include "members/points_exchange_store.h"
+#include "order_items.h"
+#include "order_store.h"
 #include "second_pay.h"
 #include "test_db.h"
 #include "test_helpers.h"
@@ -47,6 +54,11 @@ class LostCommit {
     EXPECT_TRUE(c.run("insert into 二消表 (名称,数量,单价,编号,自动编号,锅底编号) values "
                       "('可乐','2','10',1,?,0),('啤酒','1','25',2,?,0)",
                       {kPaidBill, kPaidBill}));
+    EXPECT_TRUE(c.run("insert into 商品 (id,名称,价格,数量,积分,状态) values (1,'啤酒','8',10,'50','1')"));
+    EXPECT_TRUE(c.run("insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values ('啤酒','3','24',?,'1','2026-12-12')",
+                      {kOpenBill}));
+    EXPECT_TRUE(c.run("insert into 会员 (卡号,姓名,消费积分,消费次数) values ('8800123','张三',120,3)"));
+    EXPECT_TRUE(c.run("insert ignore into 设置 (id,消费模式) values (1,'后结算')"));
     db::ConnectParams p = database.params();
     p.port = forwarder.port();
     p.read_timeout = 2;  // how long the read-back waits for a server out of reach
@@ -177,7 +189,147 @@ const Write kWrites[] = {
      }},
 };
 
+// The other money writes: told as the books hold them when the answer or the statement is lost.
+struct OtherWrite {
+  const char* name;
+  const char* lost;  // the statement lost: the COMMIT, or the write itself outside a transaction
+  std::function<Told(LostCommit&)> run;
+  std::function<QString(LostCommit&)> booked;
+};
+
+Told told_open(OpenTableResult r) {
+  return r == OpenTableResult::Opened ? Told::Done : r == OpenTableResult::Failed ? Told::Failed
+         : r == OpenTableResult::Unknown                                        ? Told::Unknown
+                                                                                : Told::Refused;
+}
+
+Told told_take_back(TakeBackResult r) {
+  switch (r) {
+    case TakeBackResult::Removed:
+    case TakeBackResult::Reduced: return Told::Done;
+    case TakeBackResult::Failed: return Told::Failed;
+    case TakeBackResult::Unknown: return Told::Unknown;
+    default: return Told::Refused;
+  }
+}
+
+Told told_redeem(members::RedeemResult r) {
+  switch (r) {
+    case members::RedeemResult::Done: return Told::Done;
+    case members::RedeemResult::Failed: return Told::Failed;
+    case members::RedeemResult::Unknown: return Told::Unknown;
+    default: return Told::Refused;
+  }
+}
+
+const OtherWrite kOtherWrites[] = {
+    {"open a table", "COMMIT",
+     [](LostCommit& t) {
+       OpenTableRequest r;
+       r.table_id = t.value("select 编号 from 桌台 where 桌号='一楼04'");
+       r.bill.serial = kNewBill;
+       r.bill.table_name = "一楼04";
+       r.bill.person_count = "2";
+       r.bill.operator_name = kCashier;
+       r.band = "28-38-18";
+       r.now = now();
+       return told_open(open_table(*t.till, r));
+     },
+     [](LostCommit& t) {
+       return t.value("select count(*) from 账单 where 流水=?", {kNewBill}) + "/" +
+              t.value("select 状态 from 桌台 where 桌号='一楼04'");
+     }},
+    {"order goods", "COMMIT",
+     [](LostCommit& t) {
+       GoodsPick p;
+       p.serial = kOpenBill;
+       p.goods_id = "1";
+       p.name = "啤酒";
+       p.quantity = 2;
+       p.unit_price = "8";
+       p.keep_stock = true;
+       p.now = now();
+       return told(order_goods(*t.till, p).outcome);
+     },
+     [](LostCommit& t) {
+       return t.value("select count(*) from 酒水账单 where 流水=?", {kOpenBill}) + "/" +
+              t.value("select 数量 from 商品 where id=1");
+     }},
+    {"take back", "COMMIT",
+     [](LostCommit& t) {
+       TakeBack b;
+       b.serial = kOpenBill;
+       b.line_id = t.value("select id from 酒水账单 where 流水=?", {kOpenBill});
+       b.count = 1;
+       b.keep_stock = true;
+       return told_take_back(take_back_line(*t.till, b));
+     },
+     [](LostCommit& t) {
+       return t.value("select concat(数量,'/',单价) from 酒水账单 where 流水=?", {kOpenBill}) + "/" +
+              t.value("select 数量 from 商品 where id=1");
+     }},
+    {"change table", "COMMIT",
+     [](LostCommit& t) {
+       MoveTableRequest r;
+       r.from = {t.value("select 编号 from 桌台 where 桌号='一楼03'"), "一楼03", kOpenBill, "2026年12月12日18时30分05秒",
+                 "使用中", "238.00"};
+       r.to_id = t.value("select 编号 from 桌台 where 桌号='一楼04'");
+       r.to_name = "一楼04";
+       QString error;
+       return told(move_table(*t.till, r, &error));
+     },
+     [](LostCommit& t) { return t.value("select group_concat(桌号 order by 桌号) from 桌台 where 流水=?", {kOpenBill}); }},
+    {"redeem points", "COMMIT",
+     [](LostCommit& t) {
+       const members::Redemption r{t.value("select id from 会员").toLongLong(), 1, "啤酒", "50", now(), true};
+       return told_redeem(members::redeem_points(*t.till, r).result);
+     },
+     [](LostCommit& t) {
+       return t.value("select 消费积分 from 会员") + "/" + t.value("select count(*) from 兑换记录");
+     }},
+    {"journal entry", "COMMIT",
+     [](LostCommit& t) {
+       const JournalAddResult r =
+           add_journal_entry(*t.till, {"买菜", "35.50", false, kCashier, "2026-12-12", now()});
+       return r.written ? Told::Done : r.unknown ? Told::Unknown : Told::Failed;
+     },
+     [](LostCommit& t) { return t.value("select count(*) from 日记账 where 摘要='买菜'"); }},
+    {"consumption mode switch", "COMMIT",
+     [](LostCommit& t) {
+       EXPECT_TRUE(t.other->run("update 桌台 set 状态='虚席以待',流水=''"));
+       return told(write_consumption_mode(*t.till, "先结算").outcome);
+     },
+     [](LostCommit& t) { return t.value("select 消费模式 from 设置 where id=1"); }},
+    {"reserve a table", "update",
+     [](LostCommit& t) {
+       const long long id = t.value("select 编号 from 桌台 where 桌号='一楼04'").toLongLong();
+       return told(change_table_state(*t.till, id, TableState::Free, TableState::Reserved));
+     },
+     [](LostCommit& t) { return t.value("select 状态 from 桌台 where 桌号='一楼04'"); }},
+};
+
 }  // namespace
+
+TEST(LostCommit, TheOtherMoneyWritesAreToldAsBooked) {
+  for (const OtherWrite& w : kOtherWrites) {
+    for (const Loss loss : {Loss::AnswerAfterServer, Loss::StatementBeforeServer}) {
+      SCOPED_TRACE(std::string(w.name) + (loss == Loss::AnswerAfterServer ? ": answer lost" : ": statement lost"));
+      LostCommit t;
+      ASSERT_TRUE(t.till);
+      const QString before = w.booked(t);
+      t.forwarder.arm(loss, w.lost);
+      const Told said = w.run(t);
+      EXPECT_EQ(t.forwarder.losses(), 1);
+      if (loss == Loss::AnswerAfterServer) {
+        EXPECT_EQ(said, Told::Done);
+        EXPECT_NE(w.booked(t), before);
+      } else {
+        EXPECT_EQ(said, Told::Failed);
+        EXPECT_EQ(w.booked(t), before);
+      }
+    }
+  }
+}
 
 // A write whose COMMIT (or its answer) is lost is told as it stands in the books, and a retry
 // books it exactly once: refused when it was already in, done when it was not.
