@@ -118,5 +118,6 @@ CollectResult collect_checkout(db::Connection& conn, ConsumptionMode mode, const
       db::retry_conflicts(conn, [&] { return collect_checkout_once(conn, mode, bill, pay, &shift_row); });
   // The income row of this collect exists only when its transaction was committed.
   return settle_unknown(conn, result,
-                        db::row_inserted("交班", shift_row, "流水=? and 消费类型='消费金额'", {bill.labels.serial}));
+                        db::row_inserted("交班", shift_row, kShiftRowOf, {bill.labels.serial, "消费金额", pay.operator_name,
+                                                          format_local_time(0, pay.now)}));
 }

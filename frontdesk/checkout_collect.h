@@ -40,6 +40,10 @@ struct CollectResult {
   QString error;  // the server's error or what was refused
 };
 
+// The 交班 row a money write inserted, named beyond its id (流水, 消费类型, 操作员, 详细时间):
+// the witness of that write.
+inline const QString kShiftRowOf = QStringLiteral("流水=? and 消费类型=? and 操作员=? and 详细时间=?");
+
 // A collect whose COMMIT went unanswered, resolved by its witness (Done, Failed or still
 // Unknown); any other result as it stands.
 CollectResult settle_unknown(db::Connection& conn, CollectResult result, const db::Witness& witness);

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "checkout_collect.h"
 #include "helpers.h"
 #include "money.h"
 #include "refresh_counter.h"
@@ -61,5 +62,7 @@ db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, 
   if (o != db::Outcome::Unknown) return o;
   // The refund row of this clearing exists only when its transaction was committed.
   return db::resolve_unknown(
-      conn, db::row_inserted("交班", shift_row, "流水=? and 消费类型='返还押金'", {request.order.labels.serial}));
+      conn, db::row_inserted("交班", shift_row, kShiftRowOf,
+                             {request.order.labels.serial, "返还押金", request.operator_name,
+                              format_local_time(0, request.now)}));
 }

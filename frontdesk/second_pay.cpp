@@ -61,5 +61,6 @@ CollectResult collect_second_pay(db::Connection& conn, const SecondPayOrder& ord
   const CollectResult result =
       db::retry_conflicts(conn, [&] { return collect_second_pay_once(conn, order, pay, &shift_row); });
   return settle_unknown(conn, result,
-                        db::row_inserted("交班", shift_row, "流水=? and 消费类型='二次消费金额'", {order.labels.serial}));
+                        db::row_inserted("交班", shift_row, kShiftRowOf, {order.labels.serial, "二次消费金额", pay.operator_name,
+                                                          format_local_time(0, pay.now)}));
 }

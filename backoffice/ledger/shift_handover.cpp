@@ -77,8 +77,8 @@ HandoverResult hand_over_shift(db::Connection& conn, const QString& operator_nam
       db::retry_conflicts(conn, [&] { return hand_over_shift_once(conn, operator_name, shown, now, &journal_row); });
   if (result.status != HandoverStatus::Unknown) return result;
   // The journal row of this hand-over exists only when its transaction was committed.
-  switch (db::resolve_unknown(conn, db::row_inserted("日记账", journal_row, "`摘要`='交班现金' and `操作员`=?",
-                                                     {operator_name}))) {
+  switch (db::resolve_unknown(conn, db::row_inserted("日记账", journal_row, "`摘要`='交班现金' and `操作员`=? and `详细时间`=?",
+                                                     {operator_name, format_local_time(0, now)}))) {
     case db::Outcome::Done: result.status = HandoverStatus::Done; break;
     case db::Outcome::Unknown: break;
     default:

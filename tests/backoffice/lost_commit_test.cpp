@@ -353,11 +353,16 @@ TEST(LostCommit, EachMoneyWriteIsToldAsBookedAndBooksOnceOnRetry) {
       EXPECT_EQ(w.run(t), c.first);
       EXPECT_EQ(t.forwarder.losses(), 1);
       // What the books hold agrees with what the till said.
-      if (c.first == Told::Failed) EXPECT_EQ(w.booked(t), before);
-      else EXPECT_NE(w.booked(t), before);
+      if (c.first == Told::Failed) {
+        EXPECT_EQ(w.booked(t), before);
+      } else {
+        EXPECT_NE(w.booked(t), before);
+      }
       const QString after_first = w.booked(t);
       EXPECT_EQ(w.run(t), c.retry);
-      if (c.retry == Told::Refused) EXPECT_EQ(w.booked(t), after_first);
+      if (c.retry == Told::Refused) {
+        EXPECT_EQ(w.booked(t), after_first);
+      }
       EXPECT_EQ(w.booked(t).left(2), "1/") << w.booked(t).toStdString();
     }
   }
