@@ -441,9 +441,8 @@ Outcome resolve_unknown(Connection& conn, const Witness& witness) {
   const unsigned code = conn.last_errno_;
   const QString text = conn.last_error_;
   const unsigned long lost = conn.lost_session_;
-  // As long as a statement may keep the cashier waiting: for the server to come back, or for a
-  // COMMIT it still runs.
-  const int wait_ms = static_cast<int>(conn.params_.read_timeout) * 1000;
+  // For the server to come back, or for a COMMIT it still runs.
+  const int wait_ms = static_cast<int>(conn.params_.read_back_timeout) * 1000;
   const auto settle = [&](Outcome o) {
     conn.set_error(code, text);
     conn.unknown_ = o == Outcome::Unknown;

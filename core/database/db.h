@@ -23,6 +23,9 @@ struct ConnectParams {
   unsigned connect_timeout = 3;
   unsigned read_timeout = 5;
   unsigned write_timeout = 5;
+  // Seconds a write whose answer was lost keeps trying to read back what it did: long enough
+  // for a server restart, so that the cashier is seldom left not knowing.
+  unsigned read_back_timeout = 10;
 };
 
 // One row of a result, read by column name. NULL reads as empty text; so does an unknown
@@ -209,7 +212,7 @@ auto retry_conflicts(Connection& conn, Attempt&& attempt, int tries = 3) -> decl
   }
 }
 
-// Settles an Unknown outcome: reconnects, waits (the read time-out at most) until the lost session
+// Settles an Unknown outcome: reconnects, waits (read_back_timeout at most) until the lost session
 // runs no statement any more, so that a COMMIT still under way has finished, then reads the
 // witness. Done when it shows the write, Failed when it shows none, Unknown when it cannot be
 // read. The connection's last error stays the one that made the outcome unknown.

@@ -61,7 +61,7 @@ class LostCommit {
     EXPECT_TRUE(c.run("insert ignore into 设置 (id,消费模式) values (1,'后结算')"));
     db::ConnectParams p = database.params();
     p.port = forwarder.port();
-    p.read_timeout = 2;  // how long the read-back waits for a server out of reach
+    p.read_back_timeout = 1;  // how long the read-back waits for a server out of reach
     till = db::Connection::open(p);
     EXPECT_TRUE(till);
   }

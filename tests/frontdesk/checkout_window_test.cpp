@@ -292,7 +292,7 @@ TEST_F(CheckoutWindowTest, ALostCommitIsToldAsTheBooksHoldItAndPrintsOnlyWhenCol
   CommitForwarder forwarder(test_server_params().port);
   db::ConnectParams p = database->params();
   p.port = forwarder.port();
-  p.read_timeout = 1;
+  p.read_back_timeout = 1;
   std::unique_ptr<db::Connection> direct = std::move(state().db_connection);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message_start);
