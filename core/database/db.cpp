@@ -453,8 +453,9 @@ Outcome resolve_unknown(Connection& conn, const Witness& witness) {
   // read-back now report a write that is about to appear as missing.
   const auto begun = std::chrono::steady_clock::now();
   for (;;) {
+    // After a restart the lost id may be this very connection's: then the lost one is gone.
     const std::optional<Result> running = conn.query(
-        "select 1 from information_schema.PROCESSLIST where ID=? and COMMAND<>'Sleep'",
+        "select 1 from information_schema.PROCESSLIST where ID=? and ID<>CONNECTION_ID() and COMMAND<>'Sleep'",
         {static_cast<long long>(lost)});
     if (running && running->empty()) break;
     if (std::chrono::steady_clock::now() - begun >= std::chrono::milliseconds(wait_ms)) return settle(Outcome::Unknown);
