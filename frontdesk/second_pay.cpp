@@ -36,10 +36,11 @@ CollectResult collect_second_pay_once(db::Connection& conn, const SecondPayOrder
   if (!conn.run("insert into 交班 (流水,桌号,消费类型,收入,操作员,交班状态,时间,详细时间) "
                 "values (?,?,'二次消费金额',?,?,'0',?,?)",
                 {order.labels.serial, order.labels.table_name, pay.due, pay.operator_name,
-                 format_local_time(2, pay.now), format_local_time(0, pay.now)}) ||
-      !write_bill_takings(conn, order.labels.serial, *takings + Money::from_text(pay.due)))
+                 format_local_time(2, pay.now), format_local_time(0, pay.now)}))
     return failed(conn.last_error());
   *shift_row = conn.insert_id();
+  if (!write_bill_takings(conn, order.labels.serial, *takings + Money::from_text(pay.due)))
+    return failed(conn.last_error());
   // Exactly the pending lines this payment shows: when another terminal paid them first, they
   // are gone and this payment is refused.
   o = conn.run_guarded("delete from 二消表 where 自动编号=?", {order.labels.serial},
