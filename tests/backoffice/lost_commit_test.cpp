@@ -18,6 +18,7 @@
 #include "members/points_exchange_store.h"
 #include "order_items.h"
 #include "order_store.h"
+#include "paid_bill.h"
 #include "second_pay.h"
 #include "test_db.h"
 #include "test_helpers.h"
@@ -300,6 +301,15 @@ const OtherWrite kOtherWrites[] = {
        return told(write_consumption_mode(*t.till, "先结算").outcome);
      },
      [](LostCommit& t) { return t.value("select 消费模式 from 设置 where id=1"); }},
+    {"goods given back after paying first", "COMMIT",
+     [](LostCommit& t) {
+       QString error;
+       return told(book_goods_refund(*t.till, {kPaidBill, "一楼05", "10.00", kCashier, now()}, &error));
+     },
+     [](LostCommit& t) {
+       return t.value("select count(*) from 交班 where 流水=? and 消费类型='退还剩余商品'", {kPaidBill}) + "/" +
+              t.value("select 现金消费 from 账单 where 流水=?", {kPaidBill});
+     }},
     {"reserve a table", "update",
      [](LostCommit& t) {
        const long long id = t.value("select 编号 from 桌台 where 桌号='一楼04'").toLongLong();
