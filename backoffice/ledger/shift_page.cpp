@@ -46,8 +46,7 @@ void ShiftPage::on_shift_handover_clicked() {
   if (result.status == HandoverStatus::Changed) fill();
   const bool done = result.status == HandoverStatus::Done;
   show_message(result.message(), done ? MessageInformation : MessageError, s.skin_picture);
-  if (!done) return;
   // A safe moment: the goods of orders that no terminal can finish any more go back to stock.
-  if (s.db_connection) recover_abandoned_orders(*s.db_connection, program_now());
-  fill();
+  if (done && s.db_connection) recover_abandoned_orders(*s.db_connection, program_now());
+  if (done || result.status == HandoverStatus::Unknown) fill();
 }
