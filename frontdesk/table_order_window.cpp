@@ -17,6 +17,7 @@
 #include "kit/modal.h"
 #include "kit/skin.h"
 #include "message_window.h"
+#include "order_items.h"
 #include "order_window_support.h"
 #include "settings_store.h"
 #include "settings_window_hooks.h"
@@ -26,7 +27,9 @@
 namespace {
 
 const QColor kActionColour(0, 0, 255);  // the blue of the columns the user clicks
-const char* const kDisabledLook = "background-color: #808080;";
+// One sheet for the window: a sheet per button made the style cache a picture for every button of
+// every opening. The border makes the sheet draw the whole button, so no native picture is cached.
+const char* const kDisabledLook = "QPushButton:disabled { background-color: #808080; border: 1px solid #5a5a5a; }";
 
 struct Column {
   QString title;
@@ -85,6 +88,7 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TableOrderWindow>()), panel_(front_desk_state().floor_panel) {
   ui->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setStyleSheet(kDisabledLook);
   ui->标签EX16->hide();
   ui->后结算_押金编辑框->hide();
   connect(ui->老人加按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_elder_plus_clicked);
@@ -179,7 +183,7 @@ void TableOrderWindow::on_order_created() {
   load_open_bill();
   if (!ready_) return;
   if (db::Connection* conn = connection())
-    fill_order_goods(conn->query("SELECT * FROM `商品` WHERE `状态` = '0' "));
+    fill_order_goods(offered_goods(*conn));
   else
     fill_order_goods(std::nullopt);
 
@@ -252,8 +256,6 @@ void TableOrderWindow::apply_mode_and_state() {
     }
     ui->后结算_拼音编辑框->setFocus();
   }
-  for (QPushButton* b : {open_button, ui->按钮EX2, ui->按钮EX4, ui->按钮EX5, ui->按钮EX3, ui->后结算_结算按钮})
-    if (!b->isEnabled()) b->setStyleSheet(kDisabledLook);
 
   if (table == kTableFree) {
     ui->按钮EX5->setText("预留");
