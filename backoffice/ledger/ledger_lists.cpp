@@ -35,24 +35,31 @@ std::optional<CashTotals> fill_journal_list(db::Connection* conn, const QString&
   return fill_cash_list(conn, sql, values, field_names, list, journal_totals);
 }
 
+namespace {
+constexpr int kBillShownColumns = 13;
+constexpr int kBillSettledColumn = 14;  // under the link column, read for the row marks
+constexpr int kBillIdColumn = 15;       // not shown
+}  // namespace
+
 std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& sql, const db::Values& values,
                                            const QStringList& field_names, QTableView* list) {
-  const QStringList shown = field_names.mid(0, 13);
-  auto rows = read_rows(conn, sql, values, QStringList(shown) << "结算" << "id");
+  QStringList columns = field_names.mid(0, kBillShownColumns);
+  // A shorter list of names still keeps the settled flag and the id in their columns.
+  while (columns.size() < kBillShownColumns) columns << columns.value(0, QStringLiteral("id"));
+  columns << "结算" << "id";
+  std::optional<db::TextTable> rows;
+  if (conn) rows = conn->query_table(sql, values, columns);
   if (!rows) return std::nullopt;
   BillListFill fill;
-  fill.ids.reserve(rows->size());
-  std::vector<int> unsettled;
-  for (size_t r = 0; r < rows->size(); ++r) {
-    QStringList& row = (*rows)[r];
-    fill.ids.push_back(row.takeLast());
-    if (static_cast<long long>(text_to_number(row.takeLast())) == 0) unsettled.push_back(static_cast<int>(r) + 1);
-    while (row.size() < 13) row << QString();
-    row << kBillDetailLink;
-  }
   fill.totals = bill_totals(*rows);
-  list_set_rows(list, std::move(*rows));
+  std::vector<int> unsettled;
+  for (int r = 0; r < rows->rows(); ++r)
+    if (static_cast<long long>(text_to_number(rows->cell(r, kBillSettledColumn - 1))) == 0) unsettled.push_back(r + 1);
   TextRowsModel* model = list_model(list);
+  model->set_table(std::move(*rows));
+  model->set_column_text(kBillSettledColumn, kBillDetailLink);
   for (int row : unsettled) model->set_row_color(row, kUnsettledBillColor);
   return fill;
 }
+
+QString bill_list_id(QTableView* list, int row) { return list_cell(list, row, kBillIdColumn); }
