@@ -1,10 +1,12 @@
-// Opening the bills page on a day of many bills (the page's query, fill_bill_list with its row
-// marks, ids and totals, laid into the page's list) against the bare query of the listed columns
-// poured into a bare list model, on the same server in one run; then the resident memory.
-//   BUFFETPOS_DB_PORT=... build/bench/bench_bills [bills=100000] [rounds=5]
+// Opening the bills page on a day of many bills, ten times in one process: the page's button as
+// the cashier clicks it, the list painted; against its floor, the bare query of the listed
+// columns into a flat minimal model (one text per cell) in a bare view, painted. Times of the
+// first, median and last opening, and the heap the rows hold and the resident memory on each
+// side. A private server is started unless BUFFETPOS_DB_PORT names one.
+//   build/bench/bench_bills [bills=100000] [openings=10]
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTableView>
 
 #include <malloc.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "database/schema_upgrade.h"
 #include "ini_file.h"
 #include "kit/list_view.h"
@@ -27,22 +30,6 @@
 namespace {
 
 constexpr int kRowsPerInsert = 1000;
-
-// VmRSS or VmHWM (the peak) of this process, KiB.
-long status_kib(const char* key) {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-  return 0;
-}
-long rss_kib() { return status_kib("VmRSS:"); }
-
-// Bytes handed out by malloc and not freed yet.
-std::size_t heap_in_use() {
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
 
 // Bills of one day, one in seven not settled yet. The values are made here, never typed.
 bool seed(db::Connection& c, int bills, const QString& day) {
@@ -66,12 +53,44 @@ bool seed(db::Connection& c, int bills, const QString& day) {
   return true;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+// The floor: the fewest parts a list of texts needs, one QString per cell in one vector.
+class FlatModel : public QAbstractTableModel {
+ public:
+  explicit FlatModel(int columns) : columns_(columns) {}
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(cells_.size() / static_cast<size_t>(columns_));
+  }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
+  QVariant data(const QModelIndex& i, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    return cells_[static_cast<size_t>(i.row()) * static_cast<size_t>(columns_) + static_cast<size_t>(i.column())];
+  }
+  void fill(std::vector<QStringList> rows) {
+    beginResetModel();
+    cells_.clear();
+    cells_.shrink_to_fit();
+    cells_.reserve(rows.size() * static_cast<size_t>(columns_));
+    for (QStringList& row : rows)
+      for (int c = 0; c < columns_; ++c) cells_.push_back(c < row.size() ? std::move(row[c]) : QString());
+    endResetModel();
+  }
+
+ private:
+  int columns_;
+  std::vector<QString> cells_;
+};
 
 double ms_since(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+struct Side {
+  std::vector<double> ms;
+  double heap_mib = 0;  // held by the rows after the last opening
+  double rss_first = 0, rss_last = 0;
+  void print(const char* name) const {
+    std::printf("%-28s first %8.1f ms  median %8.1f ms  last %8.1f ms  rows' heap %7.1f MiB  resident %.1f -> %.1f MiB\n",
+                name, ms.front(), bench::median(ms), ms.back(), heap_mib, rss_first, rss_last);
+  }
+};
 
 }  // namespace
 
@@ -79,7 +98,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int bills = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 100000;
-  const int rounds = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 5;
+  const int openings = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 10;
+  bench::ServerForRun server;
   TestDatabase database;
   TempRunFolder run_folder;
   write_ini_value("配置", "ip", "127.0.0.1", run_folder.file("ip.ini"));
@@ -98,65 +118,59 @@ int main(int argc, char** argv) {
   register_ledger_pages();
   auto* main = new MainWindow;
   main->show();
-  QTableView* list = main->form()->账单_列表框;
-  const QStringList fields = state().bill_field_names;
-  const QStringList shown = fields.mid(0, 13);
-
-  // Memory first: the heap each path's rows hold (freed memory is reused, so the resident size
-  // alone would credit the second path with the first one's pages).
-  const std::size_t heap_start = heap_in_use();
-  main->on_main_toolbar_clicked(6);
   app.processEvents();
-  const double page_mib = (heap_in_use() - heap_start) / 1048576.0;
+  QTableView* list = main->form()->账单_列表框;
+  const QStringList shown = state().bill_field_names.mid(0, 13);
+
+  // The page, as the cashier opens it again and again.
+  Side page;
+  malloc_trim(0);
+  const double heap_before_page = bench::heap_mib();
+  for (int i = 0; i < openings; ++i) {
+    t.restart();
+    main->on_main_toolbar_clicked(6);
+    list->repaint();
+    app.processEvents();
+    page.ms.push_back(ms_since(t));
+    (i == 0 ? page.rss_first : page.rss_last) = bench::rss_mib();
+  }
+  page.heap_mib = bench::heap_mib() - heap_before_page;
   const int page_rows = list_row_count(list);
   list_set_rows(list, {});
-  double bare_mib = 0;
+  app.processEvents();
+  malloc_trim(0);
+
+  // The floor in a view of the same size.
+  Side floor;
   {
-    const std::size_t before = heap_in_use();
-    TextRowsModel model;
-    model.set_headers(shown);
-    auto rows = conn->query_texts(kBillDayQuery, {day}, shown);
-    if (!rows) return 1;
-    model.set_rows(std::move(*rows));
-    bare_mib = (heap_in_use() - before) / 1048576.0;
+    QTableView bare;
+    bare.resize(list->size());
+    FlatModel model(static_cast<int>(shown.size()));
+    bare.setModel(&model);
+    bare.show();
+    app.processEvents();
+    const double heap_before = bench::heap_mib();
+    for (int i = 0; i < openings; ++i) {
+      t.restart();
+      auto rows = conn->query_texts(kBillDayQuery, {day}, shown);
+      if (!rows) return 1;
+      model.fill(std::move(*rows));
+      bare.repaint();
+      app.processEvents();
+      floor.ms.push_back(ms_since(t));
+      (i == 0 ? floor.rss_first : floor.rss_last) = bench::rss_mib();
+    }
+    floor.heap_mib = bench::heap_mib() - heap_before;
   }
 
-  std::vector<double> page_ms, fill_ms, bare_ms, model_ms;
-  std::size_t bare_rows = 0;
-  // Like the page's list, the bare model gives up the previous round's rows on each fill.
-  TextRowsModel model;
-  model.set_headers(shown);
-  for (int round = 0; round < rounds; ++round) {
-    t.restart();
-    main->on_main_toolbar_clicked(6);  // what a click on the page's button does
-    page_ms.push_back(ms_since(t));
-
-    t.restart();
-    if (!fill_bill_list(conn, kBillDayQuery, {day}, fields, list)) return 1;
-    fill_ms.push_back(ms_since(t));
-
-    t.restart();
-    auto rows = conn->query_texts(kBillDayQuery, {day}, shown);
-    if (!rows) return 1;
-    bare_rows = rows->size();
-    QElapsedTimer fill;
-    fill.start();
-    model.set_rows(std::move(*rows));
-    model_ms.push_back(ms_since(fill));
-    bare_ms.push_back(ms_since(t));
-  }
-  const double page = median(page_ms), filled = median(fill_ms), bare = median(bare_ms);
-  std::printf("bills %d, %d rounds (medians)\n", bills, rounds);
-  std::printf("bills page opened       %9.1f ms  (%d rows)\n", page, page_rows);
-  std::printf("fill_bill_list alone    %9.1f ms\n", filled);
-  std::printf("bare query + model      %9.1f ms  (%zu rows; the model's fill, old rows freed, %.1f ms)\n", bare, bare_rows,
-              median(model_ms));
-  std::printf("ratio page / bare       %9.2f\n", page / bare);
-  std::printf("ratio fill / bare       %9.2f\n", filled / bare);
-  std::printf("heap held by the rows    %9.1f MiB by the page's list, %.1f MiB by the bare model\n", page_mib,
-              bare_mib);
-  std::printf("resident memory         %9.1f MiB now, %.1f MiB at the peak\n", rss_kib() / 1024.0,
-              status_kib("VmHWM:") / 1024.0);
+  std::printf("bills %d (%d rows listed), %d openings in one process\n", bills, page_rows, openings);
+  page.print("bills page, painted:");
+  floor.print("bare query + flat model:");
+  std::printf("ratio first opening page / floor   %6.2f  (goal 1.5)\n", page.ms.front() / floor.ms.front());
+  std::printf("ratio last / first opening (page)  %6.2f  (goal 1.2)\n", page.ms.back() / page.ms.front());
+  std::printf("ratio median opening page / floor  %6.2f\n", bench::median(page.ms) / bench::median(floor.ms));
+  std::printf("ratio rows' heap page / floor      %6.2f  (goal 1.3)\n", page.heap_mib / floor.heap_mib);
+  std::printf("resident memory at the peak        %6.1f MiB\n", bench::status_kib("VmHWM:") / 1024.0);
   main->close();
   free_statics();
   return 0;

@@ -170,14 +170,14 @@ int list_current_row(QTableView* list) {
 
 int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
                          QTableView* list, const db::Values& values) {
-  std::optional<std::vector<QStringList>> rows;
-  if (conn) rows = conn->query_texts(sql, values, field_names);
+  std::optional<db::TextTable> rows;
+  if (conn) rows = conn->query_table(sql, values, field_names);
   if (!rows) {
     list_clear(list);
     return 0;
   }
-  const int n = static_cast<int>(rows->size());
-  list_set_rows(list, std::move(*rows));
+  const int n = rows->rows();
+  list_set_table(list, std::move(*rows));
   return n;
 }
 
