@@ -5,7 +5,8 @@
 // resident memory, the heap and the time per operation at 10%, 50% and 100% of the day: a day
 // that does not grow is flat from 10% on. A private server is started unless BUFFETPOS_DB_PORT
 // names one.
-//   build/bench/bench_soak [operations (2000)]
+//   build/bench/bench_soak [operations (2000)] [kinds (ovpc)]
+// kinds picks the operations taken by turns: o order window, v visit, p page switch, c clock tick.
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int operations = argc > 1 ? std::max(20, QString(argv[1]).toInt()) : 2000;
+  const QString kinds = argc > 2 ? QString(argv[2]) : QStringLiteral("ovpc");
   bench::ServerForRun server;
   TestDatabase database;
   TempRunFolder run_folder;
@@ -96,10 +98,10 @@ int main(int argc, char** argv) {
   int visit = 0, page = 0;
   // One operation of the day, by turns.
   const auto operation = [&](int n) -> bool {
-    switch (n % 4) {
-      case 0:
+    switch (kinds[n % kinds.size()].toLatin1()) {
+      case 'o':
         return open_order_window(1);
-      case 1: {
+      case 'v': {
         const int table = 2 + visit % kVisitTables;
         const QString serial = serial_of(visit++);
         if (!open_bill(*conn, table, serial) || !open_order_window(table)) return false;
@@ -112,14 +114,16 @@ int main(int argc, char** argv) {
         pay.now = QDateTime::currentDateTime();
         return collect_checkout(*conn, ConsumptionMode::PayLater, bill, pay).outcome == db::Outcome::Done;
       }
-      case 2:
+      case 'p':
         main->on_main_toolbar_clicked(1 + page++ % 8);
         app.processEvents();
         return true;
-      default:
+      case 'c':
         main->on_main_clock_tick();
         app.processEvents();
         return true;
+      default:
+        return false;
     }
   };
 
@@ -141,9 +145,9 @@ int main(int argc, char** argv) {
       since = 0;
     }
   }
-  std::printf("a day of %d operations (order window of a %d-line table, visits through the checkout, page "
-              "switches, clock ticks, by turns)\n",
-              operations, kLines);
+  std::printf("a day of %d operations (%s by turns: o order window of a %d-line table, v visit through the "
+              "checkout, p page switch, c clock tick)\n",
+              operations, qPrintable(kinds), kLines);
   std::printf("%6s %10s %12s %10s %16s\n", "at", "done", "resident MiB", "heap MiB", "us per operation");
   const char* names[] = {"10%", "50%", "100%"};
   for (size_t i = 0; i < marks.size(); ++i)
