@@ -28,9 +28,9 @@
 namespace {
 
 const QColor kActionColour(0, 0, 255);  // the blue of the columns the user clicks
-// One sheet for the window: a sheet per button made the style cache a picture for every button of
-// every opening. The border makes the sheet draw the whole button, so no native picture is cached.
-const char* const kDisabledLook = "QPushButton:disabled { background-color: #808080; border: 1px solid #5a5a5a; }";
+// With a border the sheet draws the whole button itself: with a colour alone the style drew the
+// native button in that colour and cached the picture anew for every button of every opening.
+const char* const kDisabledLook = "background-color: #808080; border: 1px solid #5a5a5a;";
 
 struct Column {
   QString title;
@@ -89,7 +89,6 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TableOrderWindow>()), panel_(front_desk_state().floor_panel) {
   ui->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  setStyleSheet(kDisabledLook);
   ui->标签EX16->hide();
   ui->后结算_押金编辑框->hide();
   connect(ui->老人加按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_elder_plus_clicked);
@@ -257,6 +256,9 @@ void TableOrderWindow::apply_mode_and_state() {
     }
     ui->后结算_拼音编辑框->setFocus();
   }
+
+  for (QPushButton* b : {open_button, ui->按钮EX2, ui->按钮EX4, ui->按钮EX5, ui->按钮EX3, ui->后结算_结算按钮})
+    if (!b->isEnabled()) b->setStyleSheet(kDisabledLook);
 
   if (table == kTableFree) {
     ui->按钮EX5->setText("预留");

@@ -53,44 +53,6 @@ bool seed(db::Connection& c, int bills, const QString& day) {
   return true;
 }
 
-// The floor: the fewest parts a list of texts needs, one QString per cell in one vector.
-class FlatModel : public QAbstractTableModel {
- public:
-  explicit FlatModel(int columns) : columns_(columns) {}
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : static_cast<int>(cells_.size() / static_cast<size_t>(columns_));
-  }
-  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
-  QVariant data(const QModelIndex& i, int role) const override {
-    if (role != Qt::DisplayRole) return {};
-    return cells_[static_cast<size_t>(i.row()) * static_cast<size_t>(columns_) + static_cast<size_t>(i.column())];
-  }
-  void fill(std::vector<QStringList> rows) {
-    beginResetModel();
-    cells_.clear();
-    cells_.shrink_to_fit();
-    cells_.reserve(rows.size() * static_cast<size_t>(columns_));
-    for (QStringList& row : rows)
-      for (int c = 0; c < columns_; ++c) cells_.push_back(c < row.size() ? std::move(row[c]) : QString());
-    endResetModel();
-  }
-
- private:
-  int columns_;
-  std::vector<QString> cells_;
-};
-
-double ms_since(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-struct Side {
-  std::vector<double> ms;
-  double heap_mib = 0;  // held by the rows after the last opening
-  double rss_first = 0, rss_last = 0;
-  void print(const char* name) const {
-    std::printf("%-28s first %8.1f ms  median %8.1f ms  last %8.1f ms  rows' heap %7.1f MiB  resident %.1f -> %.1f MiB\n",
-                name, ms.front(), bench::median(ms), ms.back(), heap_mib, rss_first, rss_last);
-  }
-};
 
 }  // namespace
 
@@ -100,12 +62,8 @@ int main(int argc, char** argv) {
   const int bills = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 100000;
   const int openings = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 10;
   bench::ServerForRun server;
-  TestDatabase database;
-  TempRunFolder run_folder;
-  write_ini_value("配置", "ip", "127.0.0.1", run_folder.file("ip.ini"));
-  init_statics();
-  connect_and_upgrade_db();
-  db::Connection* conn = state().db_connection.get();
+  bench::ProgramOnDatabase program;
+  db::Connection* conn = program.connection();
   const QString day = ledger_today();
   QElapsedTimer t;
   t.start();
@@ -123,55 +81,26 @@ int main(int argc, char** argv) {
   const QStringList shown = state().bill_field_names.mid(0, 13);
 
   // The page, as the cashier opens it again and again.
-  Side page;
-  malloc_trim(0);
-  const double heap_before_page = bench::heap_mib();
-  for (int i = 0; i < openings; ++i) {
-    t.restart();
+  const auto page = bench::time_openings(openings, list, [&] {
     main->on_main_toolbar_clicked(6);
-    list->repaint();
-    app.processEvents();
-    page.ms.push_back(ms_since(t));
-    (i == 0 ? page.rss_first : page.rss_last) = bench::rss_mib();
-  }
-  page.heap_mib = bench::heap_mib() - heap_before_page;
+    return true;
+  });
   const int page_rows = list_row_count(list);
   list_set_rows(list, {});
   app.processEvents();
-  malloc_trim(0);
-
-  // The floor in a view of the same size.
-  Side floor;
-  {
-    QTableView bare;
-    bare.resize(list->size());
-    FlatModel model(static_cast<int>(shown.size()));
-    bare.setModel(&model);
-    bare.show();
-    app.processEvents();
-    const double heap_before = bench::heap_mib();
-    for (int i = 0; i < openings; ++i) {
-      t.restart();
-      auto rows = conn->query_texts(kBillDayQuery, {day}, shown);
-      if (!rows) return 1;
-      model.fill(std::move(*rows));
-      bare.repaint();
-      app.processEvents();
-      floor.ms.push_back(ms_since(t));
-      (i == 0 ? floor.rss_first : floor.rss_last) = bench::rss_mib();
-    }
-    floor.heap_mib = bench::heap_mib() - heap_before;
-  }
+  // The floor in a view of the same size, the day bound into the same query.
+  const auto floor = bench::time_flat_floor(*conn, conn->format(kBillDayQuery, {day}).value_or(QString()), shown,
+                                            list->size(), openings);
+  if (!page || !floor) return 1;
 
   std::printf("bills %d (%d rows listed), %d openings in one process\n", bills, page_rows, openings);
-  page.print("bills page, painted:");
-  floor.print("bare query + flat model:");
-  std::printf("ratio first opening page / floor   %6.2f  (goal 1.5)\n", page.ms.front() / floor.ms.front());
-  std::printf("ratio last / first opening (page)  %6.2f  (goal 1.2)\n", page.ms.back() / page.ms.front());
-  std::printf("ratio median opening page / floor  %6.2f\n", bench::median(page.ms) / bench::median(floor.ms));
-  std::printf("ratio rows' heap page / floor      %6.2f  (goal 1.3)\n", page.heap_mib / floor.heap_mib);
+  page->print("bills page, painted:");
+  floor->print("bare query + flat model:");
+  std::printf("ratio first opening page / floor   %6.2f  (goal 1.5)\n", page->ms.front() / floor->ms.front());
+  std::printf("ratio last / first opening (page)  %6.2f  (goal 1.2)\n", page->ms.back() / page->ms.front());
+  std::printf("ratio median opening page / floor  %6.2f\n", bench::median(page->ms) / bench::median(floor->ms));
+  std::printf("ratio rows' heap page / floor      %6.2f  (goal 1.3)\n", page->heap_mib / floor->heap_mib);
   std::printf("resident memory at the peak        %6.1f MiB\n", bench::status_kib("VmHWM:") / 1024.0);
   main->close();
-  free_statics();
   return 0;
 }

@@ -50,44 +50,7 @@ bool fill_goods(db::Connection& c, int count, int picture_kib) {
   }
 }
 
-// The floor: the fewest parts a list of texts needs, one QString per cell in one vector.
-class FlatModel : public QAbstractTableModel {
- public:
-  explicit FlatModel(int columns) : columns_(columns) {}
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : static_cast<int>(cells_.size() / static_cast<size_t>(columns_));
-  }
-  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
-  QVariant data(const QModelIndex& i, int role) const override {
-    if (role != Qt::DisplayRole) return {};
-    return cells_[static_cast<size_t>(i.row()) * static_cast<size_t>(columns_) + static_cast<size_t>(i.column())];
-  }
-  void fill(std::vector<QStringList> rows) {
-    beginResetModel();
-    cells_.clear();
-    cells_.shrink_to_fit();
-    cells_.reserve(rows.size() * static_cast<size_t>(columns_));
-    for (QStringList& row : rows)
-      for (int c = 0; c < columns_; ++c) cells_.push_back(c < row.size() ? std::move(row[c]) : QString());
-    endResetModel();
-  }
-
- private:
-  int columns_;
-  std::vector<QString> cells_;
-};
-
 double ms_since(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-struct Side {
-  std::vector<double> ms;
-  double heap_mib = 0;
-  double rss_first = 0, rss_last = 0;
-  void print(const char* name) const {
-    std::printf("%-28s first %8.1f ms  median %8.1f ms  last %8.1f ms  rows' heap %7.1f MiB  resident %.1f -> %.1f MiB\n",
-                name, ms.front(), bench::median(ms), ms.back(), heap_mib, rss_first, rss_last);
-  }
-};
 
 }  // namespace
 
@@ -98,12 +61,8 @@ int main(int argc, char** argv) {
   const int picture_kib = argc > 2 ? QString(argv[2]).toInt() : 30;
   const int listings = argc > 3 ? std::max(1, QString(argv[3]).toInt()) : 10;
   bench::ServerForRun server;
-  TestDatabase database;
-  TempRunFolder run_folder;
-  write_ini_value("配置", "ip", "127.0.0.1", run_folder.file("ip.ini"));
-  init_statics();
-  connect_and_upgrade_db();
-  db::Connection* conn = state().db_connection.get();
+  bench::ProgramOnDatabase program;
+  db::Connection* conn = program.connection();
   if (!conn || !fill_goods(*conn, count, picture_kib)) {
     std::fprintf(stderr, "set-up failed: %s\n", conn ? qPrintable(conn->last_error()) : "no connection");
     return 1;
@@ -118,47 +77,18 @@ int main(int argc, char** argv) {
   QTableView* list = main->form()->商品_列表框;
   const QStringList columns = state().goods_field_names.mid(0, 13);
 
-  Side product;
   list_set_rows(list, {});
-  malloc_trim(0);
-  const double heap_before = bench::heap_mib();
-  QElapsedTimer t;
-  for (int i = 0; i < listings; ++i) {
-    t.restart();
+  const auto product = bench::time_openings(listings, list, [&] {
     page->on_goods_show_all_clicked();
-    list->repaint();
-    app.processEvents();
-    product.ms.push_back(ms_since(t));
-    (i == 0 ? product.rss_first : product.rss_last) = bench::rss_mib();
-  }
-  product.heap_mib = bench::heap_mib() - heap_before;
+    return true;
+  });
   const int page_rows = list_row_count(list);
   list_set_rows(list, {});
   app.processEvents();
-  malloc_trim(0);
-
-  Side floor;
   const QString bare_sql = "select id,名称,价格,数量,拼音,单位,提供商姓名,提供商电话,商品类型,库存报警,积分,状态,商品编码 from 商品";
-  {
-    QTableView bare;
-    bare.resize(list->size());
-    FlatModel model(static_cast<int>(columns.size()));
-    bare.setModel(&model);
-    bare.show();
-    app.processEvents();
-    const double before = bench::heap_mib();
-    for (int i = 0; i < listings; ++i) {
-      t.restart();
-      auto rows = conn->query_texts(bare_sql, {}, columns);
-      if (!rows) return 1;
-      model.fill(std::move(*rows));
-      bare.repaint();
-      app.processEvents();
-      floor.ms.push_back(ms_since(t));
-      (i == 0 ? floor.rss_first : floor.rss_last) = bench::rss_mib();
-    }
-    floor.heap_mib = bench::heap_mib() - before;
-  }
+  const auto floor = bench::time_flat_floor(*conn, bare_sql, columns, list->size(), listings);
+  if (!product || !floor) return 1;
+  QElapsedTimer t;
   // For comparison: the same list read with every column, pictures included.
   t.restart();
   const auto with_pictures = conn->query_texts("select * from 商品", {}, columns);
@@ -166,15 +96,14 @@ int main(int argc, char** argv) {
 
   std::printf("goods %d (%d listed), pictures %d KiB each, %d listings in one process\n", count, page_rows,
               picture_kib, listings);
-  product.print("goods page, painted:");
-  floor.print("bare query + flat model:");
-  std::printf("ratio first listing page / floor   %6.2f\n", product.ms.front() / floor.ms.front());
-  std::printf("ratio median listing page / floor  %6.2f\n", bench::median(product.ms) / bench::median(floor.ms));
-  std::printf("ratio last / first listing (page)  %6.2f\n", product.ms.back() / product.ms.front());
-  std::printf("ratio rows' heap page / floor      %6.2f\n", product.heap_mib / floor.heap_mib);
+  product->print("goods page, painted:");
+  floor->print("bare query + flat model:");
+  std::printf("ratio first listing page / floor   %6.2f\n", product->ms.front() / floor->ms.front());
+  std::printf("ratio median listing page / floor  %6.2f\n", bench::median(product->ms) / bench::median(floor->ms));
+  std::printf("ratio last / first listing (page)  %6.2f\n", product->ms.back() / product->ms.front());
+  std::printf("ratio rows' heap page / floor      %6.2f\n", product->heap_mib / floor->heap_mib);
   std::printf("select * with pictures, once       %6.1f ms (%zu rows)\n", with_pictures_ms,
               with_pictures ? with_pictures->size() : 0);
   main->close();
-  free_statics();
   return 0;
 }

@@ -66,12 +66,8 @@ int main(int argc, char** argv) {
   const int operations = argc > 1 ? std::max(20, QString(argv[1]).toInt()) : 2000;
   const QString kinds = argc > 2 ? QString(argv[2]) : QStringLiteral("ovpc");
   bench::ServerForRun server;
-  TestDatabase database;
-  TempRunFolder run_folder;
-  write_ini_value("配置", "ip", "127.0.0.1", run_folder.file("ip.ini"));
-  init_statics();
-  connect_and_upgrade_db();
-  db::Connection* conn = state().db_connection.get();
+  bench::ProgramOnDatabase program;
+  db::Connection* conn = program.connection();
   if (!conn) return 1;
   // Tables: 1 holds the 30-line bill whose order window is opened; 2 onwards take the visits.
   bool ready = conn->run("insert into 商品 (名称,价格,数量,拼音,商品类型,状态) values ('可乐','3.00',100000,'KL','饮料','0')");
@@ -159,6 +155,5 @@ int main(int argc, char** argv) {
               last.rss_mib - first.rss_mib, last.heap_mib - first.heap_mib,
               (last.heap_mib - first.heap_mib) * 1024.0 / (last.done - first.done), last.us_per_op / first.us_per_op);
   main->close();
-  free_statics();
   return 0;
 }
