@@ -1,9 +1,11 @@
 #include "lottery_page.h"
 
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "helpers.h"
+#include "kit/caption_row.h"
 #include "lottery.h"
 #include "message_window.h"
 #include "program_clock.h"
@@ -42,6 +44,11 @@ LotteryPage::LotteryPage(Ui::MainWindow* form) : QObject(form->分组8), ui(form
           [this](QListWidgetItem* item) { on_lottery_icon_clicked(ui->抽奖图标列表框->row(item) + 1); });
   connect(timer_, &QTimer::timeout, this, &LotteryPage::on_lottery_timer_tick);
   connect(ui->中奖按钮, &QPushButton::clicked, this, &LotteryPage::on_lottery_ticket_print_clicked);
+  place_in_caption_gap(ui->标签EX32, ui->抽奖次数标签);
+  // The disclaimer's lines were broken for another font's width; the label wraps its sentences
+  // at its own width, so only the breaks between sentences stay.
+  static const QRegularExpression inner_break(QStringLiteral("([^。！\\n])\\n\\n(?=\\S)"));
+  ui->标签EX34->setText(ui->标签EX34->text().replace(inner_break, QStringLiteral("\\1")));
 }
 
 bool LotteryPage::drawing() const { return timer_->isActive(); }
@@ -49,7 +56,7 @@ bool LotteryPage::drawing() const { return timer_->isActive(); }
 void LotteryPage::on_page_opened() {
   state().lottery_wheel_position = 1;
   load_lottery_icons();
-  show_counter(read_draw_counter(run_file("skin/update.ini")));
+  show_counter();
 }
 
 void LotteryPage::load_lottery_icons() {
@@ -65,7 +72,7 @@ void LotteryPage::load_lottery_icons() {
   grid->update();
 }
 
-void LotteryPage::show_counter(int counter) { ui->抽奖次数标签->setText(QString::number(counter)); }
+void LotteryPage::show_counter() { ui->抽奖次数标签->setText(read_draw_counter_text(run_file("skin/update.ini"))); }
 
 void LotteryPage::select_item(int item) {
   QListWidget* grid = ui->抽奖图标列表框;
@@ -84,7 +91,7 @@ void LotteryPage::on_lottery_icon_clicked(int item) {
     return;
   }
   const int counter = advance_draw_counter(counter_file);
-  show_counter(counter);
+  show_counter();
   const int prize = draw_lottery_prize(settings, counter, clock_seeded_picker());
   if (prize == 0) {  // the counter could not be written and the unchanged one names no prize
     show_message("抽奖设置中没有可以抽取的奖项，请在系统设置中修改抽奖设置！", MessageError, s.skin_picture);

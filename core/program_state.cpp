@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "program_start.h"
 #include "start_window.h"
 
 namespace {
@@ -47,7 +48,9 @@ void start_program(const QString& run_folder) {
 }
 
 int program_entry(int argc, char** argv) {
+  prepare_program_environment();
   QApplication app(argc, argv);
+  load_qt_chinese_texts(app);
   start_program();
   const int rc = app.exec();
   free_statics();

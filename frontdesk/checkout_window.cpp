@@ -1,4 +1,5 @@
 #include "checkout_window.h"
+#include "kit/caption_row.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@ CheckoutWindow::CheckoutWindow(const CheckoutBill& bill, QWidget* parent)
       amounts_(consumption_mode(state().settings_row.消费模式), Money::from_text(bill.labels.total),
                Money::from_text(bill.labels.deposit)) {
   ui->setupUi(this);
+  align_caption_words(ui->标签EX6, {ui->金额标签EX2, ui->结算押金标签, ui->结算应收标签, ui->找零标签});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   bind_amount_keypad(this, ui->结算_金额编辑框);
   connect(ui->四舍五入按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_round_clicked);

@@ -1,4 +1,5 @@
 #include "second_pay_window.h"
+#include "kit/caption_row.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 SecondConsumptionWindow::SecondConsumptionWindow(const SecondPayOrder& order, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::SecondConsumptionWindow>()), order_(order) {
   ui->setupUi(this);
+  align_caption_words(ui->标签EX6, {ui->金额标签EX2, ui->结算应收标签, ui->找零标签});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   // No key collects: Return must never press a button here.
   for (QPushButton* button : findChildren<QPushButton*>()) {

@@ -4,9 +4,12 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
+
+#include <utility>
 
 #include "floor/table_toggles.h"
 #include "front_desk_state.h"
@@ -44,7 +47,7 @@ void set_columns(QTableView* list, const std::vector<Column>& columns) {
   list_set_columns(list, titles);
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
     if (columns[i].width == 0) list->setColumnHidden(i, true);
-    else list->setColumnWidth(i, columns[i].width);
+    else list_set_column_width(list, i + 1, columns[i].width);
     if (columns[i].action) list_model(list)->set_column_color(i + 1, kActionColour);
   }
 }
@@ -91,6 +94,7 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   ui->标签EX16->hide();
   ui->后结算_押金编辑框->hide();
+  show_party_button_pictures();
   connect(ui->老人加按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_elder_plus_clicked);
   connect(ui->成人加按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_adult_plus_clicked);
   connect(ui->儿童加按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_child_plus_clicked);
@@ -121,6 +125,22 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
 }
 
 TableOrderWindow::~TableOrderWindow() = default;
+
+// The six party buttons show pictures from the run folder; a missing picture leaves the caption,
+// so the button still says what it does.
+void TableOrderWindow::show_party_button_pictures() {
+  const QString folder = get_current_directory() + "/skin/anniu_skin/";
+  const QPixmap plus(folder + "jia.png"), minus(folder + "jian.png");
+  const std::pair<QPushButton*, const QPixmap*> buttons[] = {
+      {ui->老人加按钮, &plus},  {ui->成人加按钮, &plus},  {ui->儿童加按钮, &plus},
+      {ui->老人减按钮, &minus}, {ui->成人减按钮, &minus}, {ui->儿童减按钮, &minus}};
+  for (const auto& [b, picture] : buttons) {
+    if (picture->isNull()) continue;
+    b->setIcon(*picture);
+    b->setIconSize(b->size() - QSize(8, 8));
+    b->setText({});
+  }
+}
 
 QString TableOrderWindow::serial() const { return ui->后结算_流水标签->text(); }
 
@@ -168,7 +188,7 @@ void TableOrderWindow::on_order_created() {
 
   apply_mode_and_state();
 
-  fd.order_hotpot_settings = s.settings_row.锅底.split('|');
+  fd.order_hotpot_settings = hotpot_setting_fields(s.settings_row.锅底);
   const HotpotMode hotpot = hotpot_mode(fd.order_hotpot_settings);
   if (hotpot.known) {
     ui->后结算_锅底列表框->setEnabled(!hotpot.one_per_table);
@@ -286,6 +306,9 @@ void TableOrderWindow::set_up_lists() {
                                    {"锅底编号", 0},
                                    {"减少", 40, true}});
   set_columns(ui->二次消费列表框, {{"名称", 100}, {"数量", 100}, {"价格", 80}, {"编号", 80}, {"锅底编号", 80}});
+  // A long name is cut before the click targets behind it leave the list.
+  for (QTableView* list : {ui->商品列表框, ui->后结算_锅底列表框, ui->临时商品列表框}) list_set_yielding_column(list, 2);
+  list_set_yielding_column(ui->二次消费列表框, 1);
 }
 
 void TableOrderWindow::load_goods_categories() {

@@ -26,7 +26,7 @@ const DeviceCalls kMissing = {
     [] { return QStringList(); },
     [] { return QString(); },
     [](const QString&) { return false; },
-    [](const QString&, const QStringList&, int) { return PrintResult{false, QString::fromUtf8(kNoPrinterMessage)}; },
+    [](const QString&, const QString&, int, int) { return PrintResult{false, QString::fromUtf8(kNoPrinterMessage)}; },
     [](const QByteArray&, const WavInfo&, bool) {},
     [] {},
 };

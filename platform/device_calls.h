@@ -24,7 +24,8 @@ struct DeviceCalls {
   QStringList (*printer_names)();
   QString (*default_printer_name)();
   bool (*set_default_printer)(const QString& name);
-  PrintResult (*print_rows)(const QString& pdf_path, const QStringList& rows, int copies);
+  // A receipt as PDF pages into the file, or through the default queue, waiting for the job.
+  PrintResult (*print_text)(const QString& pdf_path, const QString& text, int copies, int job_wait_ms);
   // Sound through Qt Multimedia: the WAV's PCM data as parse_wav found it.
   void (*play_pcm)(const QByteArray& wav, const WavInfo& info, bool wait);
   void (*stop_sound)();

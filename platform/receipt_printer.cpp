@@ -27,7 +27,7 @@ bool QtReceiptPrinter::set_default_printer(const QString& name) {
 
 PrintResult QtReceiptPrinter::print_text(const QString& text, int copies) {
   if (copies < 1) return {true, {}};
-  return device_calls().print_rows(pdf_path_, receipt_grid::layout(text), copies);
+  return device_calls().print_text(pdf_path_, text, copies, job_wait_ms_);
 }
 
 bool RecordingReceiptPrinter::set_default_printer(const QString& name) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "program_start.h"
 #include "range_downloader.h"
 #include "update_window.h"
 
@@ -18,7 +19,9 @@ void destroy_downloader() {
 }
 
 int update_program_entry(int argc, char** argv) {
+  prepare_program_environment();
   QApplication app(argc, argv);
+  load_qt_chinese_texts(app);
   const QString run_folder = QCoreApplication::applicationDirPath();
   QDir::setCurrent(run_folder);
   create_downloader();

@@ -1,5 +1,6 @@
 #include "ledger_lists.h"
 
+#include <QItemSelectionModel>
 #include <QTableView>
 
 #include "helpers.h"
@@ -39,6 +40,18 @@ namespace {
 constexpr int kBillShownColumns = 13;
 constexpr int kBillSettledColumn = 14;  // under the link column, read for the row marks
 constexpr int kBillIdColumn = 15;       // not shown
+
+// Unsettled bills are the list's selected rows, as the page's hint says; the cashier's clicks open
+// a bill's detail and leave the marks as they are.
+void mark_unsettled_bills(QTableView* list, const std::vector<int>& rows) {
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  QItemSelection marks;
+  const int last_column = list->model()->columnCount() - 1;
+  for (int row : rows) marks.select(list->model()->index(row - 1, 0), list->model()->index(row - 1, last_column));
+  list->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
+}
+
 }  // namespace
 
 std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& sql, const db::Values& values,
@@ -58,7 +71,7 @@ std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& 
   TextRowsModel* model = list_model(list);
   model->set_table(std::move(*rows));
   model->set_column_text(kBillSettledColumn, kBillDetailLink);
-  for (int row : unsettled) model->set_row_color(row, kUnsettledBillColor);
+  mark_unsettled_bills(list, unsettled);
   return fill;
 }
 

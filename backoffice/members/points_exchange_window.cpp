@@ -14,15 +14,22 @@ namespace {
 
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
 
-// Puts each value on its line of the caption label, between the caption and the unit.
+// Puts each value on its line of the caption label, between the caption and the unit: inside
+// the label, so that the label's blanks hold it.
 void put_on_lines(QLabel* captions, std::initializer_list<QLabel*> values) {
-  const int line = captions->fontMetrics().lineSpacing();
-  const int left = captions->x() + captions->fontMetrics().horizontalAdvance("会员卡号：") + 4;
+  const QFontMetrics metrics = captions->fontMetrics();
+  // The lines as the label draws them: Chinese glyphs come from a taller fallback font.
+  const int line = metrics.size(0, captions->text()).height() / static_cast<int>(captions->text().count('\n') + 1);
+  const int left = captions->contentsRect().left() + metrics.horizontalAdvance("会员卡号：") + 4;
+  const int unit_left = captions->contentsRect().left() + metrics.horizontalAdvance("会员积分：                 ");
   int n = 0;
   for (QLabel* value : values) {
     const bool has_unit = value->objectName() != "积分_卡号标签" && value->objectName() != "积分_姓名标签" &&
                           value->objectName() != "积分_商品名称";
-    value->setGeometry(left, captions->y() + line * n++, has_unit ? 60 : 160, line);
+    value->setParent(captions);
+    value->setGeometry(left, captions->contentsRect().top() + line * n++,
+                       (has_unit ? unit_left : captions->contentsRect().right()) - left, line);
+    value->show();
   }
 }
 
@@ -102,7 +109,7 @@ void PointsExchangeWindow::on_points_exchange_clicked() {
       return;
     case members::RedeemResult::TooFewPoints: return tell("对不起，您的积分不足；不能兑换此商品！", MessageError);
     case members::RedeemResult::OutOfStock: return tell("该商品库存不足，不能兑换！", MessageError);
-    case members::RedeemResult::BadCost: return tell("该商品的所需积分不是正数，不能兑换！", MessageError);
+    case members::RedeemResult::BadCost: return tell("该商品的所需积分应为不小于0的数，不能兑换！", MessageError);
     case members::RedeemResult::Refused: return tell("积分兑换失败！", MessageInformation);
     case members::RedeemResult::Failed: return tell("积分兑换失败！\n" + outcome.error, MessageInformation);
   }

@@ -1,4 +1,7 @@
 #include "settings_window.h"
+#include "kit/caption_row.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +30,10 @@ namespace {
 
 constexpr int kPageCount = 9;
 constexpr int kWindowHeight = 450;
+// The highest a window may be on a 1024×768 screen, with its title bar and the desktop's panel.
+constexpr int kTallestWindow = 680;
+// What the window holds around a page: its frame's and base panel's margins.
+constexpr int kPageFrame = 40;
 
 QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
 
@@ -35,6 +42,8 @@ QString run_file(const QString& relative) { return get_current_directory() + "/"
 SettingsWindow::SettingsWindow(const QString& tag, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::SettingsWindow>()), tag_(tag) {
   ui->setupUi(this);
+  align_caption_words(ui->标签_25, {ui->大类_编辑框, ui->大类_名称编辑框});
+  align_caption_words(ui->标签_26, {ui->锅底_名称编辑框, ui->锅底_价格编辑框});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   bind_handlers();
   bind_printer_pages(*this);
@@ -120,6 +129,11 @@ void SettingsWindow::on_settings_created() {
   list_add_columns(ui->锅底_列表框, s.hotpot_field_names);
   list_set_column_width(ui->锅底_列表框, 2, 200);
   list_set_column_width(ui->锅底_列表框, 3, 200);
+  // The window was 450 high for a smaller font: here it takes the height of its tallest page, as
+  // far as the screen allows, so that the page scroll bar and the window's own do not both show.
+  int tallest = 0;
+  for (int n = 1; n <= kPageCount; ++n) tallest = std::max(tallest, findChild<QGroupBox*>("分组" + QString::number(n))->sizeHint().height());
+  resize(width(), std::clamp(tallest + kPageFrame, kWindowHeight, kTallestWindow));
   const std::pair<const char*, int> tags[] = {{"fl", 5}, {"gd", 6}, {"jfdh", 7}, {"xtsz", 1}};
   int first = 1;
   for (const auto& [name, page] : tags)
@@ -167,15 +181,16 @@ void SettingsWindow::on_settings_scrolled() {
 }
 
 void SettingsWindow::reject() {
-  if (!closed_ && !on_settings_closing()) return;
+  if (!closed_) on_settings_closing();
   closed_ = true;
   QDialog::reject();
 }
 
-bool SettingsWindow::on_settings_closing() {
-  if (!save_settings()) return false;
+// Closing is never refused: a refused value is named and nothing is written, then the window goes,
+// so the cashier can always throw edits away.
+void SettingsWindow::on_settings_closing() {
+  save_settings();
   back_office_state().settings_image_list->clear();
-  return true;
 }
 
 void SettingsWindow::set_form_texts(const SettingsFormTexts& texts) {
@@ -199,7 +214,7 @@ void SettingsWindow::show_settings_values() {
   const ShownSettings shown = shown_settings_values(state().settings_row);
   set_form_texts(shown.texts);
   for (const QString& box : period_price_boxes()) findChild<QLineEdit*>(box)->setEnabled(shown.period_boxes_enabled);
-  if (shown.hotpot_fee_enabled) ui->设置_锅底编辑框->setEnabled(*shown.hotpot_fee_enabled);
+  ui->设置_锅底编辑框->setEnabled(shown.hotpot_fee_enabled);
 }
 
 void SettingsWindow::on_settings_period_price_toggled() {
@@ -207,34 +222,22 @@ void SettingsWindow::on_settings_period_price_toggled() {
   for (const QString& box : period_price_boxes()) findChild<QLineEdit*>(box)->setEnabled(on);
 }
 
-void SettingsWindow::show_page_of(QWidget* control) {
-  for (int n = 1; n <= kPageCount; ++n)
-    if (findChild<QGroupBox*>("分组" + QString::number(n))->isAncestorOf(control)) show_settings_page(n);
-}
-
-bool SettingsWindow::save_settings() {
+void SettingsWindow::save_settings() {
   ProgramState& s = state();
   const SettingsFormTexts form = read_settings_form();
   db::Connection* c = s.db_connection.get();
   const ColumnLimits limits = c ? read_settings_column_limits(*c) : ColumnLimits();
   if (const auto refusal = check_settings_values(form, limits)) {
     show_message(refusal->message, MessageError, s.skin_picture);
-    if (QWidget* control = findChild<QWidget*>(refusal->control)) {
-      show_page_of(control);
-      // A band box is disabled while bands are off; the user must still be able to mend it.
-      control->setEnabled(true);
-      control->setFocus();
-    }
-    return false;
+    return;
   }
   const SettingsSaveResult result = c ? save_settings_row(*c, compose_settings_values(form)) : SettingsSaveResult();
   if (!result.saved) {
     show_message("修改失败", MessageError, s.skin_picture);
-    return true;
+    return;
   }
   apply_saved_settings();
   if (result.hotpot_switch_kept) show_message("当前有开台状态，不可切换状态！", MessageError, s.skin_picture);
-  return true;
 }
 
 void register_settings_window() {

@@ -9,6 +9,6 @@ QString curl_smtp_exchange(const SmtpAccount& account, const SmtpMail* mail);
 QStringList qt_printer_names();
 QString qt_default_printer_name();
 bool cups_set_default_printer(const QString& name);
-PrintResult qt_print_rows(const QString& pdf_path, const QStringList& rows, int copies);
+PrintResult qt_print_text(const QString& pdf_path, const QString& text, int copies, int job_wait_ms);
 void qt_play_pcm(const QByteArray& wav, const WavInfo& info, bool wait);
 void qt_stop_sound();

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
 
@@ -190,11 +191,9 @@ TEST_F(LedgerWindows, BillListMarksUnsettledBillsAndKeepsIdsAndTotals) {
   ASSERT_EQ(list_row_count(&list), 3);
   EXPECT_EQ(bill_totals_text(fill->totals),
             "人次：【9】； 老人：【3】；  成人：【3】；  儿童：【3】；  未退押金：【150.00】；  合计金额：【385.50】");
-  TextRowsModel* model = list_model(&list);
   for (int r = 1; r <= 3; ++r) {
     EXPECT_EQ(list_cell(&list, r, 14), "详情补打");
-    const QVariant colour = model->data(model->index(r - 1, 0), Qt::ForegroundRole);
-    EXPECT_EQ(colour.isValid() && colour.value<QColor>() == kUnsettledBillColor, r != 1) << "row " << r;
+    EXPECT_EQ(list.selectionModel()->isRowSelected(r - 1, {}), r != 1) << "row " << r;
   }
   for (int r = 1; r <= 3; ++r)
     EXPECT_EQ(value("select 流水 from 账单 where id=" + bill_list_id(&list, r)), list_cell(&list, r, 1)) << "row " << r;
