@@ -1,6 +1,7 @@
 #include "ledger_lists.h"
 
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QTableView>
 
 #include "helpers.h"
@@ -48,8 +49,20 @@ void mark_unsettled_bills(QTableView* list, const std::vector<int>& rows) {
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   QItemSelection marks;
   const int last_column = list->model()->columnCount() - 1;
-  for (int row : rows) marks.select(list->model()->index(row - 1, 0), list->model()->index(row - 1, last_column));
-  list->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
+  // Runs of marked rows are one range each.
+  for (size_t i = 0; i < rows.size();) {
+    size_t end = i;
+    while (end + 1 < rows.size() && rows[end + 1] == rows[end] + 1) ++end;
+    marks.select(list->model()->index(rows[i] - 1, 0), list->model()->index(rows[end] - 1, last_column));
+    i = end + 1;
+  }
+  // Told of the change, the view would work out the region of every marked row of a long day
+  // (thousands of them) to repaint; it repaints what it shows instead.
+  {
+    const QSignalBlocker quiet(list->selectionModel());
+    list->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
+  }
+  list->viewport()->update();
 }
 
 }  // namespace
