@@ -59,6 +59,7 @@ class ProgramOnDatabase {
   ProgramOnDatabase();
   ~ProgramOnDatabase();
   db::Connection* connection() const;
+  TestDatabase& database() { return *database_; }
 
  private:
   std::unique_ptr<TestDatabase> database_;
