@@ -55,14 +55,7 @@ QString first_value_of(db::Connection& c, const QString& sql) {
 // Median of the rounds, in microseconds.
 template <typename F>
 double median_us(int rounds, F&& f) {
-  std::vector<double> t;
-  for (int r = 0; r < rounds; ++r) {
-    QElapsedTimer clock;
-    clock.start();
-    f();
-    t.push_back(static_cast<double>(clock.nsecsElapsed()) / 1000.0);
-  }
-  return bench::median(t);
+  return bench::median_ms(rounds, std::forward<F>(f)) * 1000.0;
 }
 
 }  // namespace

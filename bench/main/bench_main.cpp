@@ -4,7 +4,6 @@
 // opening. A private server is started unless BUFFETPOS_DB_PORT names one.
 //   build/bench/bench_main [rounds (21)]
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <cstdio>
@@ -16,22 +15,6 @@
 #include "program_state.h"
 #include "test_db.h"
 #include "ui_MainWindow.h"
-
-namespace {
-
-template <typename F>
-double median_ms(int rounds, F&& f) {
-  std::vector<double> t;
-  for (int r = 0; r < rounds; ++r) {
-    QElapsedTimer clock;
-    clock.start();
-    f();
-    t.push_back(clock.nsecsElapsed() / 1e6);
-  }
-  return bench::median(t);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -73,13 +56,13 @@ int main(int argc, char** argv) {
   auto bare = database.connect();
   if (!bare) return 1;
 
-  const double window_ms = median_ms(rounds, [&] {
+  const double window_ms = bench::median_ms(rounds, [&] {
     MainWindow w;
     w.show();
     w.repaint();
     app.processEvents();
   });
-  const double form_ms = median_ms(rounds, [&] {
+  const double form_ms = bench::median_ms(rounds, [&] {
     QMainWindow w;
     Ui::MainWindow form;
     form.setupUi(&w);
@@ -87,7 +70,7 @@ int main(int argc, char** argv) {
     w.repaint();
     app.processEvents();
   });
-  const double queries_ms = median_ms(rounds, [&] {
+  const double queries_ms = bench::median_ms(rounds, [&] {
     for (const QString& s : statements) bare->query(s);
   });
   std::printf("main window after a login, median of %d rounds\n", rounds);

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <cstddef>
@@ -44,6 +45,10 @@ T median(std::vector<T> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
+
+// Median over the rounds of the milliseconds f takes.
+template <typename F>
+double median_ms(int rounds, F&& f);
 
 // A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
 long status_kib(const char* key);
@@ -96,5 +101,16 @@ std::optional<OpeningFigures> time_openings(int openings, QTableView* view, cons
 // the given size, painted, `openings` times.
 std::optional<OpeningFigures> time_flat_floor(db::Connection& conn, const QString& sql, const QStringList& columns,
                                               QSize size, int openings);
+
+template <typename F>
+double median_ms(int rounds, F&& f) {
+  std::vector<double> t;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  return median(t);
+}
 
 }  // namespace bench
