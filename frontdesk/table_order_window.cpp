@@ -26,6 +26,7 @@
 #include "settings_store.h"
 #include "settings_window_hooks.h"
 #include "skin_picture.h"
+#include "unknown_outcome.h"
 #include "ui_TableOrderWindow.h"
 
 namespace {
@@ -631,6 +632,9 @@ void TableOrderWindow::on_order_open_table_clicked() {
       return;
     case OpenTableResult::Failed:
       show_error(error.isEmpty() ? QString("开台失败") : "开台失败\n" + error);
+      return;
+    case OpenTableResult::Unknown:
+      show_error(unknown_outcome_message("开台", bill_to_check(request.bill.serial), error));
       return;
   }
 }

@@ -8,6 +8,7 @@
 #include "points_exchange_store.h"
 #include "program_clock.h"
 #include "skin_picture.h"
+#include "unknown_outcome.h"
 #include "ui_PointsExchangeWindow.h"
 
 namespace {
@@ -112,6 +113,8 @@ void PointsExchangeWindow::on_points_exchange_clicked() {
     case members::RedeemResult::BadCost: return tell("该商品的所需积分应为不小于0的数，不能兑换！", MessageError);
     case members::RedeemResult::Refused: return tell("积分兑换失败！", MessageInformation);
     case members::RedeemResult::Failed: return tell("积分兑换失败！\n" + outcome.error, MessageInformation);
+    case members::RedeemResult::Unknown:
+      return tell(unknown_outcome_message("积分兑换", "兑换记录页面查看该会员的兑换，", outcome.error), MessageError);
   }
 }
 
