@@ -294,6 +294,7 @@ TEST_F(SettingsToolPages, ThePrizePictureFolderIsMadeAndOpened) {
 
 TEST_F(SettingsToolPages, TheMailTestLogsInWithTheTypedValuesOffTheWindowThread) {
   qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
   FakeSmtpServer server;
   const QString port = QString::number(server.port());
   const QString stored = value("select 邮件 from 设置 where id=1");
@@ -332,6 +333,7 @@ TEST_F(SettingsToolPages, TheMailTestLogsInWithTheTypedValuesOffTheWindowThread)
   EXPECT_TRUE(server.sessions().at(0).authenticated);
   EXPECT_EQ(value("select 邮件 from 设置 where id=1"), stored) << "a test saves nothing";
   qunsetenv("BUFFETPOS_SMTP_ADDRESS");
+  qunsetenv("BUFFETPOS_SMTP_CA");
 }
 
 }  // namespace
