@@ -12,6 +12,8 @@
 #include "kit/modal.h"
 #include "message_window.h"
 #include "program_state.h"
+#include "refresh_counter.h"
+#include "settings_window_hooks.h"
 #include "start_checks.h"
 
 namespace {
@@ -87,6 +89,11 @@ void register_interrupted_restore_check() {
     }
     run_with_progress(parent, MaintenanceTask::load(shop_database_params(), *safety, folder),
                       [](const MaintenanceResult& r) {
+                        if (r.ok) {
+                          // The settings row in memory and the other terminals follow the data.
+                          apply_saved_settings();
+                          bump_refresh_counter();
+                        }
                         show_message(r.message, r.ok ? MessageInformation : MessageError, state().skin_picture);
                       });
   });
