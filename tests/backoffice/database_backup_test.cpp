@@ -247,7 +247,7 @@ TEST_F(DatabaseBackup, AHangingServerEndsEveryStepOnCancelOrTimeOutWithoutLeftov
   SilentListener server;
   db::ConnectParams hanging = params();
   hanging.port = server.port();
-  const QString timed_out = "数据库服务器 1 秒没有响应，已停止";
+  const QString timed_out = "数据库服务器 3 秒没有响应，已停止";
   struct Case {
     const char* what;
     std::function<MaintenanceTask*()> make;
@@ -269,7 +269,8 @@ TEST_F(DatabaseBackup, AHangingServerEndsEveryStepOnCancelOrTimeOutWithoutLeftov
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<MaintenanceTask> task(c.make());
-    task->set_stall_timeout_ms(c.cancel ? 600000 : 1000);
+    // Long enough for a slow machine to start the tool and reach the server first.
+    task->set_stall_timeout_ms(c.cancel ? 600000 : 3000);
     bool finished = false;
     QObject::connect(task.get(), &MaintenanceTask::finished, [&] { finished = true; });
     int ticks = 0;

@@ -252,7 +252,7 @@ TEST_F(SettingsToolPages, ABackupAgainstAHangingServerKeepsTheWindowServingAndEn
     QString message;
   } cases[] = {
       {"cancelled", "600000", true, kBackupCancelledMessage},
-      {"timed out", "1000", false, "备份失败：数据库服务器 1 秒没有响应，已停止，未完成的文件已删除"},
+      {"timed out", "3000", false, "备份失败：数据库服务器 3 秒没有响应，已停止，未完成的文件已删除"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
