@@ -23,6 +23,7 @@
 #include "database/schema_upgrade.h"
 #include "fake_smtp_server.h"
 #include "front_desk_state.h"
+#include "helpers.h"
 #include "ini_file.h"
 #include "mail/mail_report.h"
 #include "maintenance/database_backup.h"
@@ -239,31 +240,45 @@ TEST_F(SettingsToolPages, AFailedBackupIsReportedAndListsNothing) {
 }
 
 // Against a server that takes the connection and never answers, the click returns at once, the
-// window goes on serving events with a progress window of its own, and the dump tool ends when
-// the operator cancels or when it has made no progress for the time-out; nothing is left behind.
-TEST_F(SettingsToolPages, ABackupAgainstAHangingServerKeepsTheWindowServingAndEndsOnCancelOrTimeOut) {
+// window goes on serving events with a progress window of its own, and the dump tool (of the
+// backup, or of the safety copy a restore takes first) ends when the operator cancels or when it
+// has made no progress for the time-out; nothing is left behind and the database is untouched.
+TEST_F(SettingsToolPages, BackupAndRestoreAgainstAHangingServerKeepTheWindowServingAndEndOnCancelOrTimeOut) {
+  // A backup to restore: complete as far as the window can tell.
+  const QString dump = runFolder->file("data/2014年05月24日09时00分00秒.sql");
+  ASSERT_TRUE(QDir().mkpath(runFolder->file("data")));
+  ASSERT_TRUE(write_bytes_file(dump, "-- MariaDB dump\n-- Dump completed on 2014-05-24  9:00:00\n"));
   open(8);
+  QListWidget* list = find<QListWidget>("数据_历史备份列表框");
+  ASSERT_EQ(list->count(), 1);
   SilentListener server;
   EnvOverride port("BUFFETPOS_DB_PORT", QByteArray::number(server.port()));
+  const QString timed_out = "数据库服务器 3 秒没有响应，已停止，未完成的文件已删除";
   struct Case {
     const char* what;
+    bool restore;
     QByteArray stall_ms;
     bool cancel;
-    QString message;
+    QString stage, message;
   } cases[] = {
-      {"cancelled", "600000", true, kBackupCancelledMessage},
-      {"timed out", "3000", false, "备份失败：数据库服务器 3 秒没有响应，已停止，未完成的文件已删除"},
+      {"backup cancelled", false, "600000", true, "正在备份数据库", kBackupCancelledMessage},
+      {"backup timed out", false, "3000", false, "正在备份数据库", "备份失败：" + timed_out},
+      {"restore cancelled", true, "600000", true, "正在备份还原前的数据", "恢复已取消，数据库没有改动"},
+      {"restore timed out", true, "3000", false, "正在备份还原前的数据",
+       "恢复失败：还原前的安全备份没有成功，数据库没有改动（备份失败：" + timed_out + "）"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     EnvOverride stall("BUFFETPOS_TEST_TOOL_STALL_MS", k.stall_ms);
     const int connected = server.accepted();
     const size_t shown = answers->messages.size();
+    if (k.restore) answers->expect_box("注意：", QMessageBox::Yes);
     answers->expect_message(k.message);
-    click("备份_数据库按钮");
+    if (k.restore) click_item(list, 0);
+    else click("备份_数据库按钮");
     QDialog* progress = progress_window();
     ASSERT_NE(progress, nullptr);
-    EXPECT_TRUE(progress->findChild<QLabel*>("维护进度_文字")->text().startsWith("正在备份数据库"));
+    EXPECT_TRUE(progress->findChild<QLabel*>("维护进度_文字")->text().startsWith(k.stage));
     // The tool has reached the server and hangs there, while the window's own timer goes on.
     int ticks = 0;
     QTimer tick;
@@ -276,8 +291,8 @@ TEST_F(SettingsToolPages, ABackupAgainstAHangingServerKeepsTheWindowServingAndEn
     ASSERT_TRUE(wait_for_messages(shown + 1));
     answers->verify();
     EXPECT_EQ(progress_window(), nullptr);
-    EXPECT_EQ(QDir(runFolder->file("data")).entryList(QDir::Files | QDir::Hidden), QStringList());
-    EXPECT_EQ(find<QListWidget>("数据_历史备份列表框")->count(), 0);
+    EXPECT_EQ(QDir(runFolder->file("data")).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(dump).fileName()});
+    EXPECT_EQ(list->count(), 1);
   }
 }
 
