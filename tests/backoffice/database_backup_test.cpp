@@ -177,6 +177,7 @@ TEST_F(DatabaseBackup, ARestoreThatFailsHalfWayIsReportedAndTheSafetyCopyBringsT
   EXPECT_TRUE(r.message.startsWith(QString(kRestoreFailedMessage) + "：")) << r.message.toStdString();
   EXPECT_TRUE(r.message.contains("2014年05月24日11时00分00秒还原前")) << r.message.toStdString();
   EXPECT_NE(table_checksums(*conn_), before) << "the failed load changed the database half way";
+  EXPECT_EQ(interrupted_restore(folder_.path()), r.file) << "the next start is to offer the safety copy";
 
   const MaintenanceResult back = run_mysql_restore(params(), r.file);
   ASSERT_TRUE(back.ok) << back.message.toStdString();
