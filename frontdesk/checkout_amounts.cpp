@@ -28,3 +28,21 @@ void CheckoutAmounts::drop_small_change() { charged_ = charged_.floored_to(kYuan
 Money CheckoutAmounts::receivable() const {
   return mode_ == ConsumptionMode::PayFirst ? charged_ + deposit_ : charged_;
 }
+
+PaymentCheck check_payment(const QString& received, Money due) {
+  const std::optional<Money> paid = typed_amount(received);
+  if (!received.isEmpty() && !paid) return PaymentCheck::NotAnAmount;
+  if ((paid.value_or(Money()) - due).whole_yuan() < 0) return PaymentCheck::Short;
+  if (received.isEmpty()) return PaymentCheck::Empty;
+  return PaymentCheck::Ok;
+}
+
+QString payment_refusal(PaymentCheck check, const QString& box) {
+  switch (check) {
+    case PaymentCheck::NotAnAmount: return amount_refusal(box);
+    case PaymentCheck::Short: return "您收的金额不对把，请核对！";
+    case PaymentCheck::Empty: return "请输入金额";
+    case PaymentCheck::Ok: break;
+  }
+  return {};
+}

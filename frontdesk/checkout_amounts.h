@@ -47,8 +47,6 @@ class CheckoutAmounts {
   // What the cashier collects: the charge, plus the deposit when paying first.
   Money receivable() const;
   Money change(Money received) const { return received - receivable(); }
-  // A shortfall of a whole yuan or more; less than one yuan short still passes.
-  bool short_paid(Money received) const { return change(received).whole_yuan() < 0; }
 
  private:
   ConsumptionMode mode_;
@@ -56,3 +54,11 @@ class CheckoutAmounts {
   Money deposit_;
   Money charged_;
 };
+
+// Whether the amount typed in a payment window may be collected against what is due, judged in
+// this order: it must be an amount (typed_amount); a shortfall of a whole yuan or more is refused,
+// less than one yuan short passes; an empty box is refused (when it is not already short).
+enum class PaymentCheck { Ok, NotAnAmount, Short, Empty };
+PaymentCheck check_payment(const QString& received, Money due);
+// What the cashier is told when a payment is refused; `box` names the amount box.
+QString payment_refusal(PaymentCheck check, const QString& box);

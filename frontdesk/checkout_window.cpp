@@ -128,13 +128,9 @@ void CheckoutWindow::on_checkout_collect_clicked() {
   const QString received = ui->结算_金额编辑框->text();
   // Judged from the two amounts themselves, never from a change label that might be stale.
   update_checkout_change();
-  if (amounts_.short_paid(Money::from_text(received))) {
-    error_message("您收的金额不对把，请核对！");
-    return;
-  }
-  if (received.isEmpty()) {
-    error_message("请输入金额");
-    ui->结算_金额编辑框->setFocus();
+  if (const PaymentCheck check = check_payment(received, amounts_.receivable()); check != PaymentCheck::Ok) {
+    error_message(payment_refusal(check, "顾客实付"));
+    if (check != PaymentCheck::Short) ui->结算_金额编辑框->setFocus();
     return;
   }
   CheckoutPayment pay;

@@ -1,18 +1,21 @@
 #include "clear_table.h"
 
-#include <QRegularExpression>
-
 #include "helpers.h"
 #include "money.h"
+#include "paid_bill.h"
 #include "refresh_counter.h"
 #include "table_panel.h"
 
-std::optional<ClearTableFigures> clear_table_figures(const QString& total, const QString& returned) {
-  static const QRegularExpression kAmount(R"(^[-+]?(\d+(\.\d{0,2})?|\.\d{1,2})$)");
-  if (!kAmount.match(returned).hasMatch()) return std::nullopt;
-  const Money back = Money::from_text(returned);
-  const Money left = Money::from_text(total) - back;
-  return ClearTableFigures{left.to_plain_text(), "清台返还押金：" + back.to_text() + " | 最终合计：" + left.to_text()};
+QString clear_amount_refusal(const QString& returned) {
+  if (returned.isEmpty()) return "请输入要返还的金额";
+  return typed_amount(returned) ? QString() : amount_refusal("应退押金");
+}
+
+std::optional<ClearTableFigures> clear_table_figures(Money takings, const QString& returned) {
+  const std::optional<Money> back = typed_amount(returned);
+  if (!back || *back > takings) return std::nullopt;
+  const Money left = takings - *back;
+  return ClearTableFigures{left.to_plain_text(), "清台返还押金：" + back->to_text() + " | 最终合计：" + left.to_text()};
 }
 
 namespace {
@@ -23,8 +26,7 @@ db::Outcome clear_table_once(db::Connection& conn, const ClearTableRequest& requ
     return outcome;
   };
   const ClearTableOrder& order = request.order;
-  const std::optional<ClearTableFigures> figures = clear_table_figures(order.labels.total, request.returned);
-  if (!figures) return fail(db::Outcome::Refused, "请输入要返还的金额");
+  if (const QString why = clear_amount_refusal(request.returned); !why.isEmpty()) return fail(db::Outcome::Refused, why);
   bool table_ok = false;
   const std::int64_t table = order.table_id.trimmed().toLongLong(&table_ok);
   if (!table_ok || order.labels.serial.isEmpty()) return fail(db::Outcome::Refused, "该桌台没有在用的账单");
@@ -35,6 +37,12 @@ db::Outcome clear_table_once(db::Connection& conn, const ClearTableRequest& requ
       "update 桌台 set 状态=?,流水='',时间='100年1月1日' where 编号=? and 流水=?", {kTableFree, table, order.labels.serial});
   if (o != db::Outcome::Done)
     return fail(o, o == db::Outcome::Refused ? "该桌台已被其他收银台清台或换台" : conn.last_error());
+  // Read with the table's row locked: every payment of the bill is in.
+  const std::optional<Money> takings = bill_takings(conn, order.labels.serial);
+  if (!takings) return fail(db::Outcome::Failed, conn.last_error());
+  const std::optional<ClearTableFigures> figures = clear_table_figures(*takings, request.returned);
+  if (!figures)
+    return fail(db::Outcome::Refused, refund_refusal("应退押金", *typed_amount(request.returned), *takings));
   o = conn.run_guarded("update 账单 set 现金消费=?,押金='',清台备注=? where 流水=?",
                        {figures->final_amount, figures->remark, order.labels.serial});
   if (o != db::Outcome::Done) return fail(o, o == db::Outcome::Refused ? "该账单已不存在" : conn.last_error());

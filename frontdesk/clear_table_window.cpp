@@ -43,16 +43,17 @@ void ClearTableWindow::on_clear_table_confirm_clicked() {
   if (cleared_) return;
   ProgramState& s = state();
   const QString returned = ui->清台编辑框->text();
-  if (!clear_table_figures(order_.labels.total, returned)) {
-    show_message("请输入要返还的金额", MessageInformation, s.skin_picture);
+  if (const QString why = clear_amount_refusal(returned); !why.isEmpty()) {
+    show_message(why, returned.isEmpty() ? MessageInformation : MessageError, s.skin_picture);
     return;
   }
   ClearTableRequest request{order_, returned, s.current_user_name, QDateTime::currentDateTime()};
+  QString error;
   const db::Outcome outcome =
-      s.db_connection ? clear_table(*s.db_connection, request) : db::Outcome::Failed;
+      s.db_connection ? clear_table(*s.db_connection, request, &error) : db::Outcome::Failed;
   if (outcome != db::Outcome::Done) {
     // Nothing was written: both windows stay.
-    show_message("操作失败", MessageError, s.skin_picture);
+    show_message(outcome == db::Outcome::Refused ? error : QString("操作失败"), MessageError, s.skin_picture);
     return;
   }
   cleared_ = true;

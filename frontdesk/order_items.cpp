@@ -3,6 +3,7 @@
 #include "gbk.h"
 #include "helpers.h"
 #include "money.h"
+#include "paid_bill.h"
 #include "table_panel.h"
 
 namespace {
@@ -35,13 +36,6 @@ bool return_stock(db::Connection& conn, const QString& goods_id, const QString& 
   return conn.run("update 商品 set 数量=数量+CAST(? AS DECIMAL(30,6)) where id=?", {quantity, *id});
 }
 
-// A pending second-consumption line only while a table still holds the bill open: one written
-// after the table was cleared would wait for a payment that can never come. The table row stays
-// locked until the commit, so a clearing waits for it.
-db::Outcome table_holds_open_bill(db::Connection& conn, const QString& serial) {
-  return conn.run_guarded("update 桌台 set 状态=状态 where 流水=? and 状态 in (?,?)",
-                          {serial, kTableInUse, kTableOvertime});
-}
 
 }  // namespace
 
@@ -62,8 +56,9 @@ PickResult order_goods_once(db::Connection& conn, const GoodsPick& pick) {
     result.error = conn.last_error();
     return result;
   }
+  // A pending line written after the table was cleared would wait for a payment that never comes.
   if (pick.second_consumption) {
-    const db::Outcome open = table_holds_open_bill(conn, pick.serial);
+    const db::Outcome open = lock_table_holding(conn, pick.serial);
     if (open != db::Outcome::Done) {
       result.outcome = open;
       result.table_changed = open == db::Outcome::Refused;
@@ -115,7 +110,7 @@ db::Outcome order_potbase_once(db::Connection& conn, const PotbasePick& pick, QS
   }
   db::Transaction transaction(conn);
   if (transaction.ok() && pick.second_consumption) {
-    const db::Outcome open = table_holds_open_bill(conn, pick.serial);
+    const db::Outcome open = lock_table_holding(conn, pick.serial);
     if (open != db::Outcome::Done) {
       set_error(error, open == db::Outcome::Refused ? kTableChangedText : conn.last_error());
       return open;
@@ -256,16 +251,6 @@ CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep
 
 bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error) {
   if (conn.run("delete from 二消表 where 自动编号=?", {serial})) return true;
-  set_error(error, conn.last_error());
-  return false;
-}
-
-bool book_goods_refund(db::Connection& conn, const GoodsRefund& refund, QString* error) {
-  if (conn.run("insert into 交班 (流水,桌号,消费类型,支出,操作员,交班状态,时间,详细时间) "
-               "values (?,?,'退还剩余商品',?,?,'0',?,?)",
-               {refund.serial, refund.table_name, refund.amount, refund.operator_name,
-                format_local_time(2, refund.now), format_local_time(0, refund.now)}))
-    return true;
   set_error(error, conn.last_error());
   return false;
 }

@@ -8,8 +8,8 @@
 #include "money.h"
 
 // The lines of an order in the database, without widgets: goods and hot-pot bases picked,
-// lines taken back, an order cancelled, the pending second-consumption lines of a bill and the
-// refund of returned goods in the shift. Each write says what happened; the window shows it.
+// lines taken back, an order cancelled and the pending second-consumption lines of a bill. Each
+// write says what happened; the window shows it.
 //
 // Stock changes only relatively in SQL and only when the shop keeps stock, so two terminals
 // selling the last items of one goods can never both succeed.
@@ -88,16 +88,6 @@ CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep
 
 // Deletes the pending second-consumption lines of this bill only.
 bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error = nullptr);
-
-// The shift's expense for goods given back after paying first: 交班 "退还剩余商品".
-struct GoodsRefund {
-  QString serial;
-  QString table_name;
-  QString amount;  // without its minus sign
-  QString operator_name;
-  QDateTime now = QDateTime::currentDateTime();
-};
-bool book_goods_refund(db::Connection& conn, const GoodsRefund& refund, QString* error = nullptr);
 
 // The offered goods (状态 '0'): all, of one category, or whose 拼音 contains the typed initials
 // (the typed text matched literally, "%" and "_" included). nullopt when the query failed.

@@ -96,11 +96,10 @@ std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& n
   return std::nullopt;
 }
 
-db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, bool unsettled_only, QString* error) {
+db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, QString* error) {
   const bool ok = conn.run(
       "update 账单 set 流水=?,桌号=?,人次=?,老人=?,成人=?,儿童=?,押金=?,现金消费=?,操作员=?,交班状态='0',"
-      "餐具=?,酒水=?,成老童=?,自定义押金=?,锅底=? where 流水=?" +
-          QString(unsettled_only ? " and 结算='0'" : ""),
+      "餐具=?,酒水=?,成老童=?,自定义押金=?,锅底=? where 流水=? and 结算='0'",
       {b.serial, b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.total, b.operator_name,
        b.tableware, b.goods, b.persons, b.custom_deposit, Money::from_text(b.hotpot).to_text(), b.serial});
   if (!ok) {

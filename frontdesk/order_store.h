@@ -35,11 +35,11 @@ struct BillRowTexts {
       persons, custom_deposit, hotpot;
 };
 
-// Rewrites the open bill of the serial with the window's figures; with unsettled_only, only a
-// bill not settled yet. Done when the bill row was there, Refused when there is no such bill
-// (not opened yet, or settled meanwhile), Failed with the server's error.
-db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& bill, bool unsettled_only,
-                              QString* error = nullptr);
+// Rewrites the open bill of the serial with the window's figures, only while it is not settled (a
+// paid bill is rewritten by rewrite_paid_bill, which keeps what was collected). Done when the bill
+// row was there, Refused when there is no such bill (not opened yet, or settled meanwhile), Failed
+// with the server's error.
+db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& bill, QString* error = nullptr);
 
 
 // The states from which a table can be opened.

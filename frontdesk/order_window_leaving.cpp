@@ -12,6 +12,7 @@
 #include "order_items.h"
 #include "order_window_openers.h"
 #include "order_window_support.h"
+#include "paid_bill.h"
 #include "permissions.h"
 #include "refresh_counter.h"
 #include "order_window_values.h"
@@ -49,30 +50,47 @@ CheckoutBill TableOrderWindow::checkout_bill() const {
 
 void TableOrderWindow::hand_total_to_floor() { front_desk_state().floor_panel.total = ui->后结算_合计标签->text(); }
 
+void TableOrderWindow::visit_booked() {
+  // What was just booked is the new starting point of this window: the next change is measured
+  // from here, not from the table as it was clicked, or it would be booked again.
+  panel_.total = ui->后结算_合计标签->text();
+  FrontDeskState& fd = front_desk_state();
+  fd.opened_elder_count = static_cast<int>(party_count(ui->后结算_老人编辑框->text()));
+  fd.opened_adult_count = static_cast<int>(party_count(ui->后结算_成人编辑框->text()));
+  fd.opened_child_count = static_cast<int>(party_count(ui->后结算_儿童编辑框->text()));
+  fd.opened_person_count = fd.opened_elder_count + fd.opened_adult_count + fd.opened_child_count;
+  ui->后结算_本次消费编辑框->clear();
+}
+
 bool TableOrderWindow::book_refund(const QString& due) {
   QString error = "没有数据库连接";
   db::Connection* conn = order_connection();
   const GoodsRefund refund{serial(), windowTitle(), due.mid(1), state().current_user_name};
-  if (conn && book_goods_refund(*conn, refund, &error)) return true;
-  order_error(with_reason("退还商品记账失败", error));
+  const db::Outcome booked = conn ? book_goods_refund(*conn, refund, &error) : db::Outcome::Failed;
+  if (booked == db::Outcome::Done) return true;
+  order_error(booked == db::Outcome::Refused ? "退还商品被拒绝：" + error : with_reason("退还商品记账失败", error));
   return false;
 }
 
 bool TableOrderWindow::book_this_visit(bool settle) {
   if (!pay_first()) return true;
+  if (table_changed_) {
+    order_error(kPaidBillTableChanged);
+    return false;
+  }
   QLineEdit* visit = ui->后结算_本次消费编辑框;
   if (visit->text().startsWith('-')) {
     if (!book_refund(visit->text())) return false;
     order_information("退还商品成功");
     hand_total_to_floor();
-    visit->clear();
+    visit_booked();
     return true;
   }
   if (!table_open()) return true;
   // The second consumption's income is booked by its payment, in the same transaction.
   if (!open_second_consumption(*this)) return false;
   if (settle) hand_total_to_floor();
-  visit->clear();
+  visit_booked();
   return true;
 }
 
@@ -130,6 +148,8 @@ void TableOrderWindow::on_order_exit_clicked() {
 bool TableOrderWindow::finish_pay_first_order() {
   if (!pay_first()) return true;
   if (tag() != "js") return cancel_this_order();
+  // Another terminal cleared or moved the table: nothing of this stale window can be booked.
+  if (table_changed_) return true;
   QLineEdit* visit = ui->后结算_本次消费编辑框;
   const QString due = visit->text();
   if (nothing_due(due)) return true;
@@ -140,7 +160,7 @@ bool TableOrderWindow::finish_pay_first_order() {
     return false;
   }
   hand_total_to_floor();
-  visit->clear();
+  visit_booked();
   recalc_order();
   return true;
 }

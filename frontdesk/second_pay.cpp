@@ -2,7 +2,7 @@
 
 #include "helpers.h"
 #include "money.h"
-#include "table_panel.h"
+#include "paid_bill.h"
 #include "refresh_counter.h"
 
 QString second_pay_due_text(const QString& this_visit) { return Money::from_text(this_visit).to_text(); }
@@ -28,13 +28,15 @@ CollectResult collect_second_pay_once(db::Connection& conn, const SecondPayOrder
   db::Transaction transaction(conn);
   if (!transaction.ok()) return failed(conn.last_error());
   // The table must still hold this bill open: a table cleared or settled elsewhere pays nothing.
-  db::Outcome o = conn.run_guarded("update 桌台 set 状态=状态 where 流水=? and 状态 in (?,?)",
-                                   {order.labels.serial, kTableInUse, kTableOvertime});
+  db::Outcome o = lock_table_holding(conn, order.labels.serial);
   if (o != db::Outcome::Done) return from(o, conn, "该桌台已被其他收银台清台或更改");
+  const std::optional<Money> takings = bill_takings(conn, order.labels.serial);
+  if (!takings) return failed(conn.last_error());
   if (!conn.run("insert into 交班 (流水,桌号,消费类型,收入,操作员,交班状态,时间,详细时间) "
                 "values (?,?,'二次消费金额',?,?,'0',?,?)",
                 {order.labels.serial, order.labels.table_name, pay.due, pay.operator_name,
-                 format_local_time(2, pay.now), format_local_time(0, pay.now)}))
+                 format_local_time(2, pay.now), format_local_time(0, pay.now)}) ||
+      !write_bill_takings(conn, order.labels.serial, *takings + Money::from_text(pay.due)))
     return failed(conn.last_error());
   // Exactly the pending lines this payment shows: when another terminal paid them first, they
   // are gone and this payment is refused.

@@ -26,7 +26,8 @@ struct SecondPayment {
   QDateTime now;
 };
 
-// Pays a second consumption in one transaction: the shift income "二次消费金额", the removal of
+// Pays a second consumption in one transaction: the shift income "二次消费金额" (and the bill's
+// 现金消费 with it, so that it stays what the shift took), the removal of
 // this bill's pending lines (only this serial's: other terminals' lines stay), the member's
 // points and visits (relative, one row), and the change counter. Nothing is written when any
 // step fails or the member is gone.

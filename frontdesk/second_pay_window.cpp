@@ -83,6 +83,13 @@ void SecondConsumptionWindow::on_second_pay_collect_clicked() {
   ProgramState& s = state();
   const auto error = [&s](const QString& text) { show_message(text, MessageError, s.skin_picture); };
   update_second_pay_change();
+  // The checkout's rule: less than a yuan short passes, and only an amount is money.
+  const PaymentCheck check = check_payment(ui->结算_金额编辑框->text(), Money::from_text(ui->结算应收标签->text()));
+  if (check != PaymentCheck::Ok) {
+    error(payment_refusal(check, "实收"));
+    ui->结算_金额编辑框->setFocus();
+    return;
+  }
   SecondPayment pay;
   pay.due = ui->结算应收标签->text();
   pay.operator_name = s.current_user_name;

@@ -18,6 +18,7 @@
 #include "kit/skin.h"
 #include "message_window.h"
 #include "order_window_support.h"
+#include "paid_bill.h"
 #include "settings_store.h"
 #include "settings_window_hooks.h"
 #include "skin_picture.h"
@@ -377,7 +378,8 @@ void TableOrderWindow::load_open_bill() {
     const QSignalBlocker quiet_edit(ui->后结算_押金编辑框);
     const bool typed = field("自定义押金") == "真";
     ui->后结算_押金选择框->setChecked(typed);
-    if (typed) ui->后结算_押金编辑框->setText(two_decimals(field("押金")));
+    typed_deposit_ = typed ? two_decimals(field("押金")) : QString();
+    ui->后结算_押金编辑框->setText(typed_deposit_);
     ui->后结算_押金编辑框->setVisible(typed);
   }
 
@@ -461,11 +463,17 @@ void TableOrderWindow::recalc_order() {
   const bool open = panel_.state == kTableInUse || panel_.state == kTableOvertime;
   if (db::Connection* conn = connection()) {
     QString error;
-    // After the meal an open bill is never settled yet: one settled elsewhere is left alone.
-    const db::Outcome written = rewrite_open_bill(*conn, bill_row_texts(), !pay_first, &error);
-    if (written == db::Outcome::Failed) show_error("账单保存失败：" + error);
-    else if (written == db::Outcome::Refused && !pay_first && open)
-      show_error("该账单已经结算或不存在，修改没有保存！");
+    // After the meal an open bill is never settled yet: one settled elsewhere is left alone. Paying
+    // first the bill is paid: its figures follow the window only while its table holds it open,
+    // and what it took stays.
+    const db::Outcome written = pay_first ? rewrite_paid_bill(*conn, panel_.id, bill_row_texts(), &error)
+                                          : rewrite_open_bill(*conn, bill_row_texts(), &error);
+    if (written == db::Outcome::Failed) {
+      show_error("账单保存失败：" + error);
+    } else if (written == db::Outcome::Refused && open) {
+      table_changed_ = pay_first;
+      show_error(pay_first ? kPaidBillTableChanged : QString("该账单已经结算或不存在，修改没有保存！"));
+    }
   }
 
   if (pay_first && open) {
@@ -528,6 +536,7 @@ void TableOrderWindow::on_order_deposit_toggled() {
     ui->后结算_押金标签->setText(Money::from_text(state().settings_row.押金).times(persons).to_text());
     const QSignalBlocker quiet(ui->后结算_押金编辑框);
     ui->后结算_押金编辑框->clear();
+    typed_deposit_.clear();
   } else {
     ui->后结算_押金编辑框->show();
     fd.order_custom_deposit = "真";
@@ -538,7 +547,18 @@ void TableOrderWindow::on_order_deposit_toggled() {
 }
 
 void TableOrderWindow::on_order_deposit_changed() {
-  ui->后结算_押金标签->setText(ui->后结算_押金编辑框->text());
+  QLineEdit* box = ui->后结算_押金编辑框;
+  // Only an amount is a deposit; while a figure is typed, an empty box counts as no deposit.
+  if (!box->text().isEmpty() && !typed_amount(box->text())) {
+    {
+      const QSignalBlocker quiet(box);
+      box->setText(typed_deposit_);
+    }
+    show_error(amount_refusal("自定义押金"));
+    return;
+  }
+  typed_deposit_ = box->text();
+  ui->后结算_押金标签->setText(typed_deposit_);
   recalc_order();
 }
 

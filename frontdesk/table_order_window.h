@@ -116,6 +116,8 @@ class TableOrderWindow : public QDialog {
   // Cancels an order that never reached an opened table; false (told) when it could not be.
   bool cancel_this_order();
   void hand_total_to_floor();
+  // After a refund or a second consumption was booked: the window measures from here.
+  void visit_booked();
   void set_up_lists();
   void apply_mode_and_state();
   void show_prices(const PriceTriple& prices, bool stored);
@@ -130,4 +132,6 @@ class TableOrderWindow : public QDialog {
   QStringList hints_;
   std::vector<long long> category_ids_;
   bool ready_ = true;
+  QString typed_deposit_;       // the last deposit typed that was an amount
+  bool table_changed_ = false;  // paying first, another terminal cleared or moved the table meanwhile
 };

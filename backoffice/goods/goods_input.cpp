@@ -11,7 +11,7 @@ namespace goods {
 namespace {
 
 const QString kPointsMissing = "您选择参加积分兑换商品；积分不能为空！";
-const QString kPriceNotNumber = "商品价格必须是不小于0的数字，例如 5 或 5.50";
+const QString kPriceNotNumber = amount_refusal("商品价格");
 const QString kQuantityNotWhole = "商品数量必须是不小于0的整数";
 
 bool points_missing(const GoodsValues& v) {
@@ -59,17 +59,17 @@ QString picture_too_large_text(qsizetype picture_bytes) {
   return "图片尺寸过大【" + QString::number(kilobytes, 'f', 2) + "】不得超过[30]kb";
 }
 
-QString price_text(const QString& typed) { return Money::from_text(typed).to_text(); }
+QString price_text(const QString& typed) {
+  const std::optional<Money> price = typed_amount(typed.trimmed());
+  return price ? price->to_text() : typed;
+}
 
 bool is_stock_quantity(const QString& text) {
   static const QRegularExpression whole("^\\s*\\d{1,15}\\s*$");
   return whole.match(text).hasMatch();
 }
 
-bool is_price(const QString& text) {
-  static const QRegularExpression number("^\\s*(\\d{1,15}(\\.\\d*)?|\\.\\d+)\\s*$");
-  return number.match(text).hasMatch();
-}
+bool is_price(const QString& text) { return typed_amount(text.trimmed()).has_value(); }
 
 std::optional<QString> quantity_change(const QString& shown, const QString& typed) {
   if (typed == shown) return std::nullopt;

@@ -42,10 +42,11 @@ std::optional<Refusal> check_goods_to_modify(const GoodsValues& values, qsizetyp
 // refused picture never reads as 30.00.
 QString picture_too_large_text(qsizetype picture_bytes);
 
-// A price as the box shows it after the user leaves it: "%.2f" of its number, 0 when it is none.
+// A price as the box shows it after the user leaves it: "%.2f" of an amount; what is no amount
+// stays as typed, so that the save refuses it instead of storing 0.00.
 QString price_text(const QString& typed);
 
-// 数量 as a whole number from 0; a price as a number from 0 (both without sign or exponent).
+// 数量 as a whole number from 0; a price as an amount of money (blanks around it aside).
 bool is_stock_quantity(const QString& text);
 bool is_price(const QString& text);
 

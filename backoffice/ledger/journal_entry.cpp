@@ -8,19 +8,18 @@
 #include "helpers.h"
 
 JournalAmount check_journal_amount(const QString& typed) {
-  static const QRegularExpression kPlain(R"(^(-?)(\d+\.?\d*|\.\d+)$)");
   const QString text = typed.trimmed();
   if (text.isEmpty()) return {std::nullopt, kJournalAmountMissing};
-  const QRegularExpressionMatch m = kPlain.match(text);
+  if (const std::optional<Money> amount = typed_amount(text)) return {amount, QString()};
+  // No amount: say why, when it is a number the operator meant.
+  static const QRegularExpression kNumber(R"(^(-?)(\d+\.?\d*|\.\d+)$)");
+  const QRegularExpressionMatch m = kNumber.match(text);
   if (!m.hasMatch()) return {std::nullopt, kJournalAmountNotNumber};
+  if (!m.captured(1).isEmpty()) return {std::nullopt, kJournalAmountNegative};
   const QString digits = m.captured(2);
-  if (!m.captured(1).isEmpty() && digits.contains(QRegularExpression("[1-9]")))
-    return {std::nullopt, kJournalAmountNegative};
   const qsizetype point = digits.indexOf('.');
   if (point >= 0 && digits.size() - point - 1 > 2) return {std::nullopt, kJournalAmountTooPrecise};
-  const Money amount = Money::from_text(digits);
-  if (amount.cents() == Money::kMaxCents) return {std::nullopt, kJournalAmountNotNumber};
-  return {amount, QString()};
+  return {std::nullopt, kJournalAmountNotNumber};
 }
 
 JournalAddResult add_journal_entry(db::Connection& conn, const JournalEntry& entry) {

@@ -1,6 +1,7 @@
 #include "lookup_values.h"
 
 #include "database/db.h"
+#include "money.h"
 #include "settings_values.h"
 
 namespace {
@@ -41,13 +42,13 @@ LookupChange delete_category_value(db::Connection& c, std::int64_t id) {
 
 LookupChange add_hotpot_base(db::Connection& c, const QString& name, const QString& price) {
   if (name.isEmpty()) return LookupChange::EmptyName;
-  if (!is_non_negative_amount(price)) return LookupChange::BadPrice;
+  if (!typed_amount(price)) return LookupChange::BadPrice;
   return add_unique(c, "select id from 锅底 where 锅底=? for update", name, "insert into 锅底 set `锅底`=?,`价格`=?",
                     {name, price});
 }
 
 LookupChange modify_hotpot_base(db::Connection& c, std::int64_t id, const QString& name, const QString& price) {
-  if (!is_non_negative_amount(price)) return LookupChange::BadPrice;
+  if (!typed_amount(price)) return LookupChange::BadPrice;
   return guarded(c, "update 锅底 set `锅底`=?,`价格`=? where id=?", {name, price, db::Value::integer(id)});
 }
 

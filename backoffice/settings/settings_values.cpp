@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "gbk.h"
+#include "money.h"
 
 namespace {
 
@@ -83,11 +84,6 @@ bool is_clock_time(const QString& text) {
 
 }  // namespace
 
-bool is_non_negative_amount(const QString& text) {
-  static const QRegularExpression amount("^[0-9]{1,12}([.][0-9]{1,2})?$");
-  return amount.match(text).hasMatch();
-}
-
 const QStringList& period_price_boxes() {
   static const QStringList boxes = kNoonPrices + kNoonHours + kEveningPrices + kEveningHours;
   return boxes;
@@ -156,15 +152,14 @@ std::optional<SettingsRefusal> check_settings_values(const SettingsFormTexts& fo
       {"设置_积分编辑框", "每积分金额"}, {"设置_正常老人编辑框", "正常时段老人价格"},
       {"设置_正常成人编辑框", "正常时段成人价格"}, {"设置_正常儿童编辑框", "正常时段儿童价格"}};
   for (const auto& [control, name] : amounts)
-    if (!is_non_negative_amount(text(control))) return refuse(control, QString(name) + "请填写不小于0的金额");
+    if (!typed_amount(text(control))) return refuse(control, amount_refusal(name));
   if (text("设置_循环价格选择框") == kYes) {
     const std::vector<std::pair<QStringList, const char*>> bands = {{kNoonPrices, "中午时段"},
                                                                     {kEveningPrices, "夜晚时段"}};
     const QStringList who = {"老人", "成人", "儿童"};
     for (const auto& [controls, band] : bands)
       for (int i = 0; i < 3; ++i)
-        if (!is_non_negative_amount(text(controls[i])))
-          return refuse(controls[i], QString(band) + who[i] + "价格请填写不小于0的金额");
+        if (!typed_amount(text(controls[i]))) return refuse(controls[i], amount_refusal(band + who[i] + "价格"));
     const std::vector<std::pair<const char*, const char*>> hours = {
         {"设置_中午开始编辑框", "中午时段开始"}, {"设置_中午结束编辑框", "中午时段结束"},
         {"设置_夜晚开始编辑框", "夜晚时段开始"}, {"设置_夜晚结束编辑框", "夜晚时段结束"}};

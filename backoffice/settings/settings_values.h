@@ -50,5 +50,3 @@ struct SettingsRefusal {
 // The first value that must not be saved, in the order of the pages; nothing when all may be.
 std::optional<SettingsRefusal> check_settings_values(const SettingsFormTexts& form, const ColumnLimits& limits);
 
-// A non-negative amount of money as typed: digits with at most two decimals ("12.5", "0", "28").
-bool is_non_negative_amount(const QString& text);

@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "paid_bill_load.h"
+
 namespace load {
 
 namespace {
@@ -118,10 +120,9 @@ std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& 
       fault(held, "open bill " + b["流水"] + " held by " + QString::number(holders.value(b["流水"]).size()) + " tables");
   out.push_back(held);
 
-  // Per serial: the shift rows of its collect, of its clearing, and the takings they make.
+  // Per serial: the shift rows of its collect and of its clearing.
   struct ShiftOfBill {
     int collected = 0, cleared = 0;
-    Money takings;
   };
   QHash<QString, ShiftOfBill> shift_of;
   std::map<std::int64_t, Money> earned;  // member -> points earned
@@ -135,7 +136,6 @@ std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& 
     if (s["交班状态"] == "1") handed_over += Money::from_text(s["收入"]) - Money::from_text(s["支出"]);
     if (kind == "消费金额") {
       ++of.collected;
-      of.takings += Money::from_text(s["收入"]);
       const auto& own = bills_of.value(serial);
       const bool first = !own.isEmpty() && pay_first_table(own.front()->operator[]("桌号"));
       // Paying first, the deposit is collected but earns no points.
@@ -147,13 +147,10 @@ std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& 
       if (member) earned[member] += Money::from_text(s["收入"]), ++visits[member];
     } else if (kind == "返还押金") {
       ++of.cleared;
-      of.takings -= Money::from_text(s["支出"]);
     }
   }
 
   InvariantResult once{"no bill settled twice, and each settled bill has exactly its shift rows"};
-  InvariantResult takings{"the shift's takings equal the bills' in exact cents"};
-  Money bill_total, shift_total;
   std::int64_t settled = 0, cleared = 0;
   for (auto it = bills_of.constBegin(); it != bills_of.constEnd(); ++it) {
     if (it.value().size() != 1) {
@@ -170,19 +167,12 @@ std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& 
     const bool freed = holders.value(it.key()).isEmpty();
     if (of.cleared > 1 || (of.cleared == 1 && (!pay_first_table(b["桌号"]) || !freed)))
       fault(once, QString("bill %1 has %2 clearing rows").arg(it.key()).arg(of.cleared));
-    if (!is_settled) continue;
-    bill_total += Money::from_text(b["现金消费"]);
-    shift_total += of.takings;
-    if (Money::from_text(b["现金消费"]) != of.takings)
-      fault(takings, "bill " + it.key() + " took " + b["现金消费"] + ", its shift rows " + of.takings.to_text());
   }
   for (auto it = shift_of.constBegin(); it != shift_of.constEnd(); ++it)
     if (!bills_of.contains(it.key()) && (it.value().collected || it.value().cleared))
       fault(once, "shift rows for serial " + it.key() + " without a bill");
-  if (bill_total != shift_total)
-    fault(takings, "bills " + bill_total.to_text() + " against the shift " + shift_total.to_text());
   out.push_back(once);
-  out.push_back(takings);
+  out.push_back(check_bill_takings(*bills, *shift));
 
   InvariantResult counted{"the database holds exactly what the terminals did (refusals wrote nothing)"};
   compare_count(counted, "bills", bills->size(), done.bills_opened, done.open_failures);

@@ -21,6 +21,7 @@
 #include "members/points_exchange_store.h"
 #include "order_items.h"
 #include "order_store.h"
+#include "paid_bill_load.h"
 #include "second_pay.h"
 #include "private_server.h"
 
@@ -184,6 +185,7 @@ class Terminal {
   }
 
   void one_operation() {
+    if (window_left_open_ && --window_left_open_->operations_left <= 0) return recalculate_window_left_open();
     if (chance(4)) return hand_over();
     if (chance(4)) return redeem();
     const bool first = chance(50);
@@ -202,6 +204,7 @@ class Terminal {
       return take_back(panel->serial);
     }
     if (!open) return pay_first(*panel);
+    if (!window_left_open_ && chance(10)) return leave_window_open(*panel);
     if (roll < 30) return clear(*panel);
     if (roll < 40) return move(*panel, s_.shop.pay_first_tables);
     if (roll < 75) return void(order(panel->serial, true));
@@ -448,12 +451,31 @@ class Terminal {
     }
   }
 
+  // An order window of a pay-first table left open while the other terminals pay and clear.
+  void leave_window_open(const TablePanel& panel) {
+    window_left_open_ = leave_order_window_open(*conn_, panel, 3 + pick(10));
+    if (window_left_open_) return done(Kind::Other, "leave an order window open");
+    if (conn_->last_errno() == 0) return refused("window: the bill is gone");
+    return failed(Kind::Other, "leave an order window open");
+  }
+  void recalculate_window_left_open() {
+    const OpenOrderWindow window = *window_left_open_;
+    window_left_open_.reset();
+    QString error;
+    switch (recalculate_order_window(*conn_, window, &error)) {
+      case db::Outcome::Done: return done(Kind::Other, "recalculate a window left open");
+      case db::Outcome::Refused: return refused("recalculate: the table was cleared or moved meanwhile");
+      case db::Outcome::Failed: return failed(Kind::Other, "recalculate a window left open", &error);
+    }
+  }
+
   Shared& s_;
   int index_;
   int operations_;
   std::mt19937 random_;
   QString operator_name_;
   std::unique_ptr<db::Connection> conn_;
+  std::optional<OpenOrderWindow> window_left_open_;
   Last last_ = Last::Done;
 };
 

@@ -1,5 +1,7 @@
 #include "money.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <string>
 
@@ -152,3 +154,11 @@ Money Money::times(Rate rate) const {
 
 Money operator+(Money a, Money b) { return saturated(Wide(a.cents_) + b.cents_); }
 Money operator-(Money a, Money b) { return saturated(Wide(a.cents_) - b.cents_); }
+
+std::optional<Money> typed_amount(const QString& text) {
+  static const QRegularExpression amount(R"(^([0-9]{1,12}([.][0-9]{0,2})?|[.][0-9]{1,2})$)");
+  if (!amount.match(text).hasMatch()) return std::nullopt;
+  return Money::from_text(text);
+}
+
+QString amount_refusal(const QString& box) { return box + "请填写不小于0的金额，最多两位小数"; }

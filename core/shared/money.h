@@ -3,6 +3,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 
 // A factor applied to an amount: a discount ("0.85"), a quantity with decimals ("1.5").
 // Kept as an exact fraction, so 0.85 is 85/100 and not the double nearest to it.
@@ -58,3 +59,11 @@ class Money {
 
 inline constexpr Money kYuan = Money::from_cents(100);
 inline constexpr Money kJiao = Money::from_cents(10);
+
+// What a money box accepts: a non-negative amount with at most two decimals, as typed ("12",
+// "12.5", "0.50", ".5", "12."). Anything else is no amount: letters, a sign, an exponent, a third
+// decimal, blanks, more than twelve whole digits, an empty box. Every money box of the program
+// decides with this one function.
+std::optional<Money> typed_amount(const QString& text);
+// The message that refuses a money box's text, naming the box: "押金请填写不小于0的金额，最多两位小数".
+QString amount_refusal(const QString& box);

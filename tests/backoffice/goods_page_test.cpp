@@ -219,6 +219,31 @@ TEST_F(GoodsPageTest, AddedGoodsKeepTheirInitialsAndTheirPictureBytes) {
   answers->verify();
 }
 
+// Leaving the price box used to turn "abc" into 0.00, which the save then stored.
+TEST_F(GoodsPageTest, APriceThatIsNoAmountStaysAsTypedAndNothingIsStored) {
+  add_row("可乐", 5);
+  open_page();
+  const QString refusal = "商品价格请填写不小于0的金额，最多两位小数";
+  for (const char* typed : {"abc", "3.456", "-2"}) {
+    fill_form("芬达", typed, "1");
+    ui->商品_正常单选框->setChecked(true);
+    QTest::keyClick(ui->商品_价格编辑框, Qt::Key_Return);  // leaving the box
+    EXPECT_EQ(ui->商品_价格编辑框->text(), typed);
+    answers->expect_message(refusal);
+    press(2);
+    answers->verify();
+  }
+  EXPECT_EQ(first_value(c(), "select count(*) from 商品"), "1");
+
+  click_row(m->商品_列表框, 1);
+  ui->商品_价格编辑框->setText("abc");
+  QTest::keyClick(ui->商品_价格编辑框, Qt::Key_Return);
+  answers->expect_message(refusal);
+  press(3);
+  answers->verify();
+  EXPECT_EQ(first_value(c(), "select 价格 from 商品"), "3.00");
+}
+
 TEST_F(GoodsPageTest, AddTellsWhatIsMissingOrTaken) {
   add_row("可乐", 5);
   open_page();
@@ -232,7 +257,7 @@ TEST_F(GoodsPageTest, AddTellsWhatIsMissingOrTaken) {
       {"芬达", "", "1", "0", false, "请填写商品价格"},
       {"芬达", "3", "", "0", false, "请填写商品数量"},
       {"芬达", "3", "abc", "0", false, "商品数量必须是不小于0的整数"},
-      {"芬达", "3元", "1", "0", false, "商品价格必须是不小于0的数字，例如 5 或 5.50"},
+      {"芬达", "3元", "1", "0", false, "商品价格请填写不小于0的金额，最多两位小数"},
       {"芬达", "3", "1", "0", true, "您选择参加积分兑换商品；积分不能为空！"},
       {"芬达", "3", "1", "", true, "您选择参加积分兑换商品；积分不能为空！"},
       {"可乐", "3", "1", "0", false, "该商品已经存在，如果是增加商品数量修改商品即可！"},

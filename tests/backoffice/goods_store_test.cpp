@@ -42,9 +42,9 @@ TEST(GoodsInput, AddIsCheckedInTheFormsOrder) {
        FormField::None},
       {"no name", [](GoodsValues& v) { v.name.clear(); }, 0, "请填写商品名称", FormField::Name},
       {"no price", [](GoodsValues& v) { v.price.clear(); }, 0, "请填写商品价格", FormField::Price},
-      {"price abc", [](GoodsValues& v) { v.price = "abc"; }, 0, "商品价格必须是不小于0的数字，例如 5 或 5.50",
+      {"price abc", [](GoodsValues& v) { v.price = "abc"; }, 0, "商品价格请填写不小于0的金额，最多两位小数",
        FormField::Price},
-      {"negative price", [](GoodsValues& v) { v.price = "-1"; }, 0, "商品价格必须是不小于0的数字，例如 5 或 5.50",
+      {"negative price", [](GoodsValues& v) { v.price = "-1"; }, 0, "商品价格请填写不小于0的金额，最多两位小数",
        FormField::Price},
       {"no quantity", [](GoodsValues& v) { v.quantity.clear(); }, 0, "请填写商品数量", FormField::Quantity},
       {"quantity abc", [](GoodsValues& v) { v.quantity = "abc"; }, 0, "商品数量必须是不小于0的整数", FormField::Quantity},
@@ -102,9 +102,9 @@ TEST(GoodsInput, ModifyChecksPointsFirstAndTheQuantityOnlyWhenChanged) {
 
 TEST(GoodsInput, TextsOfPricesQuantitiesAndCounts) {
   EXPECT_EQ(goods::price_text("5"), "5.00");
-  EXPECT_EQ(goods::price_text("abc"), "0.00");
-  EXPECT_EQ(goods::price_text("3.456"), "3.46");
-  EXPECT_EQ(goods::price_text(""), "0.00");
+  EXPECT_EQ(goods::price_text(" 5.5 "), "5.50");
+  // What is no amount stays as typed, for the save to refuse it.
+  for (const char* typed : {"abc", "3.456", "", "-1", "1e3"}) EXPECT_EQ(goods::price_text(typed), typed);
   EXPECT_FALSE(goods::quantity_change("5", "5"));
   EXPECT_FALSE(goods::quantity_change("", ""));
   EXPECT_EQ(goods::quantity_change("5", "8"), "3");
@@ -115,8 +115,8 @@ TEST(GoodsInput, TextsOfPricesQuantitiesAndCounts) {
   EXPECT_EQ(goods::goods_count_text(0, true), "找到商品数量【 0 】个");
   for (const char* good : {"0", "12", " 7 "}) EXPECT_TRUE(goods::is_stock_quantity(good)) << good;
   for (const char* bad : {"", "1e3", "+1", "1.0", "0x10"}) EXPECT_FALSE(goods::is_stock_quantity(bad)) << bad;
-  for (const char* good : {"0", "5", "5.", "5.5", ".5", "12.345"}) EXPECT_TRUE(goods::is_price(good)) << good;
-  for (const char* bad : {"", ".", "1e3", "5元", "-0.1", "1,5"}) EXPECT_FALSE(goods::is_price(bad)) << bad;
+  for (const char* good : {"0", "5", "5.", "5.5", ".5", " 12.34 "}) EXPECT_TRUE(goods::is_price(good)) << good;
+  for (const char* bad : {"", ".", "1e3", "5元", "-0.1", "1,5", "12.345"}) EXPECT_FALSE(goods::is_price(bad)) << bad;
 }
 
 class GoodsStoreTest : public ::testing::Test {

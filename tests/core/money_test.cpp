@@ -151,3 +151,20 @@ TEST(Money, RoundingToYuanAndJiao) {
   EXPECT_EQ(text("12.34").rounded_to(Money()), text("12.34"));
   EXPECT_EQ(cents(Money::kMaxCents).rounded_to(kYuan), cents(Money::kMaxCents - 7));
 }
+
+TEST(Money, AMoneyBoxTakesOnlyANonNegativeAmountWithAtMostTwoDecimals) {
+  const struct {
+    const char* typed;
+    const char* amount;
+  } taken[] = {{"0", "0.00"},     {"12", "12.00"},   {"12.5", "12.50"}, {"0.50", "0.50"},
+               {".5", "0.50"},    {"12.", "12.00"}, {"007", "7.00"},   {"999999999999.99", "999999999999.99"}};
+  for (const auto& c : taken) {
+    const std::optional<Money> m = typed_amount(c.typed);
+    ASSERT_TRUE(m) << c.typed;
+    EXPECT_EQ(m->to_text(), c.amount) << c.typed;
+  }
+  for (const char* refused : {"", ".", "abc", "12元", "5O", "-1", "+1", "-0", "1.234", "1e3", " 5", "5 ", "1,5",
+                              "0x10", "１２", "1000000000000", "12'; drop table 账单; --"})
+    EXPECT_FALSE(typed_amount(refused)) << refused;
+  EXPECT_EQ(amount_refusal("押金"), "押金请填写不小于0的金额，最多两位小数");
+}

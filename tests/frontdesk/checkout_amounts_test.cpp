@@ -76,17 +76,25 @@ TEST(CheckoutAmounts, TheElevenDiscountEntries) {
 
 TEST(CheckoutAmounts, ShortfallOfAWholeYuanIsRefusedAndTheChangeIsPlainText) {
   CheckoutAmounts a(ConsumptionMode::PayLater, yuan("50"), yuan("0"));
+  using enum PaymentCheck;
   struct Case {
     const char* received;
     const char* change;
-    bool short_paid;
-  } cases[] = {{"49.5", "-0.5", false}, {"48.9", "-1.1", true}, {"49.01", "-0.99", false},
-               {"49", "-1", true},      {"100", "50", false},   {"", "-50", true},
-               {"50.", "0", false},     {"5O", "-45", true}};
+    PaymentCheck check;
+  } cases[] = {{"49.5", "-0.5", Ok},       {"48.9", "-1.1", Short},      {"49.01", "-0.99", Ok},
+               {"49", "-1", Short},        {"100", "50", Ok},            {"", "-50", Short},
+               {"50.", "0", Ok},           {"5O", "-45", NotAnAmount},   {"abc", "-50", NotAnAmount},
+               {"100abc", "50", NotAnAmount}, {"-100", "-150", NotAnAmount}, {"60.555", "10.56", NotAnAmount},
+               {"1e3", "950", NotAnAmount}};
   for (const Case& c : cases) {
     EXPECT_EQ(a.change(yuan(c.received)).to_plain_text(), c.change) << c.received;
-    EXPECT_EQ(a.short_paid(yuan(c.received)), c.short_paid) << c.received;
+    EXPECT_EQ(check_payment(c.received, a.receivable()), c.check) << c.received;
   }
+  // Nothing typed is refused as such only where it is not already short.
+  EXPECT_EQ(check_payment("", yuan("0.50")), Empty);
+  EXPECT_EQ(payment_refusal(Short, "顾客实付"), "您收的金额不对把，请核对！");
+  EXPECT_EQ(payment_refusal(Empty, "顾客实付"), "请输入金额");
+  EXPECT_EQ(payment_refusal(NotAnAmount, "顾客实付"), "顾客实付请填写不小于0的金额，最多两位小数");
 }
 
 TEST(CheckoutAmounts, ModeAndRemark) {

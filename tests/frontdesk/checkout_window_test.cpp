@@ -147,7 +147,11 @@ TEST_F(CheckoutWindowTest, RefusalsWriteNothing) {
   struct Case {
     const char* typed;
     const char* message;
-  } cases[] = {{"", "您收的金额不对把，请核对！"}, {"137", "您收的金额不对把，请核对！"}};
+  } cases[] = {{"", "您收的金额不对把，请核对！"},
+               {"137", "您收的金额不对把，请核对！"},
+               {"abc", "顾客实付请填写不小于0的金额，最多两位小数"},
+               {"200元", "顾客实付请填写不小于0的金额，最多两位小数"},
+               {"150.005", "顾客实付请填写不小于0的金额，最多两位小数"}};
   for (const Case& c : cases) {
     f->结算_金额编辑框->setText(c.typed);
     answers->expect_message(c.message);

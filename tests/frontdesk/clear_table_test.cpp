@@ -10,6 +10,7 @@
 namespace {
 
 TEST(ClearTableFigures, FinalAmountAndRemarkFromTheAmountReturned) {
+  const Money took = Money::from_text("238.00");
   struct Case {
     const char* returned;
     const char* final_amount;
@@ -19,18 +20,20 @@ TEST(ClearTableFigures, FinalAmountAndRemarkFromTheAmountReturned) {
       {"100", "138", "清台返还押金：100.00 | 最终合计：138.00"},
       {"60", "178", "清台返还押金：60.00 | 最终合计：178.00"},
       {"0", "238", "清台返还押金：0.00 | 最终合计：238.00"},
-      {"250.5", "-12.5", "清台返还押金：250.50 | 最终合计：-12.50"},
-      {"-10", "248", "清台返还押金：-10.00 | 最终合计：248.00"},
       {".5", "237.5", "清台返还押金：0.50 | 最终合计：237.50"},
+      {"238", "0", "清台返还押金：238.00 | 最终合计：0.00"},  // more than the deposit, within what was taken
   };
   for (const Case& c : cases) {
-    const auto f = clear_table_figures("238.00", c.returned);
+    const auto f = clear_table_figures(took, c.returned);
     ASSERT_TRUE(f) << c.returned;
     EXPECT_EQ(f->final_amount, c.final_amount) << c.returned;
     EXPECT_EQ(f->remark, c.remark) << c.returned;
   }
-  for (const char* refused : {"", "abc", "1e3", "1.234", "10元", " 5", "0x10", "1,5", "."})
-    EXPECT_FALSE(clear_table_figures("238.00", refused)) << refused;
+  for (const char* refused : {"", "abc", "1e3", "1.234", "10元", " 5", "0x10", "1,5", ".", "-10", "238.01", "500"})
+    EXPECT_FALSE(clear_table_figures(took, refused)) << refused;
+  EXPECT_EQ(clear_amount_refusal(""), "请输入要返还的金额");
+  EXPECT_EQ(clear_amount_refusal("-10"), "应退押金请填写不小于0的金额，最多两位小数");
+  EXPECT_EQ(clear_amount_refusal("500"), "") << "what the bill took is the server's to say";
 }
 
 class ClearTableTest : public OpenTableTest {
@@ -47,7 +50,7 @@ class ClearTableTest : public OpenTableTest {
   void expect_cleared(const QString& returned, const QString& final_amount) {
     EXPECT_EQ(value("select concat_ws('|',状态,流水,时间) from 桌台 where 编号=?", {table_id}), "虚席以待||100年1月1日");
     EXPECT_EQ(value("select concat_ws('|',现金消费,押金,清台备注) from 账单 where 流水=?", {kSerial}),
-              final_amount + "||" + clear_table_figures("238.00", returned)->remark);
+              final_amount + "||" + clear_table_figures(Money::from_text("238.00"), returned)->remark);
     EXPECT_EQ(value("select count(*) from 交班 where 消费类型='返还押金'"), "1");
     EXPECT_EQ(value("select concat_ws('|',流水,桌号,支出,操作员,交班状态) from 交班 where 消费类型='返还押金'"),
               QString(kSerial) + "|一楼03|" + returned + "|admin|0");
@@ -65,6 +68,29 @@ TEST_F(ClearTableTest, ClearingFreesTheTableWritesTheBillAndTheExpenseOnce) {
   QString error;
   EXPECT_EQ(clear_table(*terminal, request("100"), &error), db::Outcome::Refused);
   EXPECT_EQ(snapshot(), after);
+}
+
+// Clearing used to pay out any amount typed: 500 on a deposit of 100 left 现金消费 -21.
+TEST_F(ClearTableTest, ARefundAboveWhatTheBillTookIsRefusedAndAboveTheDepositWithinItIsNot) {
+  const QString before = snapshot();
+  const struct {
+    const char* returned;
+    const char* refusal;
+  } refused[] = {{"500", "应退押金【500.00】超过该账单已收的金额【238.00】，请核对！"},
+                 {"238.01", "应退押金【238.01】超过该账单已收的金额【238.00】，请核对！"},
+                 {"-10", "应退押金请填写不小于0的金额，最多两位小数"},
+                 {"abc", "应退押金请填写不小于0的金额，最多两位小数"}};
+  for (const auto& c : refused) {
+    QString error;
+    EXPECT_EQ(clear_table(*state().db_connection, request(c.returned), &error), db::Outcome::Refused) << c.returned;
+    EXPECT_EQ(error, c.refusal);
+    EXPECT_EQ(snapshot(), before) << c.returned;
+  }
+  // What a second-consumption payment brought in may be paid back too.
+  ASSERT_TRUE(terminal->run("insert into 交班 (流水,消费类型,收入) values (?,'二次消费金额','12.00')", {kSerial}));
+  ASSERT_EQ(clear_table(*state().db_connection, request("250")), db::Outcome::Done);
+  EXPECT_EQ(value("select concat_ws('|',现金消费,清台备注) from 账单 where 流水=?", {kSerial}),
+            "0|清台返还押金：250.00 | 最终合计：0.00");
 }
 
 TEST_F(ClearTableTest, ClearingDropsOnlyThisBillsPendingLines) {
@@ -112,11 +138,19 @@ TEST_F(ClearTableTest, WindowRefusalsAndFailuresLeaveEverythingAndPrintingOffSti
   const QString before = snapshot();
   auto w = open_window();
   Ui::ClearTableWindow* f = w->form();
-  for (const char* typed : {"", "abc", "1e3"}) {
-    f->清台编辑框->setText(typed);
-    answers->expect_message("请输入要返还的金额");
+  const struct {
+    const char* typed;
+    const char* message;
+  } refused[] = {{"", "请输入要返还的金额"},
+                 {"abc", "应退押金请填写不小于0的金额，最多两位小数"},
+                 {"1e3", "应退押金请填写不小于0的金额，最多两位小数"},
+                 {"500", "应退押金【500.00】超过该账单已收的金额【238.00】，请核对！"}};
+  for (const auto& c : refused) {
+    f->清台编辑框->setText(c.typed);
+    answers->expect_message(c.message);
     click(f->按钮EX7);
     answers->verify();
+    EXPECT_TRUE(w->isVisible());
   }
   EXPECT_EQ(snapshot(), before);
 

@@ -245,15 +245,6 @@ TEST_F(OrderItems, CancellingAnUnopenedOrderReturnsStockAndDeletesItsLines) {
   EXPECT_EQ(value("select count(*) from 酒水账单 where 流水=?", {kSerial}), "1");
 }
 
-TEST_F(OrderItems, GoodsRefundIsAnExpenseOfTheShift) {
-  QString error;
-  ASSERT_TRUE(book_goods_refund(*first, {kSerial, "A7", "13.50", "张三", QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))},
-                                &error))
-      << error.toStdString();
-  EXPECT_EQ(value("select concat_ws('|',流水,桌号,消费类型,ifnull(收入,'-'),支出,操作员,交班状态,时间,详细时间) from 交班"),
-            "20260304050607|A7|退还剩余商品|-|13.50|张三|0|2026-03-04|2026-03-04 05:06:07");
-}
-
 TEST_F(OrderItems, OfferedGoodsByCategoryAndByTypedInitials) {
   const auto names = [](const std::optional<db::Result>& r) {
     QStringList n;

@@ -131,23 +131,21 @@ TEST_F(OrderStoreTest, TwoTerminalsStartingAnOrderInTheSameSecondGetTwoSerials) 
 
 TEST_F(OrderStoreTest, RewriteTouchesOnlyAnOpenBill) {
   BillRowTexts b = request("20260304050607").bill;
-  EXPECT_EQ(rewrite_open_bill(*conn, b, true), db::Outcome::Refused);  // not opened: nothing to write
+  EXPECT_EQ(rewrite_open_bill(*conn, b), db::Outcome::Refused);  // not opened: nothing to write
   EXPECT_EQ(first_value(*conn, "select count(*) from 账单"), "0");
   ASSERT_EQ(open_table(*conn, request("20260304050607")), OpenTableResult::Opened);
   b.adult = "3";
   b.deposit = "150";
   b.custom_deposit = "真";
   b.hotpot = "30.00";
-  EXPECT_EQ(rewrite_open_bill(*conn, b, true), db::Outcome::Done);
+  EXPECT_EQ(rewrite_open_bill(*conn, b), db::Outcome::Done);
   EXPECT_EQ(first_value(*conn, "select concat(成人,'|',押金,'|',自定义押金,'|',锅底,'|',时间段) from 账单"),
             "3|150|真|30.00|48-58-28");
   // Settled on another terminal meanwhile: an after-the-meal window leaves it alone.
   ASSERT_TRUE(conn->run("update 账单 set 结算='1'"));
   b.adult = "4";
-  EXPECT_EQ(rewrite_open_bill(*conn, b, true), db::Outcome::Refused);
+  EXPECT_EQ(rewrite_open_bill(*conn, b), db::Outcome::Refused);
   EXPECT_EQ(first_value(*conn, "select 成人 from 账单"), "3");
-  EXPECT_EQ(rewrite_open_bill(*conn, b, false), db::Outcome::Done);  // pay first: settled and still open
-  EXPECT_EQ(first_value(*conn, "select 成人 from 账单"), "4");
 }
 
 TEST_F(OrderStoreTest, PanelOfAMissingTable) {

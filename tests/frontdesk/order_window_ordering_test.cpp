@@ -356,6 +356,7 @@ TEST_F(OrderingTest, PayFirstSaveBooksGoodsGivenBack) {
   open_table(true);
   ASSERT_TRUE(conn->run("insert into 酒水账单 (名称,数量,单价,流水,商品编号) values ('啤酒','3','13.5',?,'1')", {kSerial}));
   ASSERT_TRUE(conn->run("update 账单 set 酒水='13.50',现金消费='177.50'"));
+  ASSERT_TRUE(conn->run("insert into 交班 (流水,桌号,消费类型,收入) values (?,'A7','消费金额','177.50')", {kSerial}));
   ASSERT_TRUE(select_floor_table("7"));
   auto w = std::make_unique<TableOrderWindow>();
   w->show();
@@ -368,8 +369,9 @@ TEST_F(OrderingTest, PayFirstSaveBooksGoodsGivenBack) {
   w->form()->开台_退保按钮->click();
   answers->verify();
   EXPECT_FALSE(w->isVisible());
-  EXPECT_EQ(value("select concat_ws('|',流水,桌号,消费类型,支出,操作员,交班状态) from 交班"),
+  EXPECT_EQ(value("select concat_ws('|',流水,桌号,消费类型,支出,操作员,交班状态) from 交班 where 支出 is not null"),
             kSerial + "|A7|退还剩余商品|13.50|admin|0");
+  EXPECT_EQ(value("select 现金消费 from 账单"), "164.00") << "what the bill took, less the refund";
   EXPECT_EQ(front_desk_state().floor_panel.total, "164.00");
 }
 

@@ -161,6 +161,38 @@ TEST_F(SecondPayTest, CollectPrintsEachCopyWithThePaidLinesOrNoneAndReturnCollec
   EXPECT_EQ(value("select count(*) from 交班 where 消费类型='二次消费金额'"), "2");
 }
 
+// The payment used to take any amount: 100 typed on 107.00 due was booked as paid.
+TEST_F(SecondPayTest, AShortfallOfAYuanOrWhatIsNoAmountIsRefusedWithNothingWritten) {
+  const QString before = snapshot();
+  auto w = open_window();
+  Ui::SecondConsumptionWindow* f = w->form();
+  const struct {
+    const char* typed;
+    const char* message;
+  } refused[] = {{"", "您收的金额不对把，请核对！"},
+                 {"34", "您收的金额不对把，请核对！"},
+                 {"33.99", "您收的金额不对把，请核对！"},
+                 {"abc", "实收请填写不小于0的金额，最多两位小数"},
+                 {"50元", "实收请填写不小于0的金额，最多两位小数"},
+                 {"-50", "实收请填写不小于0的金额，最多两位小数"},
+                 {"40.001", "实收请填写不小于0的金额，最多两位小数"}};
+  for (const auto& c : refused) {
+    f->结算_金额编辑框->setText(c.typed);
+    answers->expect_message(c.message);
+    click(f->收银按钮);
+    answers->verify();
+    EXPECT_FALSE(w->collected()) << c.typed;
+  }
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_TRUE(printer->pages().isEmpty());
+
+  f->结算_金额编辑框->setText("34.5");  // less than a yuan short passes, as at the checkout
+  answers->expect_message("二次消费成功");
+  click(f->收银按钮);
+  answers->verify();
+  EXPECT_TRUE(w->collected());
+}
+
 TEST_F(SecondPayTest, AFailedOrClosedPaymentWritesNothingAndTheWindowStays) {
   const QString before = snapshot();
   {
@@ -176,6 +208,7 @@ TEST_F(SecondPayTest, AFailedOrClosedPaymentWritesNothingAndTheWindowStays) {
   w->on_second_pay_card_entered();
   w->form()->读卡编辑框->setText("8800123");
   click(w->form()->查询按钮);
+  w->form()->结算_金额编辑框->setText("35");
   answers->expect_message_starting("二次消费结算失败，没有写入任何数据：");
   click(w->form()->收银按钮);
   answers->verify();

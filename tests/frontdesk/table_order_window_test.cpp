@@ -311,6 +311,37 @@ TEST_F(OrderWindowTest, AnUnreadableBillKeepsTheWindowClosed) {
   EXPECT_EQ(bill("现金消费"), "164.00");
 }
 
+// A typed deposit used to be stored as typed: "abc" in 押金, "-50" lowering the total.
+TEST_F(OrderWindowTest, ATypedDepositThatIsNoAmountIsRefusedAndChangesNothing) {
+  table_in("使用中", "真", "150");
+  auto w = open_window();
+  QLineEdit* box = w->form()->后结算_押金编辑框;
+  ASSERT_EQ(box->text(), "150.00");
+  box->setText("80");
+  w->on_order_deposit_changed();
+  EXPECT_EQ(bill("押金"), "80");
+  const QString total = bill("现金消费");
+  for (const char* typed : {"abc", "-50", "12.345", "1e3", "5元", " 5"}) {
+    box->setText(typed);
+    answers->expect_message("自定义押金请填写不小于0的金额，最多两位小数");
+    w->on_order_deposit_changed();
+    answers->verify();
+    EXPECT_EQ(box->text(), "80") << typed;
+    EXPECT_EQ(w->form()->后结算_押金标签->text(), "80") << typed;
+    EXPECT_EQ(bill("押金"), "80") << typed;
+    EXPECT_EQ(bill("现金消费"), total) << typed;
+  }
+  // Typed key by key: the letter is refused, the figure before it stays.
+  box->setFocus();
+  box->end(false);
+  QTest::keyClicks(box, "5");
+  answers->expect_message("自定义押金请填写不小于0的金额，最多两位小数");
+  QTest::keyClicks(box, "x");
+  answers->verify();
+  EXPECT_EQ(box->text(), "805");
+  EXPECT_EQ(bill("押金"), "805");
+}
+
 TEST_F(OrderWindowTest, PayFirstSecondConsumption) {
   settings("先结算", "10|否", "否");
   table_in("使用中");

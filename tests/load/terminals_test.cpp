@@ -35,7 +35,8 @@ TEST_F(TerminalsLoadTest, RacingTerminalsKeepEveryInvariant) {
   EXPECT_EQ(report.invariants.size(), 8u);
   // Every kind of operation got through, and the races were really run.
   for (const char* what : {"open a table", "collect after the meal", "collect paying first", "clear a table",
-                           "change table", "hand over the shift", "order goods", "exit an unopened order"})
+                           "change table", "hand over the shift", "order goods", "exit an unopened order",
+                           "leave an order window open", "recalculate a window left open"})
     EXPECT_GT(count(report.done, what), 0) << what << "\n" << report.text().toStdString();
   std::int64_t refused = 0;
   for (const auto& [cause, n] : report.refusals) refused += n;
