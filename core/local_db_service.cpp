@@ -206,14 +206,14 @@ bool wait_for_database_or_install() {
   for (int waits = 1;; ++waits) {
     QThread::msleep(50);
     if (waits >= 4) break;
-    if (s.db_connection) return true;
+    if (program_connection_open()) return true;
   }
   show_message("检测没有找到数据库，请点击安装", MessageInformation, s.skin_picture);
   write_mysql_service_files();
   run_install_and_start();
   connect_and_upgrade_db();
   run_install_and_start();
-  s.mysql_server_version = s.db_connection ? s.db_connection->server_version() : QString();
+  s.mysql_server_version = program_connection_open() ? s.db_connection->server_version() : QString();
   if (!s.mysql_server_version.isEmpty()) {
     show_message("数据库安装成功,点击进入系统吧！", MessageInformation, s.skin_picture);
     return true;

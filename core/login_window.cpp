@@ -97,7 +97,7 @@ void LoginWindow::on_login_clicked() {
   const QString account = ui->组合框_帐户->currentText();
   const QString password = ui->口令编辑框->text();
   // A server that cannot answer is no "no such account": say so and count no failure.
-  if (!s.db_connection) connect_and_upgrade_db();
+  if (!program_connection_open()) connect_and_upgrade_db();
   std::optional<db::Result> result;
   // A name with characters outside GBK is no account's: the server could not even compare it.
   if (!gbk::holds(account)) result = db::Result{};

@@ -52,8 +52,10 @@ int draw_lottery_prize(const LotterySettings& settings, int counter, const Prize
 }
 
 int read_draw_counter(const QString& ini_file) {
-  return static_cast<int>(text_to_number(read_ini_value("抽奖", "次数", ini_file)));
+  return static_cast<int>(text_to_number(read_draw_counter_text(ini_file)));
 }
+
+QString read_draw_counter_text(const QString& ini_file) { return read_ini_value("抽奖", "次数", ini_file); }
 
 int advance_draw_counter(const QString& ini_file) {
   write_ini_value("抽奖", "次数", QString::number(read_draw_counter(ini_file) + 1), ini_file);

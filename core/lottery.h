@@ -33,6 +33,8 @@ int draw_lottery_prize(const LotterySettings& settings, int counter, const Prize
 // counter as it was). A missing or non-numeric value counts as 0.
 int read_draw_counter(const QString& ini_file);
 int advance_draw_counter(const QString& ini_file);
+// The counter as it stands in the file, for the page's label: empty when missing.
+QString read_draw_counter_text(const QString& ini_file);
 
 // The 3x3 grid: the item (1 to 9, reading order) of a wheel position (1 to 8, the prize), and the
 // picture (skin/cj/n.png) an item shows. Item 5, the centre, is the draw button.

@@ -49,7 +49,7 @@ bool LotteryPage::drawing() const { return timer_->isActive(); }
 void LotteryPage::on_page_opened() {
   state().lottery_wheel_position = 1;
   load_lottery_icons();
-  show_counter(read_draw_counter(run_file("skin/update.ini")));
+  show_counter();
 }
 
 void LotteryPage::load_lottery_icons() {
@@ -65,7 +65,7 @@ void LotteryPage::load_lottery_icons() {
   grid->update();
 }
 
-void LotteryPage::show_counter(int counter) { ui->抽奖次数标签->setText(QString::number(counter)); }
+void LotteryPage::show_counter() { ui->抽奖次数标签->setText(read_draw_counter_text(run_file("skin/update.ini"))); }
 
 void LotteryPage::select_item(int item) {
   QListWidget* grid = ui->抽奖图标列表框;
@@ -84,7 +84,7 @@ void LotteryPage::on_lottery_icon_clicked(int item) {
     return;
   }
   const int counter = advance_draw_counter(counter_file);
-  show_counter(counter);
+  show_counter();
   const int prize = draw_lottery_prize(settings, counter, clock_seeded_picker());
   if (prize == 0) {  // the counter could not be written and the unchanged one names no prize
     show_message("抽奖设置中没有可以抽取的奖项，请在系统设置中修改抽奖设置！", MessageError, s.skin_picture);

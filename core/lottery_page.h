@@ -27,7 +27,7 @@ class LotteryPage : public QObject {
   bool drawing() const;
 
  private:
-  void show_counter(int counter);
+  void show_counter();
   void select_item(int item);
   Ui::MainWindow* ui;
   QTimer* timer_;

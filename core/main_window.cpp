@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "program_clock.h"
 #include "program_state.h"
 #include "refresh_counter.h"
+#include "refresh_poller.h"
 #include "settings_store.h"
 #include "skin_picture.h"
 #include "ui_MainWindow.h"
@@ -34,6 +36,8 @@ namespace {
 constexpr int kPageCount = 9;
 constexpr int kSkinCount = 9;
 constexpr int kBalloonMilliseconds = 8000;
+const char* const kServerAwayText = "数据库服务器没有回应，正在重新连接……";
+const char* const kStatementWaitingText = "正在等待数据库服务器回应……";
 
 struct ToolbarButton {
   const char* caption;
@@ -65,6 +69,13 @@ const ToolbarButton kMemberButtons[] = {
     {"换卡补卡", 100, "skin/anniu_skin/suoyou.png"},       {"返回会员列表", 120, "skin/anniu_skin/fanhui.png"},
 };
 
+void show_notice(QLabel* notice, const QString& text) {
+  notice->setText(text);
+  notice->adjustSize();
+  notice->raise();
+  notice->show();
+}
+
 QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
 
 // Appends the buttons in order; a button's value is its position from 1.
@@ -91,6 +102,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
   balloon_->setObjectName("气球提示框1");
   balloon_->setStyleSheet("background:#ffffe1; border:1px solid #888; border-radius:6px; padding:6px;");
   balloon_->hide();
+  server_notice_ = new QLabel(this);
+  server_notice_->setObjectName("数据库状态标签");
+  server_notice_->setStyleSheet("background:#fff0f0; color:#c00000; border:1px solid #c00000; padding:4px;");
+  server_notice_->move(300, 8);
+  server_notice_->hide();
+  poller_ = new RefreshPoller(program_connect_params, [this](PollReport& r) { on_refresh_marker_polled(r); }, this);
+  if (state().db_connection)
+    state().db_connection->set_wait_notice([this](bool waiting) { on_program_statement(waiting); });
   connect(clock_, &QTimer::timeout, this, &MainWindow::on_main_clock_tick);
   connect(ui->工具条EX1, &QToolBar::actionTriggered, this,
           [this](QAction* a) { on_main_toolbar_clicked(toolbar_position(ui->工具条EX1, a)); });
@@ -114,7 +133,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
   clock_->start();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  if (state_exists() && state().db_connection) state().db_connection->set_wait_notice({});
+}
 
 QGroupBox* MainWindow::page_group(int value) const {
   return findChild<QGroupBox*>("分组" + QString::number(value));
@@ -242,21 +263,53 @@ void MainWindow::on_main_clock_tick() {
     s.minute_counter = 0;
   }
   poll_refresh_marker();
+  show_server_notice();
   if (hooks.schedule_mail_report) hooks.schedule_mail_report(now);
 }
 
-void MainWindow::poll_refresh_marker() {
+std::uint64_t MainWindow::poll_refresh_marker() { return poller_ ? poller_->request() : 0; }
+
+std::uint64_t MainWindow::polls_answered() const { return poller_ ? poller_->answered() : 0; }
+
+bool MainWindow::server_unwell() const { return poller_ && poller_->server_unwell(); }
+
+void MainWindow::on_refresh_marker_polled(PollReport& report) {
+  if (!state_exists()) return;
   ProgramState& s = state();
-  std::optional<QString> marker;
-  if (s.db_connection) marker = read_refresh_marker(*s.db_connection);
-  // Only a failed read reconnects; a missing row is an answer.
-  if (!marker) {
-    connect_and_upgrade_db();
-    marker = QString();
+  if (report.fresh) {
+    if (s.db_connection) {
+      s.db_connection->take_over(*report.fresh);
+    } else {
+      s.db_connection = std::move(report.fresh);
+      s.db_connection->set_wait_notice([this](bool waiting) { on_program_statement(waiting); });
+    }
   }
-  if (*marker == s.refresh_marker_seen) return;
-  s.refresh_marker_seen = *marker;
+  show_server_notice();
+  // Without an answer the floor keeps what it shows: drawing it now would wait on the server.
+  if (!report.marker || *report.marker == s.refresh_marker_seen) return;
+  s.refresh_marker_seen = *report.marker;
   if (main_window_hooks().refill_floor) main_window_hooks().refill_floor(*this);
+}
+
+void MainWindow::show_server_notice() {
+  if (statement_waiting_) return;
+  if (server_unwell()) show_notice(server_notice_, kServerAwayText);
+  else server_notice_->hide();
+}
+
+void MainWindow::on_program_statement(bool waiting) {
+  // A healthy server answers before anyone could see a notice.
+  if (waiting == statement_waiting_ || (waiting && !server_unwell())) return;
+  statement_waiting_ = waiting;
+  if (waiting) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    show_notice(server_notice_, kStatementWaitingText);
+    // The window thread is about to wait: paint the notice now, not after.
+    server_notice_->repaint();
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+    show_server_notice();
+  }
 }
 
 void MainWindow::on_main_toolbar_clicked(int position) {
@@ -311,6 +364,8 @@ void MainWindow::on_main_closing() {
   if (closed_) return;
   closed_ = true;
   clock_->stop();
+  delete poller_;
+  poller_ = nullptr;
   if (lottery_) lottery_->effect_timer()->stop();
   if (!state_exists()) return;
   ProgramState& s = state();

@@ -1,9 +1,12 @@
 #pragma once
 #include <QMainWindow>
 
+#include <cstdint>
 #include <memory>
 
 class LotteryPage;
+class RefreshPoller;
+struct PollReport;
 class QGroupBox;
 class QLabel;
 class QTimer;
@@ -32,9 +35,16 @@ class MainWindow : public QMainWindow {
   void load_settings();
   // The prices of the current hour into state().period_prices and the price label.
   void compute_period_prices();
-  // Redraws the floor view when the change counter moved since the last poll; reconnects when
-  // the counter cannot be read.
-  void poll_refresh_marker();
+  // Asks for a poll of the change counter, which runs off the window thread; its report
+  // (on_refresh_marker_polled) redraws the floor view when the counter moved since the last one.
+  // Returns the poll's ticket (see polls_answered).
+  std::uint64_t poll_refresh_marker();
+  std::uint64_t polls_answered() const;
+  // A poll's report: takes the connection a reconnect brought in place of the program's own
+  // and redraws the floor when the counter changed.
+  void on_refresh_marker_polled(PollReport& report);
+  // True while the server does not answer the poll.
+  bool server_unwell() const;
   // Disables the page buttons 2 to 7 whose permission flag (1 to 6) is not granted.
   void apply_permissions_to_toolbar();
 
@@ -72,7 +82,13 @@ class MainWindow : public QMainWindow {
   void show_balloon_tip(const QString& text, const QPoint& at);
   void show_page(int value);
   void select_mode_button();
+  // The notice that the server does not answer, and a wait cursor while a statement waits.
+  void show_server_notice();
+  void on_program_statement(bool waiting);
   std::unique_ptr<Ui::MainWindow> ui;
+  RefreshPoller* poller_ = nullptr;
+  QLabel* server_notice_ = nullptr;
+  bool statement_waiting_ = false;
   QTimer* clock_ = nullptr;
   QLabel* balloon_ = nullptr;
   LotteryPage* lottery_ = nullptr;

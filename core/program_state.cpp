@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "message_window.h"
+#include "program_start.h"
 #include "staged_install.h"
 #include "start_window.h"
 
@@ -55,7 +56,9 @@ void start_program(const QString& run_folder) {
 }
 
 int program_entry(int argc, char** argv) {
+  prepare_program_environment();
   QApplication app(argc, argv);
+  load_qt_chinese_texts(app);
   start_program();
   const int rc = app.exec();
   free_statics();

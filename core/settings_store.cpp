@@ -35,3 +35,10 @@ std::optional<SettingsRecord> read_settings_row(db::Connection& connection) {
   r.抽奖 = row["抽奖"];
   return r;
 }
+
+QStringList hotpot_setting_fields(const QString& stored) {
+  QStringList fields = stored.isEmpty() ? QStringList() : stored.split('|');
+  const QStringList defaults = {QStringLiteral("10"), QStringLiteral("是")};
+  for (qsizetype i = fields.size(); i < defaults.size(); ++i) fields << defaults[i];
+  return fields;
+}

@@ -4,9 +4,12 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
+
+#include <utility>
 
 #include "floor/table_toggles.h"
 #include "front_desk_state.h"
@@ -88,6 +91,7 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   ui->标签EX16->hide();
   ui->后结算_押金编辑框->hide();
+  show_party_button_pictures();
   connect(ui->老人加按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_elder_plus_clicked);
   connect(ui->成人加按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_adult_plus_clicked);
   connect(ui->儿童加按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_child_plus_clicked);
@@ -118,6 +122,22 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
 }
 
 TableOrderWindow::~TableOrderWindow() = default;
+
+// The six party buttons show pictures from the run folder; a missing picture leaves the caption,
+// so the button still says what it does.
+void TableOrderWindow::show_party_button_pictures() {
+  const QString folder = get_current_directory() + "/skin/anniu_skin/";
+  const QPixmap plus(folder + "jia.png"), minus(folder + "jian.png");
+  const std::pair<QPushButton*, const QPixmap*> buttons[] = {
+      {ui->老人加按钮, &plus},  {ui->成人加按钮, &plus},  {ui->儿童加按钮, &plus},
+      {ui->老人减按钮, &minus}, {ui->成人减按钮, &minus}, {ui->儿童减按钮, &minus}};
+  for (const auto& [b, picture] : buttons) {
+    if (picture->isNull()) continue;
+    b->setIcon(*picture);
+    b->setIconSize(b->size() - QSize(8, 8));
+    b->setText({});
+  }
+}
 
 QString TableOrderWindow::serial() const { return ui->后结算_流水标签->text(); }
 
@@ -165,7 +185,7 @@ void TableOrderWindow::on_order_created() {
 
   apply_mode_and_state();
 
-  fd.order_hotpot_settings = s.settings_row.锅底.split('|');
+  fd.order_hotpot_settings = hotpot_setting_fields(s.settings_row.锅底);
   const HotpotMode hotpot = hotpot_mode(fd.order_hotpot_settings);
   if (hotpot.known) {
     ui->后结算_锅底列表框->setEnabled(!hotpot.one_per_table);

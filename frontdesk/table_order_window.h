@@ -103,6 +103,7 @@ class TableOrderWindow : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void show_party_button_pictures();
   bool pay_first() const;
   bool table_open() const;
   bool keeps_stock() const;

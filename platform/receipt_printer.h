@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,17 +29,25 @@ class ReceiptPrinter {
 
 // The printers of the system, through Qt Print Support and CUPS; or, when given a file path,
 // a PDF file of the same pages (a print-to-file printer that is always the default).
+//
+// A receipt goes to the CUPS queue of the default printer as a PDF of roll pages; it counts as
+// printed when CUPS reports the job completed. A stopped queue, or a job still not through when
+// the wait is over (a printer that does not answer), is a failure and the job is cancelled.
 class QtReceiptPrinter : public ReceiptPrinter {
  public:
+  static constexpr int kJobWaitMs = 10000;
   QtReceiptPrinter() = default;
   explicit QtReceiptPrinter(const QString& pdf_path) : pdf_path_(pdf_path) {}
   QStringList printer_names() override;
   QString default_printer_name() override;
   bool set_default_printer(const QString& name) override;
   PrintResult print_text(const QString& text, int copies) override;
+  void set_job_wait_ms(int ms) { job_wait_ms_ = ms; }
 
  private:
+  PrintResult wait_for_job(const QByteArray& printer, int job);
   QString pdf_path_;
+  int job_wait_ms_ = kJobWaitMs;
 };
 
 // Keeps what would have been printed, for tests: each page as the rows of the grid.
@@ -78,3 +87,6 @@ class RecordingReceiptPrinter : public ReceiptPrinter {
 // The messages of a failed print.
 inline const char* const kNoPrinterMessage = "打印失败：没有找到默认打印机！";
 inline const char* const kPrinterStartMessage = "打印失败：打印机无法开始打印！";
+inline const char* const kPrinterStoppedMessage = "打印失败：打印机已暂停或不接受打印任务！";
+inline const char* const kPrinterNoAnswerMessage = "打印失败：打印机没有响应，本次打印已取消！";
+inline const char* const kPrintJobFailedMessage = "打印失败：打印任务没有完成！";

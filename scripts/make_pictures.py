@@ -175,6 +175,11 @@ def button_icons():
         "fanhui.png":  # back
             "stroke none fill '#1a73e8'\npolygon 4,24 21,8 21,18 43,18 43,30 21,30 21,40\n",
         "shezhi.png": gear,
+        # one more / one fewer guest of the order window's party counters
+        "jia.png": "stroke none fill '#1a73e8'\nroundrectangle 3,3 45,45 9,9\n"
+                   "fill white\nrectangle 21,10 27,38\nrectangle 10,21 38,27\n",
+        "jian.png": "stroke none fill '#e37400'\nroundrectangle 3,3 45,45 9,9\n"
+                    "fill white\nrectangle 10,21 38,27\n",
     }
     for name, mvg in icons.items():
         render(f"anniu_skin/{name}", 32, 32, mvg)

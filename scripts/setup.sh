@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only the missing ones),
-# then configures and builds everything into build/.
+# then configures and builds into build/: the targets named as arguments, else everything.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev libqt6svg6 qt6-translations-l10n
   libmariadb-dev mariadb-server-core mariadb-client
   libcurl4-openssl-dev libssl-dev libminizip-dev zlib1g-dev
-  libcups2-dev libfreexl-dev
+  libcups2-dev libfreexl-dev cups-daemon cups-client cups cups-filters
   libgtest-dev libgmock-dev googletest locales
   fonts-wqy-microhei xvfb xauth poppler-utils
   python3 unicode-data iputils-ping
@@ -29,4 +29,6 @@ fi
 
 build_type=${BUILD_TYPE:-RelWithDebInfo}
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
-cmake --build "$here/build" -j "$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$here/build" -j "$(nproc)" "${targets[@]}"

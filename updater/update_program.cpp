@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "program_start.h"
 #include "range_downloader.h"
 #include "staged_install.h"
 #include "update_window.h"
@@ -19,7 +20,9 @@ void destroy_downloader() {
 }
 
 int update_program_entry(int argc, char** argv) {
+  prepare_program_environment();
   QApplication app(argc, argv);
+  load_qt_chinese_texts(app);
   const QString run_folder = QCoreApplication::applicationDirPath();
   QDir::setCurrent(run_folder);
   // An installation cut off earlier is finished (or undone) before anything else is done here.

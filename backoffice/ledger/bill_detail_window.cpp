@@ -26,8 +26,8 @@ bool whole_number(const QString& text) {
 
 }  // namespace
 
-BillDetailWindow::BillDetailWindow(db::Connection* conn, const BillKey& bill, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::BillDetailWindow>()), conn_(conn), bill_(bill) {
+BillDetailWindow::BillDetailWindow(const BillKey& bill, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::BillDetailWindow>()), bill_(bill) {
   ui->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   connect(ui->补打按钮, &QPushButton::clicked, this, &BillDetailWindow::print_bill_detail_receipt);
@@ -50,14 +50,15 @@ bool BillDetailWindow::load_bill_detail() {
   b.detail_adult_price.clear();
   b.detail_child_price.clear();
   std::optional<db::Result> found;
-  if (conn_) {
+  db::Connection* conn = state().db_connection.get();
+  if (conn) {
     if (whole_number(bill_.id))
-      found = conn_->query("select * from 账单 where id=? and 流水=?", {db::Value::integer(bill_.id.toLongLong()), bill_.serial});
+      found = conn->query("select * from 账单 where id=? and 流水=?", {db::Value::integer(bill_.id.toLongLong()), bill_.serial});
     else
-      found = conn_->query("select * from 账单 where 流水=? order by id limit 1", {bill_.serial});
+      found = conn->query("select * from 账单 where 流水=? order by id limit 1", {bill_.serial});
   }
   if (!found) {
-    show_message(kBillReadFailed + (conn_ ? conn_->last_error() : QString()), MessageError, state().skin_picture);
+    show_message(kBillReadFailed + (conn ? conn->last_error() : QString()), MessageError, state().skin_picture);
     return false;
   }
   const db::Result& bill = *found;
@@ -92,12 +93,13 @@ bool BillDetailWindow::load_bill_detail() {
 }
 
 bool BillDetailWindow::load_bill_items() {
-  auto items = conn_ ? conn_->query_texts("select * from 酒水账单 where 流水=? order by id", {bill_.serial},
-                                          {"id", "名称", "数量", "单价"})
-                     : std::nullopt;
+  db::Connection* conn = state().db_connection.get();
+  auto items = conn ? conn->query_texts("select * from 酒水账单 where 流水=? order by id", {bill_.serial},
+                                        {"id", "名称", "数量", "单价"})
+                    : std::nullopt;
   if (!items) {
     list_clear(ui->临时商品列表框);
-    show_message(kBillReadFailed + (conn_ ? conn_->last_error() : QString()), MessageError, state().skin_picture);
+    show_message(kBillReadFailed + (conn ? conn->last_error() : QString()), MessageError, state().skin_picture);
     return false;
   }
   for (QStringList& row : *items) row[3] = Money::from_text(row[3]).to_text();

@@ -23,7 +23,8 @@ struct BillKey {
 class BillDetailWindow : public QDialog {
   Q_OBJECT
  public:
-  BillDetailWindow(db::Connection* conn, const BillKey& bill, QWidget* parent = nullptr);
+  // Reads the bill through the program's connection.
+  explicit BillDetailWindow(const BillKey& bill, QWidget* parent = nullptr);
   ~BillDetailWindow() override;
 
   void on_bill_detail_created();
@@ -38,6 +39,5 @@ class BillDetailWindow : public QDialog {
 
  private:
   std::unique_ptr<Ui::BillDetailWindow> ui;
-  db::Connection* conn_;
   BillKey bill_;
 };

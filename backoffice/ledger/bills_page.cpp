@@ -74,7 +74,7 @@ void BillsPage::on_bills_cell_clicked(int row, int column) {
   if (column != kDetailColumn || row < 1 || row > list_row_count(list_)) return;
   const BillKey bill{list_cell(list_, row, 1), list_cell(list_, row, 2),
                      row <= static_cast<int>(bill_ids_.size()) ? bill_ids_[row - 1] : QString()};
-  BillDetailWindow detail(state().db_connection.get(), bill, &window_);
+  BillDetailWindow detail(bill, &window_);
   open_modal(detail);
 }
 

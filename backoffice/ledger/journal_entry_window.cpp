@@ -8,8 +8,8 @@
 #include "skin_picture.h"
 #include "ui_JournalEntryWindow.h"
 
-JournalEntryWindow::JournalEntryWindow(db::Connection* conn, std::function<void()> after_entry, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::JournalEntryWindow>()), conn_(conn), after_entry_(std::move(after_entry)) {
+JournalEntryWindow::JournalEntryWindow(std::function<void()> after_entry, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::JournalEntryWindow>()), after_entry_(std::move(after_entry)) {
   ui->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   connect(ui->日记账_添加按钮, &QPushButton::clicked, this, &JournalEntryWindow::on_journal_entry_add_clicked);
@@ -38,7 +38,7 @@ void JournalEntryWindow::on_journal_entry_add_clicked() {
     return;
   }
   JournalAddResult result{false, kJournalAddFailed, QString()};
-  if (conn_) result = add_journal_entry(*conn_, entry);
+  if (s.db_connection) result = add_journal_entry(*s.db_connection, entry);
   show_message(result.message, result.written ? MessageInformation : MessageError, s.skin_picture);
   if (result.written && after_entry_) after_entry_();
   if (!ui->选择框EX1->isChecked()) done(result.written ? QDialog::Accepted : QDialog::Rejected);

@@ -4,8 +4,6 @@
 #include <functional>
 #include <memory>
 
-#include "database/db.h"
-
 namespace Ui {
 class JournalEntryWindow;
 }
@@ -16,7 +14,8 @@ class JournalEntryWindow : public QDialog {
   Q_OBJECT
  public:
   // `after_entry` runs after each entry written (the journal page shows today's entries again).
-  JournalEntryWindow(db::Connection* conn, std::function<void()> after_entry, QWidget* parent = nullptr);
+  // Entries go through the program's connection as it is at the click.
+  explicit JournalEntryWindow(std::function<void()> after_entry, QWidget* parent = nullptr);
   ~JournalEntryWindow() override;
 
   void on_journal_entry_created();
@@ -25,6 +24,5 @@ class JournalEntryWindow : public QDialog {
 
  private:
   std::unique_ptr<Ui::JournalEntryWindow> ui;
-  db::Connection* conn_;
   std::function<void()> after_entry_;
 };

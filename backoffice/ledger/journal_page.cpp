@@ -54,7 +54,7 @@ void JournalPage::on_journal_query_clicked() {
 }
 
 void JournalPage::on_journal_add_entry_clicked() {
-  JournalEntryWindow entry(state().db_connection.get(), [this] { refresh_journal_today(); }, &window_);
+  JournalEntryWindow entry([this] { refresh_journal_today(); }, &window_);
   open_modal(entry);
 }
 

@@ -1,5 +1,6 @@
 #include "ledger_lists.h"
 
+#include <QItemSelectionModel>
 #include <QTableView>
 
 #include "helpers.h"
@@ -35,6 +36,21 @@ std::optional<CashTotals> fill_journal_list(db::Connection* conn, const QString&
   return fill_cash_list(conn, sql, values, field_names, list, journal_totals);
 }
 
+namespace {
+
+// Unsettled bills are the list's selected rows, as the page's hint says; the cashier's clicks open
+// a bill's detail and leave the marks as they are.
+void mark_unsettled_bills(QTableView* list, const std::vector<int>& rows) {
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  QItemSelection marks;
+  const int last_column = list->model()->columnCount() - 1;
+  for (int row : rows) marks.select(list->model()->index(row - 1, 0), list->model()->index(row - 1, last_column));
+  list->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
+}
+
+}  // namespace
+
 std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& sql, const db::Values& values,
                                            const QStringList& field_names, QTableView* list) {
   const QStringList shown = field_names.mid(0, 13);
@@ -52,7 +68,6 @@ std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& 
   }
   fill.totals = bill_totals(*rows);
   list_set_rows(list, std::move(*rows));
-  TextRowsModel* model = list_model(list);
-  for (int row : unsettled) model->set_row_color(row, kUnsettledBillColor);
+  mark_unsettled_bills(list, unsettled);
   return fill;
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +29,6 @@ std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& 
                                            const QStringList& field_names, QTableView* list);
 
 inline const QString kBillDetailLink = QStringLiteral("详情补打");
-inline const QColor kUnsettledBillColor = QColor(0xC0, 0x00, 0x00);
 
 // The bills of a day range (dates in the stored form) and of one day.
 inline const QString kBillRangeQuery = QStringLiteral("select * from 账单 where `id` > 0 and `时间`>=? and `时间`<=? ");

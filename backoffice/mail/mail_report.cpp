@@ -19,7 +19,7 @@ namespace {
 std::atomic<int> running_reports{0};
 
 MailOutcome failure(const QString& message, int type, const QString& detail) {
-  return MailOutcome{message, type, detail, false};
+  return MailOutcome{message, type, detail, false, {}};
 }
 
 // Reads one workbook for the mail; the mark says whether it went in.
@@ -65,8 +65,9 @@ MailOutcome send_mail_report(const MailReportJob& job) {
 
   const QString body = mail_report_body(now_cn(), low_stock_mark, bills_mark);
   const QString error = smtp_send(account, build_report_mail(*settings, body, std::move(attachments)));
-  if (!error.isEmpty()) return failure(kMailSendFailed, 64, error);
-  return MailOutcome{kMailSent, 64, {}, true};
+  MailOutcome outcome = error.isEmpty() ? MailOutcome{kMailSent, 64, {}, true, {}} : failure(kMailSendFailed, 64, error);
+  outcome.export_failures = std::move(files.failures);
+  return outcome;
 }
 
 MailOutcome test_mail_login(const QString& mail_domain, const QString& port_text, const QString& account,
@@ -75,7 +76,7 @@ MailOutcome test_mail_login(const QString& mail_domain, const QString& port_text
   smtp.timeout_ms = timeout_ms;
   const QString error = smtp_check_login(smtp);
   if (!error.isEmpty()) return failure(kMailServerFailed, 16, error);
-  return MailOutcome{kMailTestSucceeded, 64, {}, false};
+  return MailOutcome{kMailTestSucceeded, 64, {}, false, {}};
 }
 
 bool mail_report_running() { return running_reports.load() > 0; }

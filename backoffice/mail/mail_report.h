@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 #include "database/db.h"
 #include "locks.h"
@@ -18,11 +19,18 @@ inline const QString kMailSent = QStringLiteral("上报数据发送完毕");
 inline const QString kMailSendFailed = QStringLiteral("上报数据发送失败可能是网络原因");
 inline const QString kMailTestSucceeded = QStringLiteral("连接邮件服务成功");
 
+// What a workbook export told the user, kept by the worker for the window thread.
+struct MailExportFailure {
+  QString message;
+  bool system_box = false;  // the message goes in the system's box, as the export pages show it
+};
+
 struct MailOutcome {
   QString message;  // for show_message; empty when there is nothing to show
   int type = 0;     // 16 error, 64 information
   QString detail;   // the SMTP client's reason on failure
   bool sent = false;
+  std::vector<MailExportFailure> export_failures;  // shown before message
 };
 
 // The workbooks asked for, made on the worker's own connection (null when none could be opened);
@@ -30,6 +38,7 @@ struct MailOutcome {
 struct MailAttachmentFiles {
   QString low_stock_path;
   QString bills_path;
+  std::vector<MailExportFailure> failures;
 };
 using MailAttachmentMaker =
     std::function<MailAttachmentFiles(db::Connection* connection, bool low_stock, bool bills)>;

@@ -4,6 +4,7 @@
 
 #include "database/schema_upgrade.h"
 #include "helpers.h"
+#include "kit/modal.h"
 #include "ini_file.h"
 #include "mail_schedule.h"
 #include "main_pages.h"
@@ -21,7 +22,12 @@ std::function<void(const QDateTime& now)> make_schedule_mail_report(MailAttachme
     job.database = database_params(read_ini_value("配置", "ip", "127.0.0.1", get_current_directory() + "/ip.ini"));
     job.make_attachments = make_attachments;
     start_mail_report(s.mail_lock, std::move(job), nullptr, [](const MailOutcome& outcome) {
-      if (outcome.message.isEmpty() || !state_exists()) return;
+      if (!state_exists()) return;
+      for (const MailExportFailure& f : outcome.export_failures) {
+        if (f.system_box) system_message_box(nullptr, kExportBoxTitle, f.message, QMessageBox::Ok);
+        else show_message(f.message, MessageError, state().skin_picture);
+      }
+      if (outcome.message.isEmpty()) return;
       show_message(outcome.message, outcome.type, state().skin_picture);
     });
   };
@@ -29,11 +35,18 @@ std::function<void(const QDateTime& now)> make_schedule_mail_report(MailAttachme
 
 MailAttachmentFiles make_report_workbooks(db::Connection* connection, bool low_stock, bool bills) {
   MailAttachmentFiles files;
-  if (!connection) return files;
+  if (!connection) {
+    files.failures.push_back({kExportOpenFailed, true});
+    return files;
+  }
   const ExportPlace place = current_export_place();
-  // A workbook cut short (more rows than a sheet holds) still goes out: its path is set.
-  if (low_stock) files.low_stock_path = export_low_stock_xls(*connection, place).path;
-  if (bills) files.bills_path = export_todays_bills_xls(*connection, place).path;
+  auto keep = [&files](const ExportResult& result) {
+    if (!result.ok()) files.failures.push_back({result.message, result.system_box});
+    // A workbook cut short (more rows than a sheet holds) still goes out: its path is set.
+    return result.path;
+  };
+  if (low_stock) files.low_stock_path = keep(export_low_stock_xls(*connection, place));
+  if (bills) files.bills_path = keep(export_todays_bills_xls(*connection, place));
   return files;
 }
 

@@ -12,7 +12,8 @@
 std::function<void(const QDateTime& now)> make_schedule_mail_report(MailAttachmentMaker make_attachments);
 
 // The report's workbooks, made by the exports on the worker's connection, both for one place
-// (the current folder and today, read once): the paths the exports wrote, empty for none.
+// (the current folder and today, read once): the paths the exports wrote, empty for none, and the
+// messages of the exports that failed, for the window thread.
 MailAttachmentFiles make_report_workbooks(db::Connection* connection, bool low_stock, bool bills);
 
 // Puts the report mail into the main window's tick (start-up).

@@ -9,12 +9,13 @@ namespace members {
 
 namespace {
 
-// Points are kept with two decimals, like money; a cost must be a plain positive figure.
+// Points are kept with two decimals, like money. A cost of 0 (or none) gives the goods away; a
+// negative one would add points, and text that is no figure has no cost at all.
 std::optional<Money> cost_points(const QString& text) {
-  static const QRegularExpression figure(R"(^\s*\d+(\.\d+)?\s*$)");
+  static const QRegularExpression figure(R"(^\s*([+-]?\d+(\.\d+)?)?\s*$)");
   if (!figure.match(text).hasMatch()) return std::nullopt;
   const Money cost = Money::from_text(text);
-  if (cost <= Money()) return std::nullopt;
+  if (cost < Money()) return std::nullopt;
   return cost;
 }
 
@@ -68,13 +69,13 @@ RedeemOutcome redeem_points_once(db::Connection& conn, const Redemption& r) {
                 {row["卡号"], row["姓名"], r.cost, remaining, format_local_time(2, r.at), format_local_time(0, r.at),
                  r.goods_name}))
     return failed(conn);
-  switch (conn.run_guarded(QString("update 商品 set 数量=数量-1 where id=? and 状态='1' and 积分=?") +
+  switch (conn.run_guarded(QString("update 商品 set 数量=数量-1 where id=? and 状态='1' and ifnull(积分,'')=?") +
                                (r.keep_stock ? " and 数量>=1" : ""),
                            {db::Value::integer(r.goods_id), r.cost})) {
     case db::Outcome::Done: break;
     case db::Outcome::Refused: {
       if (!r.keep_stock) return {RedeemResult::Refused, {}, {}};
-      const auto goods = conn.query("select 数量 from 商品 where id=? and 状态='1' and 积分=?",
+      const auto goods = conn.query("select 数量 from 商品 where id=? and 状态='1' and ifnull(积分,'')=?",
                                     {db::Value::integer(r.goods_id), r.cost});
       if (!goods) return failed(conn);
       return {goods->empty() ? RedeemResult::Refused : RedeemResult::OutOfStock, {}, {}};

@@ -41,7 +41,7 @@ enum class RedeemResult {
   Done,
   TooFewPoints,  // the member's points (as stored now) are below the cost
   OutOfStock,    // the shop keeps stock and none of the goods is left
-  BadCost,       // the cost is not a positive number
+  BadCost,       // the cost is negative or no figure
   Refused,       // the member is gone, or the goods were withdrawn or repriced meanwhile
   Failed,        // the server refused; `error` says why
 };

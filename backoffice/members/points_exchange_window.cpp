@@ -102,7 +102,7 @@ void PointsExchangeWindow::on_points_exchange_clicked() {
       return;
     case members::RedeemResult::TooFewPoints: return tell("对不起，您的积分不足；不能兑换此商品！", MessageError);
     case members::RedeemResult::OutOfStock: return tell("该商品库存不足，不能兑换！", MessageError);
-    case members::RedeemResult::BadCost: return tell("该商品的所需积分不是正数，不能兑换！", MessageError);
+    case members::RedeemResult::BadCost: return tell("该商品的所需积分应为不小于0的数，不能兑换！", MessageError);
     case members::RedeemResult::Refused: return tell("积分兑换失败！", MessageInformation);
     case members::RedeemResult::Failed: return tell("积分兑换失败！\n" + outcome.error, MessageInformation);
   }

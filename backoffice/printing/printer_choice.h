@@ -25,3 +25,4 @@ PrinterChoice choose_default_printer(ReceiptPrinter& printer, const QString& nam
 PrintResult print_test_page(ReceiptPrinter& printer);
 
 inline const char* const kSetDefaultPrinterFailed = "设置默认打印机失败";
+inline const char* const kSetDefaultPrinterDone = "设置默认打印机成功";

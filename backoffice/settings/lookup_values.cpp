@@ -40,15 +40,24 @@ LookupChange delete_category_value(db::Connection& c, std::int64_t id) {
   return guarded(c, "delete from 分类 where id=?", {db::Value::integer(id)});
 }
 
+namespace {
+
+LookupChange check_hotpot_price(const QString& price) {
+  if (price.isEmpty()) return LookupChange::EmptyPrice;
+  return typed_amount(price) ? LookupChange::Done : LookupChange::BadPrice;
+}
+
+}  // namespace
+
 LookupChange add_hotpot_base(db::Connection& c, const QString& name, const QString& price) {
   if (name.isEmpty()) return LookupChange::EmptyName;
-  if (!typed_amount(price)) return LookupChange::BadPrice;
+  if (const LookupChange refused = check_hotpot_price(price); refused != LookupChange::Done) return refused;
   return add_unique(c, "select id from 锅底 where 锅底=? for update", name, "insert into 锅底 set `锅底`=?,`价格`=?",
                     {name, price});
 }
 
 LookupChange modify_hotpot_base(db::Connection& c, std::int64_t id, const QString& name, const QString& price) {
-  if (!typed_amount(price)) return LookupChange::BadPrice;
+  if (const LookupChange refused = check_hotpot_price(price); refused != LookupChange::Done) return refused;
   return guarded(c, "update 锅底 set `锅底`=?,`价格`=? where id=?", {name, price, db::Value::integer(id)});
 }
 

@@ -15,6 +15,7 @@ enum class LookupChange {
   Done,
   EmptyName,
   EmptyClass,  // no class chosen for a category value
+  EmptyPrice,  // a base without a price
   BadPrice,    // a base price that is not a non-negative amount
   NameTaken,   // the name exists already (category values: in any class)
   Failed,      // the server refused, or the row was gone

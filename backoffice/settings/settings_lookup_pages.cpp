@@ -12,6 +12,7 @@
 #include "kit/toolbar.h"
 #include "lookup_values.h"
 #include "message_window.h"
+#include "money.h"
 #include "program_state.h"
 #include "settings_window.h"
 #include "settings_window_hooks.h"
@@ -44,7 +45,8 @@ void act_on_lookup(int button, std::int64_t selected, const LookupMessages& m, Q
   switch (write(button, selected)) {
     case LookupChange::EmptyName: return tell(m.empty_name, MessageInformation);
     case LookupChange::EmptyClass: return tell("请选择左侧要添加项目", MessageInformation);
-    case LookupChange::BadPrice: return tell("请填写价格", MessageInformation);
+    case LookupChange::EmptyPrice: return tell("请填写价格", MessageInformation);
+    case LookupChange::BadPrice: return tell(amount_refusal("锅底价格"), MessageInformation);
     case LookupChange::NameTaken:
       tell(m.name_taken, MessageError);
       name_box->setFocus();

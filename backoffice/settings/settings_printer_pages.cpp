@@ -33,6 +33,7 @@ void fill_printer_list(SettingsWindow& window) {
 
 void on_settings_printer_selected(SettingsWindow& window, QListWidgetItem* item) {
   const PrinterChoice choice = choose_default_printer(receipt_printer(), item->text());
+  if (choice.ok) show_message(QString::fromUtf8(kSetDefaultPrinterDone), MessageInformation, state().skin_picture);
   // Refilled either way: the mark shows the default the system really has.
   fill_printer_list(window);
   if (!choice.ok) show_message(choice.message, MessageError, state().skin_picture);

@@ -2,10 +2,13 @@
 
 #include "database/db.h"
 #include "refresh_counter.h"
+#include "settings_store.h"
 
 namespace {
 
-QString hotpot_switch(const QString& hotpot) { return hotpot.section('|', 1, 1); }
+// One base per table, as the order window reads the setting: a row of an older version without
+// the switch runs with the default, and anything but "是" is off.
+bool one_base_per_table(const QString& hotpot) { return hotpot_setting_fields(hotpot).at(1) == "是"; }
 
 }  // namespace
 
@@ -36,14 +39,14 @@ SettingsSaveResult save_settings_row(db::Connection& connection, SettingsColumnV
   }
   for (auto& [column, value] : values) {
     if (column != "锅底") continue;
-    const QString kept = hotpot_switch(stored->first("锅底"));
-    if (hotpot_switch(value) == kept) break;
+    const bool kept = one_base_per_table(stored->first("锅底"));
+    if (one_base_per_table(value) == kept) break;
     // Shared locks on every table row: a table opened meanwhile waits for this commit.
     const auto open = connection.query(
         "select count(*) as n from `桌台` where `状态` in ('使用中','超时了') lock in share mode");
     if (!open) return fail();
     if (open->first("n").toLongLong() > 0) {
-      value = value.section('|', 0, 0) + "|" + kept;
+      value = value.section('|', 0, 0) + (kept ? "|是" : "|否");
       result.hotpot_switch_kept = true;
     }
   }

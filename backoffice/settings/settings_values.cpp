@@ -4,6 +4,7 @@
 
 #include "gbk.h"
 #include "money.h"
+#include "settings_store.h"
 
 namespace {
 
@@ -131,12 +132,10 @@ ShownSettings shown_settings_values(const SettingsRecord& row) {
   show_fields(row.打印, "|", kPrintFields, t);
   show_fields(row.邮件, "|", kMailFields, t);
   show_fields(row.抽奖, "|", kLotteryFields, t);
-  const QStringList hotpot = row.锅底.split('|');
-  if (hotpot.size() >= 2) {
-    t["设置_锅底编辑框"] = hotpot[0];
-    t["设置锅底选择框"] = yes_no(hotpot[1] == kYes);
-    shown.hotpot_fee_enabled = hotpot[1] == kYes;
-  }
+  const QStringList hotpot = hotpot_setting_fields(row.锅底);
+  t["设置_锅底编辑框"] = hotpot[0];
+  t["设置锅底选择框"] = yes_no(hotpot[1] == kYes);
+  shown.hotpot_fee_enabled = hotpot[1] == kYes;
   return shown;
 }
 

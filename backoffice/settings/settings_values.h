@@ -24,7 +24,7 @@ SettingsColumnValues compose_settings_values(const SettingsFormTexts& form);
 struct ShownSettings {
   SettingsFormTexts texts;
   bool period_boxes_enabled = false;         // the ten noon and evening boxes
-  std::optional<bool> hotpot_fee_enabled;    // only when 锅底 was shown
+  bool hotpot_fee_enabled = true;            // one base per table: the fee box is open
 };
 ShownSettings shown_settings_values(const SettingsRecord& row);
 

@@ -167,15 +167,16 @@ void SettingsWindow::on_settings_scrolled() {
 }
 
 void SettingsWindow::reject() {
-  if (!closed_ && !on_settings_closing()) return;
+  if (!closed_) on_settings_closing();
   closed_ = true;
   QDialog::reject();
 }
 
-bool SettingsWindow::on_settings_closing() {
-  if (!save_settings()) return false;
+// Closing is never refused: a refused value is named and nothing is written, then the window goes,
+// so the cashier can always throw edits away.
+void SettingsWindow::on_settings_closing() {
+  save_settings();
   back_office_state().settings_image_list->clear();
-  return true;
 }
 
 void SettingsWindow::set_form_texts(const SettingsFormTexts& texts) {
@@ -199,7 +200,7 @@ void SettingsWindow::show_settings_values() {
   const ShownSettings shown = shown_settings_values(state().settings_row);
   set_form_texts(shown.texts);
   for (const QString& box : period_price_boxes()) findChild<QLineEdit*>(box)->setEnabled(shown.period_boxes_enabled);
-  if (shown.hotpot_fee_enabled) ui->设置_锅底编辑框->setEnabled(*shown.hotpot_fee_enabled);
+  ui->设置_锅底编辑框->setEnabled(shown.hotpot_fee_enabled);
 }
 
 void SettingsWindow::on_settings_period_price_toggled() {
@@ -207,34 +208,22 @@ void SettingsWindow::on_settings_period_price_toggled() {
   for (const QString& box : period_price_boxes()) findChild<QLineEdit*>(box)->setEnabled(on);
 }
 
-void SettingsWindow::show_page_of(QWidget* control) {
-  for (int n = 1; n <= kPageCount; ++n)
-    if (findChild<QGroupBox*>("分组" + QString::number(n))->isAncestorOf(control)) show_settings_page(n);
-}
-
-bool SettingsWindow::save_settings() {
+void SettingsWindow::save_settings() {
   ProgramState& s = state();
   const SettingsFormTexts form = read_settings_form();
   db::Connection* c = s.db_connection.get();
   const ColumnLimits limits = c ? read_settings_column_limits(*c) : ColumnLimits();
   if (const auto refusal = check_settings_values(form, limits)) {
     show_message(refusal->message, MessageError, s.skin_picture);
-    if (QWidget* control = findChild<QWidget*>(refusal->control)) {
-      show_page_of(control);
-      // A band box is disabled while bands are off; the user must still be able to mend it.
-      control->setEnabled(true);
-      control->setFocus();
-    }
-    return false;
+    return;
   }
   const SettingsSaveResult result = c ? save_settings_row(*c, compose_settings_values(form)) : SettingsSaveResult();
   if (!result.saved) {
     show_message("修改失败", MessageError, s.skin_picture);
-    return true;
+    return;
   }
   apply_saved_settings();
   if (result.hotpot_switch_kept) show_message("当前有开台状态，不可切换状态！", MessageError, s.skin_picture);
-  return true;
 }
 
 void register_settings_window() {

@@ -22,13 +22,13 @@ class SettingsWindow : public QDialog {
   // Shows page 1 to 9 and loads its lists.
   void show_settings_page(int page);
   void on_settings_scrolled();
-  // Saves the settings row; false when a value was refused (the window then stays open).
-  bool on_settings_closing();
+  // Saves the settings row; a refused value is named and nothing is written.
+  void on_settings_closing();
   int shown_page() const { return shown_page_; }
 
   // Pages 1, 2, 3, 4 and 9: the settings row.
   void show_settings_values();
-  bool save_settings();
+  void save_settings();
   void on_settings_period_price_toggled();
   SettingsFormTexts read_settings_form() const;
 
@@ -58,7 +58,6 @@ class SettingsWindow : public QDialog {
 
  private:
   void bind_handlers();
-  void show_page_of(QWidget* control);
   void set_form_texts(const SettingsFormTexts& texts);
   QList<bool> checked_permissions() const;
   void show_area(const QString& area);

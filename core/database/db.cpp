@@ -6,6 +6,8 @@
 #include <mysql.h>
 #include <poll.h>
 
+#include <mutex>
+
 namespace db {
 
 namespace {
@@ -55,13 +57,23 @@ bool is_connection_error(unsigned code) {
 }
 
 namespace {
+// Statements fail on workers' threads too (the change-counter poll): the hook is swapped and
+// taken under a lock, and called outside it.
+std::mutex error_hook_mutex;
 ErrorHook& error_hook() {
   static ErrorHook hook;
   return hook;
 }
+ErrorHook current_error_hook() {
+  std::lock_guard lock(error_hook_mutex);
+  return error_hook();
+}
 }  // namespace
 
-void set_error_hook(ErrorHook hook) { error_hook() = std::move(hook); }
+void set_error_hook(ErrorHook hook) {
+  std::lock_guard lock(error_hook_mutex);
+  error_hook() = std::move(hook);
+}
 
 bool is_transaction_conflict(unsigned code) { return code == 1213 || code == 1467; }
 
@@ -144,7 +156,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectParams& p, QString* er
 void Connection::record_error() {
   last_errno_ = mysql_errno(mysql_);
   last_error_ = QString::fromUtf8(mysql_error(mysql_));
-  if (error_hook()) error_hook()(last_errno_, last_error_, QString::fromUtf8(statement_));
+  if (const ErrorHook hook = current_error_hook()) hook(last_errno_, last_error_, QString::fromUtf8(statement_));
 }
 
 void Connection::set_error(unsigned code, const QString& text) {
@@ -156,12 +168,28 @@ bool Connection::reopen() {
   QString error;
   unsigned code = CR_SERVER_GONE_ERROR;
   MYSQL* m = connect_handle(params_, &error, &code);
+  open_ = m != nullptr;
   if (!m) {
     set_error(code, error);
     return false;
   }
   mysql_close(mysql_);
   mysql_ = m;
+  return true;
+}
+
+bool Connection::reconnect(const ConnectParams& params) {
+  params_ = params;
+  return reopen();
+}
+
+bool Connection::take_over(Connection& fresh) {
+  if (in_transaction_ || fresh.in_transaction_) return false;
+  std::swap(mysql_, fresh.mysql_);
+  std::swap(open_, fresh.open_);
+  params_ = fresh.params_;
+  last_errno_ = 0;
+  last_error_.clear();
   return true;
 }
 
@@ -186,6 +214,15 @@ bool Connection::send_once(const QByteArray& sql) {
 }
 
 bool Connection::send(const QByteArray& sql, bool repeatable) {
+  struct WaitNotice {
+    const std::function<void(bool)>& notice;
+    explicit WaitNotice(const std::function<void(bool)>& n) : notice(n) {
+      if (notice) notice(true);
+    }
+    ~WaitNotice() {
+      if (notice) notice(false);
+    }
+  } wait_notice(wait_notice_);
   if (peer_closed()) {
     // Inside a transaction the statements before this one are lost with the connection.
     if (in_transaction_) {

@@ -127,6 +127,18 @@ class Connection {
   QString server_version() const;
   bool ping();
   bool in_transaction() const { return in_transaction_; }
+
+  // Reopens in place with these values: whoever holds this object keeps a working one. When
+  // the server cannot be reached the old connection stays (its statements fail and try again)
+  // and is_open() turns false until a later reconnect succeeds.
+  bool reconnect(const ConnectParams& params);
+  // Puts the connection of `fresh` (opened elsewhere, e.g. off the window thread) in place of
+  // this one, which `fresh` then holds and closes. Refused inside a transaction.
+  bool take_over(Connection& fresh);
+  bool is_open() const { return open_; }
+  // Called with true right before a statement is sent and with false once it has returned, on
+  // the thread that sends it: the program shows that it waits while the server is slow.
+  void set_wait_notice(std::function<void(bool waiting)> notice) { wait_notice_ = std::move(notice); }
   MYSQL* raw() const { return mysql_; }
 
  private:
@@ -147,6 +159,8 @@ class Connection {
   std::uint64_t affected_ = 0;
   std::uint64_t insert_id_ = 0;
   bool in_transaction_ = false;
+  bool open_ = true;
+  std::function<void(bool)> wait_notice_;
 };
 
 // Begins on construction; rolls back on destruction unless commit() succeeded.

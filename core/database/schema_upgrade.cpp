@@ -20,14 +20,24 @@ db::ConnectParams database_params(const QString& host) {
   return p;
 }
 
+db::ConnectParams program_connect_params() {
+  return database_params(read_ini_value("配置", "ip", get_current_directory() + "/ip.ini"));
+}
+
 QString connect_and_upgrade_db() {
   ProgramState& s = state();
-  s.db_connection.reset();
   const QString ini = get_current_directory() + "/ip.ini";
   if (!QFileInfo::exists(ini)) write_ini_value("配置", "ip", "127.0.0.1", ini);
-  const QString host = read_ini_value("配置", "ip", ini);
-  s.db_connection = db::Connection::open(database_params(host));
+  // Once made, the connection object stays for the program's life and is reopened in place, so
+  // nothing that holds it can be left with a deleted one.
+  if (s.db_connection) s.db_connection->reconnect(program_connect_params());
+  else s.db_connection = db::Connection::open(program_connect_params());
+  if (!program_connection_open()) return {};
   return upgrade_schema(s.db_connection.get());
+}
+
+bool program_connection_open() {
+  return state_exists() && state().db_connection && state().db_connection->is_open();
 }
 
 namespace {

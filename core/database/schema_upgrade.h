@@ -9,9 +9,15 @@
 // by BUFFETPOS_DB_PORT and BUFFETPOS_DB_NAME, which only the tests set.
 db::ConnectParams database_params(const QString& host);
 
+// The program's connection values with the host of ip.ini; safe off the window thread.
+db::ConnectParams program_connect_params();
+
 // (Re)opens state().db_connection with the host of ip.ini (created with 127.0.0.1 when
-// missing), then brings the schema up to date. Returns the upgrade's errors (empty when none).
+// missing), in place when it exists, then brings the schema up to date. Returns the upgrade's
+// errors (empty when none).
 QString connect_and_upgrade_db();
+// True when the program has a connection whose last (re)connect succeeded.
+bool program_connection_open();
 
 // Brings an older database up to the schema the program expects; harmless when up to date.
 // Returns the server's errors other than "already there", one a line (empty when none).

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
 
@@ -155,10 +156,10 @@ TEST_F(LedgerPages, BillsPageListsTodayAndOpensTheDetailOfColumnFourteen) {
   click_cell(list, 2, 14);
   answers->verify();
   EXPECT_EQ(shown_serial, "20140524190000 A02");
-  // The unsettled mark stays on its row after the click.
-  TextRowsModel* model = list_model(list);
-  EXPECT_EQ(model->data(model->index(1, 0), Qt::ForegroundRole).value<QColor>(), kUnsettledBillColor);
-  EXPECT_FALSE(model->data(model->index(0, 0), Qt::ForegroundRole).isValid());
+  // The unsettled bill is a selected row, and stays so after clicks on either row.
+  click_cell(list, 1, 2);
+  EXPECT_TRUE(list->selectionModel()->isRowSelected(1, {}));
+  EXPECT_FALSE(list->selectionModel()->isRowSelected(0, {}));
 }
 
 TEST_F(LedgerPages, BillsQueryChecksAndBindsTheTypedDates) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
 
@@ -75,7 +76,7 @@ TEST_F(LedgerWindows, JournalEntriesAreCheckedAndStored) {
   for (const Case& c : cases) {
     ASSERT_TRUE(conn().run("delete from 日记账"));
     int refreshed = 0;
-    JournalEntryWindow w(&conn(), [&refreshed] { ++refreshed; });
+    JournalEntryWindow w([&refreshed] { ++refreshed; });
     w.show();
     EXPECT_FALSE(w.form()->日记账_日期编辑框->isEnabled());
     EXPECT_EQ(w.form()->日记账_日期编辑框->text(), "2014-05-24");
@@ -120,7 +121,7 @@ TEST_F(LedgerWindows, JournalTextsAColumnCannotKeepAreRefusedBeforeWriting) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(conn().run("delete from 日记账"));
-    JournalEntryWindow w(&conn(), {});
+    JournalEntryWindow w({});
     w.show();
     w.form()->日记账_金额编辑框->setText("10");
     w.form()->日记账_摘要编辑框->setText(c.summary);
@@ -133,7 +134,7 @@ TEST_F(LedgerWindows, JournalTextsAColumnCannotKeepAreRefusedBeforeWriting) {
     }
   }
   // The day is a text of its column too.
-  JournalEntryWindow w(&conn(), {});
+  JournalEntryWindow w({});
   w.show();
   w.form()->日记账_金额编辑框->setText("10");
   w.form()->日记账_日期编辑框->setText(QString(51, '1'));
@@ -142,7 +143,7 @@ TEST_F(LedgerWindows, JournalTextsAColumnCannotKeepAreRefusedBeforeWriting) {
 }
 
 TEST_F(LedgerWindows, ContinuousEntryKeepsTheWindowAndItsBoxes) {
-  JournalEntryWindow w(&conn(), {});
+  JournalEntryWindow w({});
   w.show();
   w.form()->选择框EX1->setChecked(true);
   w.form()->收入单选框->setChecked(true);
@@ -163,7 +164,7 @@ TEST_F(LedgerWindows, AFailedJournalInsertIsReportedAndCloses) {
   ASSERT_TRUE(conn().run("create trigger no_journal before insert on 日记账 for each row "
                          "signal sqlstate '45000' set message_text = 'closed'"));
   int refreshed = 0;
-  JournalEntryWindow w(&conn(), [&refreshed] { ++refreshed; });
+  JournalEntryWindow w([&refreshed] { ++refreshed; });
   w.show();
   w.form()->日记账_金额编辑框->setText("5");
   answers->expect_message("添加失败");
@@ -190,11 +191,9 @@ TEST_F(LedgerWindows, BillListMarksUnsettledBillsAndKeepsIdsAndTotals) {
   ASSERT_EQ(list_row_count(&list), 3);
   EXPECT_EQ(bill_totals_text(fill->totals),
             "人次：【9】； 老人：【3】；  成人：【3】；  儿童：【3】；  未退押金：【150.00】；  合计金额：【385.50】");
-  TextRowsModel* model = list_model(&list);
   for (int r = 1; r <= 3; ++r) {
     EXPECT_EQ(list_cell(&list, r, 14), "详情补打");
-    const QVariant colour = model->data(model->index(r - 1, 0), Qt::ForegroundRole);
-    EXPECT_EQ(colour.isValid() && colour.value<QColor>() == kUnsettledBillColor, r != 1) << "row " << r;
+    EXPECT_EQ(list.selectionModel()->isRowSelected(r - 1, {}), r != 1) << "row " << r;
   }
   EXPECT_EQ(fill->ids.size(), 3u);
   EXPECT_EQ(value("select 流水 from 账单 where id=" + fill->ids[1]), list_cell(&list, 2, 1));
@@ -216,7 +215,7 @@ TEST_F(LedgerWindows, BillDetailShowsTheBillAndItsItems) {
   add_item("20140524180000", "雪碧", "1", "3.5");
   add_item("20140524999999", "别的桌", "1", "1");
   const QString id = value("select id from 账单 where 流水='20140524180000'");
-  BillDetailWindow w(&conn(), {"20140524180000", "A01", id});
+  BillDetailWindow w({"20140524180000", "A01", id});
   w.show();
   const Ui::BillDetailWindow* f = w.form();
   EXPECT_EQ(w.windowTitle(), "A01");
@@ -262,7 +261,7 @@ TEST_F(LedgerWindows, BillDetailStateFollowsTheCurrentMode) {
   for (const Case& c : cases) {
     ASSERT_TRUE(conn().run("update 账单 set 备注=?,清台备注=?", {c.remark, c.clear_remark}));
     state().settings_row.消费模式 = c.mode;
-    BillDetailWindow w(&conn(), {"20140524180000", "A01", ""});
+    BillDetailWindow w({"20140524180000", "A01", ""});
     EXPECT_EQ(w.form()->状态标签->text(), c.shown) << c.mode << " " << c.remark << " " << c.clear_remark;
     EXPECT_EQ(w.form()->清台备注标签->text(), c.clear_remark);
   }
@@ -278,7 +277,7 @@ TEST_F(LedgerWindows, ReprintReachesThePrinterWithThisBillsPricesOnly) {
   add_item("20140524180000", "可乐", "2", "6");
   add_bill("20140524190000", "A02", "1", "");
   {
-    BillDetailWindow w(&conn(), {"20140524180000", "A01", ""});
+    BillDetailWindow w({"20140524180000", "A01", ""});
     w.show();
     w.form()->补打按钮->click();
     EXPECT_FALSE(w.isVisible()) << "the reprint closes the detail";
@@ -289,7 +288,7 @@ TEST_F(LedgerWindows, ReprintReachesThePrinterWithThisBillsPricesOnly) {
   EXPECT_TRUE(text.startsWith("桌号：A01\r\n20140524180000\r\n可乐      2     6.00\r\n老人价格：20")) << text.toStdString();
   {
     // A bill without its prices reprints none, not the previous bill's.
-    BillDetailWindow w(&conn(), {"20140524190000", "A02", ""});
+    BillDetailWindow w({"20140524190000", "A02", ""});
     EXPECT_EQ(w.form()->后结算_老人价格标签->text(), "人");
     w.form()->补打按钮->click();
   }
@@ -297,7 +296,7 @@ TEST_F(LedgerWindows, ReprintReachesThePrinterWithThisBillsPricesOnly) {
   EXPECT_TRUE(printer->jobs()[1].text.contains("老人价格：\r\n")) << printer->jobs()[1].text.toStdString();
 
   printer->set_failure(kNoPrinterMessage);
-  BillDetailWindow w(&conn(), {"20140524180000", "A01", ""});
+  BillDetailWindow w({"20140524180000", "A01", ""});
   answers->expect_message(kNoPrinterMessage);
   w.form()->补打按钮->click();
   answers->verify();
@@ -307,7 +306,7 @@ TEST_F(LedgerWindows, AnUnreadableBillIsReported) {
   ASSERT_TRUE(conn().run("drop table 酒水账单"));
   add_bill("20140524180000", "A01", "1", "20-30-10");
   answers->expect_message_starting("读取账单失败！");
-  BillDetailWindow w(&conn(), {"20140524180000", "A01", ""});
+  BillDetailWindow w({"20140524180000", "A01", ""});
   answers->verify();
   EXPECT_EQ(list_row_count(w.form()->临时商品列表框), 0);
   EXPECT_EQ(w.form()->后结算_合计标签->text(), "128.50");

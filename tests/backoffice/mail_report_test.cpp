@@ -11,6 +11,7 @@
 
 #include "excel/xls_reader.h"
 #include "fake_smtp_server.h"
+#include "kit/modal.h"
 #include "main_pages.h"
 #include "mail/mail_report.h"
 #include "mail/mail_report_tick.h"
@@ -21,6 +22,8 @@
 #include "program_fixture.h"
 #include "program_state.h"
 #include "test_db.h"
+#include "xls_export_layout.h"
+#include "xls_exports.h"
 
 namespace {
 
@@ -394,7 +397,7 @@ TEST_F(MailReportTest, WorkerHoldsItsLockAndReportsToTheWindowThread) {
 
   // A receiver gone before the outcome arrives drops it.
   auto receiver = std::make_unique<QObject>();
-  ASSERT_TRUE(run_mail_work([] { return MailOutcome{kMailSent, 64, {}, true}; }, receiver.get(), done));
+  ASSERT_TRUE(run_mail_work([] { return MailOutcome{kMailSent, 64, {}, true, {}}; }, receiver.get(), done));
   receiver.reset();
   QElapsedTimer settle;
   settle.start();
@@ -418,7 +421,7 @@ TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
     if (connection) worker_database = connection->query("select database() as d")->rows.at(0)["d"];
     const QString path = runFolder->file("kc.xls");
     write_bytes_file(path, "workbook");
-    return MailAttachmentFiles{low_stock ? path : QString(), QString()};
+    return MailAttachmentFiles{low_stock ? path : QString(), QString(), {}};
   });
   answers->expect_message(kMailSent);
   const QDate today = QDate::currentDate();
@@ -520,6 +523,56 @@ TEST_F(MailReportTickTest, TheRegisteredReportSendsTheDaysWorkbooks) {
   EXPECT_EQ(bills[1].value(10), "88.00");
   qunsetenv("BUFFETPOS_SMTP_ADDRESS");
   qunsetenv("BUFFETPOS_SMTP_CA");
+}
+
+}  // namespace
+
+namespace {
+
+class MailReportExportFailureTest : public ProgramTest {};
+
+// The worker's exports fail in both ways the export pages show: the low-stock query fails (the
+// program's box) and the bills template is gone (the system's box). Both messages reach the window
+// thread before the mail's own outcome, and the mail still goes out with its flags 假.
+TEST_F(MailReportExportFailureTest, FailedExportsShowTheirMessagesOnTheWindowThread) {
+  qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  FakeSmtpServer server;
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("drop table 商品"));
+  ASSERT_TRUE(QFile::remove(runFolder->file(kExportTemplateFolder + "/" + kBillsExportLayout.template_name)));
+  state().settings_row.邮件 = setting(server.port(), "secret", "是", "是", "是");
+  register_mail_report();
+  const QThread* window_thread = QThread::currentThread();
+  QStringList seen_on;
+  set_message_box_hook([&](const QString& title, const QString& text) {
+    seen_on << (QThread::currentThread() == window_thread ? "window" : "worker");
+    answers->boxes << title + "|" + text;
+    return QMessageBox::Ok;
+  });
+  answers->expect_message(kExportRowsFailed).expect_message(kMailSent);
+  main_window_hooks().schedule_mail_report(QDateTime(QDate::currentDate(), QTime(8, 30, 0)));
+  ASSERT_TRUE(serve_events_until([&] { return answers->messages.size() == 2; }, 10000));
+  answers->verify();
+  clear_main_window_registrations();
+  EXPECT_EQ(answers->boxes, QStringList{kExportBoxTitle + "|" + kExportOpenFailed});
+  EXPECT_EQ(seen_on, QStringList{"window"});
+
+  const auto sessions = smtp_sessions(server);
+  ASSERT_EQ(sessions.size(), 2u);
+  const ParsedMail mail = parse_mail(sessions[1].messages.at(0));
+  ASSERT_EQ(mail.parts.size(), 1u);
+  EXPECT_TRUE(QString::fromUtf8(mail.parts[0].body).endsWith(QStringLiteral("假假")));
+  qunsetenv("BUFFETPOS_SMTP_ADDRESS");
+}
+
+// A worker that cannot reach the database for its workbooks says so in the system's box.
+TEST(MailReportWorkbooks, NoConnectionIsTheOpenFailure) {
+  const MailAttachmentFiles files = make_report_workbooks(nullptr, true, true);
+  EXPECT_TRUE(files.low_stock_path.isEmpty());
+  EXPECT_TRUE(files.bills_path.isEmpty());
+  ASSERT_EQ(files.failures.size(), 1u);
+  EXPECT_EQ(files.failures[0].message, kExportOpenFailed);
+  EXPECT_TRUE(files.failures[0].system_box);
 }
 
 }  // namespace

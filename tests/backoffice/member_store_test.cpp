@@ -177,9 +177,8 @@ TEST_F(MemberStoreTest, RefusedRedemptionsWriteNothing) {
     RedeemResult result;
   } cases[] = {
       {m, g, "100.01", RedeemResult::TooFewPoints},
-      {m, g, "0", RedeemResult::BadCost},
-      {m, g, "", RedeemResult::BadCost},
-      {m, g, "-5", RedeemResult::BadCost},
+      {m, g, "-5", RedeemResult::BadCost},  // would add points
+      {m, g, "-0.01", RedeemResult::BadCost},
       {m, g, "80abc", RedeemResult::BadCost},
       {m + 100, g, "80", RedeemResult::Refused},         // member gone
       {m, withdrawn, "10", RedeemResult::Refused},       // goods withdrawn
@@ -190,6 +189,23 @@ TEST_F(MemberStoreTest, RefusedRedemptionsWriteNothing) {
     EXPECT_EQ(value("select concat(消费积分,'/',已兑积分) from 会员"), "100.00/5.00") << c.cost;
     EXPECT_EQ(value("select group_concat(数量 order by id) from 商品"), "5,5") << c.cost;
     EXPECT_EQ(value("select count(*) from 兑换记录"), "0") << c.cost;
+  }
+}
+
+TEST_F(MemberStoreTest, AFreeRewardRedeemsWithoutTakingPoints) {
+  for (const char* cost : {"0", ""}) {
+    SCOPED_TRACE(cost);
+    ASSERT_TRUE(conn().run("delete from 会员"));
+    ASSERT_TRUE(conn().run("delete from 商品"));
+    ASSERT_TRUE(conn().run("delete from 兑换记录"));
+    const std::int64_t m = seed_member("123", "0");
+    const std::int64_t g = seed_goods("毛巾", cost);
+    const RedeemOutcome done = redeem_points(conn(), redemption(m, g, cost));
+    ASSERT_EQ(done.result, RedeemResult::Done) << done.error.toStdString();
+    EXPECT_EQ(done.remaining, "0");
+    EXPECT_EQ(value("select concat(消费积分,'/',已兑积分) from 会员"), "0.00/5.00");
+    EXPECT_EQ(value("select 数量 from 商品"), "4");
+    EXPECT_EQ(value("select concat_ws('|',消费积分,剩余积分,商品名称) from 兑换记录"), QString(cost) + "|0|毛巾");
   }
 }
 

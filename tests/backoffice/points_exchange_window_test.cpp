@@ -111,7 +111,7 @@ TEST_F(PointsExchangeWindowTest, EqualPointsRedeemAndClose) {
 TEST_F(PointsExchangeWindowTest, RefusalsLeaveEverythingAndTheWindowOpen) {
   seed_goods("贵", "100.5");
   seed_goods("毛巾", "80");
-  seed_goods("无价", "");
+  seed_goods("倒贴", "-5");
   struct Case {
     const char* goods;
     const char* before;  // what another terminal did after the window opened
@@ -119,7 +119,7 @@ TEST_F(PointsExchangeWindowTest, RefusalsLeaveEverythingAndTheWindowOpen) {
   } cases[] = {
       {"贵", "", "对不起，您的积分不足；不能兑换此商品！"},
       {"毛巾", "update 会员 set 消费积分=50", "对不起，您的积分不足；不能兑换此商品！"},
-      {"无价", "", "该商品的所需积分不是正数，不能兑换！"},
+      {"倒贴", "", "该商品的所需积分应为不小于0的数，不能兑换！"},
       {"毛巾", "update 商品 set 状态='0' where 名称='毛巾'", "积分兑换失败！"},
       {"毛巾", "delete from 会员", "积分兑换失败！"},
   };

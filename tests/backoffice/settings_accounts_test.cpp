@@ -96,7 +96,7 @@ TEST_F(AccountsTest, HotpotBasesNeedANameAndAnAmount) {
   };
   const Case cases[] = {
       {"清汤", "12.5", LookupChange::Done}, {"红汤", "abc", LookupChange::BadPrice},
-      {"红汤", "", LookupChange::BadPrice}, {"红汤", "-3", LookupChange::BadPrice},
+      {"红汤", "", LookupChange::EmptyPrice}, {"红汤", "-3", LookupChange::BadPrice},
       {"", "10", LookupChange::EmptyName},  {"清汤", "10", LookupChange::NameTaken},
       {"O'Brien", "0", LookupChange::Done},
   };

@@ -119,7 +119,9 @@ TEST_F(SettingsToolPages, ThePrinterPageMarksTheDefaultAndAClickMovesIt) {
   QListWidget* list = find<QListWidget>("打印_设置列表框");
   EXPECT_EQ(captions(list), (QStringList{"厨房", "前台", "吧台"}));
   EXPECT_EQ(list->currentRow(), 1);
+  answers->expect_message(kSetDefaultPrinterDone);
   click_item(list, 2);
+  answers->verify();
   EXPECT_EQ(receipt_printer().default_printer_name(), "吧台");
   EXPECT_EQ(list->currentRow(), 2);
 }

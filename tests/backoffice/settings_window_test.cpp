@@ -17,10 +17,12 @@
 #include "kit/toolbar.h"
 #include "main_pages.h"
 #include "main_window.h"
+#include "money.h"
 #include "ui_MainWindow.h"
 #include "program_fixture.h"
 #include "refresh_counter.h"
 #include "settings_store.h"
+#include "settings/lookup_values.h"
 #include "settings/settings_window.h"
 #include "settings_window_hooks.h"
 #include "table_order_window.h"
@@ -128,11 +130,24 @@ TEST_F(SettingsWindowTest, ShortCompositesKeepTheDesignedControlsAndAreWrittenIn
   auto w = open();
   EXPECT_FALSE(find<QCheckBox>(*w, "打印_开启选择框")->isChecked());
   EXPECT_EQ(find<QLineEdit>(*w, "邮件_邮箱编辑框")->text(), "");
+  // 锅底 without its switch (an older row) reads the switch from the default "10|是".
+  EXPECT_EQ(find<QLineEdit>(*w, "设置_锅底编辑框")->text(), "10");
+  EXPECT_TRUE(find<QCheckBox>(*w, "设置锅底选择框")->isChecked());
   w->reject();
   EXPECT_EQ(stored("打印"), "否|1|否|1|否|1");
   EXPECT_EQ(stored("邮件"), "|||||||否|否|否");
   EXPECT_EQ(stored("抽奖"), "|-1|");
-  EXPECT_EQ(stored("锅底"), "0|否");
+  EXPECT_EQ(stored("锅底"), "10|是");
+  // With a table open such a row saves without a word: its switch is as the order window reads it
+  // ("10": on by default; "10|": off).
+  ASSERT_TRUE(c().run("insert into 桌台 (桌号,区位,状态) values ('A1','一区','使用中')"));
+  for (const auto& [row, saved] : {std::pair{"10", "12|是"}, std::pair{"10|", "12|否"}}) {
+    write_row({{"锅底", row}});
+    auto again = open();
+    find<QLineEdit>(*again, "设置_锅底编辑框")->setText("12");
+    again->reject();
+    EXPECT_EQ(stored("锅底"), saved) << row;
+  }
 }
 
 TEST_F(SettingsWindowTest, ShownValuesAndTheBandSwitch) {
@@ -157,34 +172,33 @@ TEST_F(SettingsWindowTest, ShownValuesAndTheBandSwitch) {
   EXPECT_EQ(stored("循环时间"), "否");
 }
 
-TEST_F(SettingsWindowTest, RefusedValuesKeepTheWindowOpenOnTheirPage) {
+TEST_F(SettingsWindowTest, ARefusedValueIsNamedNothingIsWrittenAndTheWindowCloses) {
   struct Case {
     const char* control;
     const char* typed;
     const char* message;
-    int page;
   };
   const std::string long_hour(51, 'x');
   const Case cases[] = {
-      {"设置_限时编辑框", "", "设置限时请填写不小于0的整数（分钟）", 1},
-      {"设置_限时编辑框", "-1", "设置限时请填写不小于0的整数（分钟）", 1},
-      {"设置_限时编辑框", "1.5", "设置限时请填写不小于0的整数（分钟）", 1},
-      {"设置_押金编辑框", "abc", "押金请填写不小于0的金额，最多两位小数", 1},
-      {"设置_餐具编辑框", "-2", "餐具请填写不小于0的金额，最多两位小数", 1},
-      {"设置_锅底编辑框", "1e3", "锅底金额请填写不小于0的金额，最多两位小数", 1},
-      {"设置_积分编辑框", "", "每积分金额请填写不小于0的金额，最多两位小数", 1},
-      {"设置_正常儿童编辑框", "5.555", "正常时段儿童价格请填写不小于0的金额，最多两位小数", 1},
-      {"设置_中午成人编辑框", "", "中午时段成人价格请填写不小于0的金额，最多两位小数", 1},
-      {"设置_夜晚结束编辑框", "24", "夜晚时段结束请填写0到23的整点", 1},
-      {"打印_二消页数编辑框", "100", "二次消费后打印张数请填写0到99的整数", 3},
-      {"打印_页数编辑框", "", "结算后打印张数请填写0到99的整数", 3},
-      {"邮件_端口编辑框", "0", "服务器端口请填写1到65535的整数", 2},
-      {"邮件_时间编辑框", "22:00", "发送时间请写成 时:分:秒，如 22:00:00", 2},
-      {"邮件_标题编辑框", "日|报", "发送标题不能含有“|”", 2},
-      {"希望编辑框", "2|3", "希望出现的大奖不能含有“|”", 9},
-      {"计数编辑框", "abc", "大奖次数请填写整数（不设置可填 -1）", 9},
-      {"设置_店名编辑框", "店😀", "店名含有不能保存的字符", 1},
-      {"设置_中午开始编辑框", long_hour.c_str(), "中午时间的内容太长，最多50个字符", 1},
+      {"设置_限时编辑框", "", "设置限时请填写不小于0的整数（分钟）"},
+      {"设置_限时编辑框", "-1", "设置限时请填写不小于0的整数（分钟）"},
+      {"设置_限时编辑框", "1.5", "设置限时请填写不小于0的整数（分钟）"},
+      {"设置_押金编辑框", "abc", "押金请填写不小于0的金额，最多两位小数"},
+      {"设置_餐具编辑框", "-2", "餐具请填写不小于0的金额，最多两位小数"},
+      {"设置_锅底编辑框", "1e3", "锅底金额请填写不小于0的金额，最多两位小数"},
+      {"设置_积分编辑框", "", "每积分金额请填写不小于0的金额，最多两位小数"},
+      {"设置_正常儿童编辑框", "5.555", "正常时段儿童价格请填写不小于0的金额，最多两位小数"},
+      {"设置_中午成人编辑框", "", "中午时段成人价格请填写不小于0的金额，最多两位小数"},
+      {"设置_夜晚结束编辑框", "24", "夜晚时段结束请填写0到23的整点"},
+      {"打印_二消页数编辑框", "100", "二次消费后打印张数请填写0到99的整数"},
+      {"打印_页数编辑框", "", "结算后打印张数请填写0到99的整数"},
+      {"邮件_端口编辑框", "0", "服务器端口请填写1到65535的整数"},
+      {"邮件_时间编辑框", "22:00", "发送时间请写成 时:分:秒，如 22:00:00"},
+      {"邮件_标题编辑框", "日|报", "发送标题不能含有“|”"},
+      {"希望编辑框", "2|3", "希望出现的大奖不能含有“|”"},
+      {"计数编辑框", "abc", "大奖次数请填写整数（不设置可填 -1）"},
+      {"设置_店名编辑框", "店😀", "店名含有不能保存的字符"},
+      {"设置_中午开始编辑框", long_hour.c_str(), "中午时间的内容太长，最多50个字符"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.control + std::string(" ") + k.typed);
@@ -197,12 +211,12 @@ TEST_F(SettingsWindowTest, RefusedValuesKeepTheWindowOpenOnTheirPage) {
     answers->expect_message(k.message);
     w->reject();
     answers->verify();
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->shown_page(), k.page);
-    EXPECT_EQ(w->focusWidget(), find<QLineEdit>(*w, k.control));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_EQ(stored_row(), before);
     EXPECT_EQ(marker(), counter);
-    w.reset();  // destroyed by the program, not closed by the user: nothing is saved
+    w->reject();  // a second close neither asks nor writes again
+    EXPECT_EQ(stored_row(), before);
   }
 }
 
@@ -451,7 +465,12 @@ TEST_F(SettingsWindowTest, CategoriesAndBasesOnPagesFiveAndSix) {
   EXPECT_EQ(state().hotpot_field_names, QStringList({"id", "锅底", "价格"}));
   EXPECT_EQ(list_model(ui->锅底_列表框)->headers(), QStringList({"id", "锅底名称", "锅底价格"}));
   ui->锅底_名称编辑框->setText("清汤");
-  ui->锅底_价格编辑框->setText("abc");
+  for (const char* price : {"abc", "-1", "1.234"}) {
+    ui->锅底_价格编辑框->setText(price);
+    answers->expect_message(amount_refusal("锅底价格"));
+    toolbar_button(ui->锅底_工具条, 1)->trigger();
+  }
+  ui->锅底_价格编辑框->clear();
   answers->expect_message("请填写价格");
   toolbar_button(ui->锅底_工具条, 1)->trigger();
   ui->锅底_价格编辑框->setText("12.5");
@@ -463,8 +482,12 @@ TEST_F(SettingsWindowTest, CategoriesAndBasesOnPagesFiveAndSix) {
   w->on_settings_potbase_selected();
   EXPECT_EQ(ui->锅底_名称编辑框->text(), "清汤");
   ui->锅底_价格编辑框->setText("abc");
+  answers->expect_message(amount_refusal("锅底价格"));
+  toolbar_button(ui->锅底_工具条, 2)->trigger();
+  ui->锅底_价格编辑框->clear();
   answers->expect_message("请填写价格");
   toolbar_button(ui->锅底_工具条, 2)->trigger();
+  EXPECT_EQ(list_cell(ui->锅底_列表框, 1, 3), "12.5");
   answers->verify();
   w->reject();
 }

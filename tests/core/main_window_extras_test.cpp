@@ -192,6 +192,27 @@ TEST_F(MainWindowExtras, ADrawCountsOnceAndTheWheelStopsOnThePrizeWithTheTicket)
   EXPECT_EQ(read_ini_value("抽奖", "次数", counter_file()), "6");
 }
 
+TEST_F(MainWindowExtras, TheCounterLabelShowsTheStoredTextAndADrawCountsFromIt) {
+  const std::pair<const char*, const char*> cases[] = {{nullptr, ""}, {"abc", "abc"}, {"7", "7"}, {"", ""}};
+  for (const auto& [stored, shown] : cases) {
+    SCOPED_TRACE(stored ? stored : "(missing)");
+    QFile::remove(counter_file());
+    if (stored) {
+      ASSERT_TRUE(write_ini_value("抽奖", "次数", stored, counter_file()));
+    }
+    MainWindow w;
+    w.on_main_toolbar_clicked(8);
+    EXPECT_EQ(w.form()->抽奖次数标签->text(), shown);
+  }
+  // A draw counts a text as 0 and shows what it wrote.
+  ASSERT_TRUE(database->connect()->run("update 设置 set 抽奖='1,2|5|8' where id=1"));
+  ASSERT_TRUE(write_ini_value("抽奖", "次数", "abc", counter_file()));
+  MainWindow w;
+  w.on_main_toolbar_clicked(8);
+  w.lottery_page()->on_lottery_icon_clicked(5);
+  EXPECT_EQ(w.form()->抽奖次数标签->text(), "1");
+}
+
 TEST_F(MainWindowExtras, NothingToDrawIsSaidAndNothingCounted) {
   ASSERT_TRUE(database->connect()->run("update 设置 set 抽奖='12345678|-1|' where id=1"));
   write_ini_value("抽奖", "次数", "9", counter_file());

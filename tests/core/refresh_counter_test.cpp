@@ -82,53 +82,63 @@ TEST_F(RefreshCounter, PollRedrawsTheFloorOnceForEachChangeOfAnotherTerminal) {
   auto window = open_window();
   MainWindow& w = *window;
   // The first poll always redraws.
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(redraws, 1);
   EXPECT_EQ(state().refresh_marker_seen, "1");
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(redraws, 1);
   bump_refresh_counter(*terminal);
-  w.poll_refresh_marker();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
+  poll_and_wait(w);
   EXPECT_EQ(redraws, 2);
   EXPECT_EQ(state().refresh_marker_seen, "2");
 
   // A bump from this terminal's own connection counts the same way.
   bump_refresh_counter();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(redraws, 3);
 }
 
 TEST_F(RefreshCounter, PollReopensALostConnectionButNotForAMissingRow) {
   auto window = open_window();
   MainWindow& w = *window;
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   ASSERT_EQ(redraws, 1);
 
   // The server ends the program's session: the poll still reads the counter.
   const QString id = state().db_connection->query("select connection_id() id")->first("id");
   ASSERT_TRUE(terminal->run("kill ?", {id.toLongLong()}));
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   ASSERT_NE(state().db_connection, nullptr);
   EXPECT_NE(state().db_connection->query("select connection_id() id")->first("id"), id);
   EXPECT_EQ(redraws, 1);
 
-  // No connection at all: the poll opens one; the seen value becomes empty, then reads again.
-  state().db_connection.reset();
-  w.poll_refresh_marker();
-  ASSERT_NE(state().db_connection, nullptr);
+  // The poll's own session ends: it reconnects, and the program takes a fresh connection in
+  // place of its own (the same object, so nothing holding it is left with a deleted one). The
+  // seen value becomes empty, then reads again.
+  db::Connection* program = state().db_connection.get();
+  const QString program_id = program->query("select connection_id() id")->first("id");
+  const QString terminal_id = terminal->query("select connection_id() id")->first("id");
+  const auto others = terminal->query(
+      "select id from information_schema.processlist where db=database() and id not in (?,?)",
+      {program_id.toLongLong(), terminal_id.toLongLong()});
+  ASSERT_TRUE(others && others->size() == 1) << "the poll has one connection of its own";
+  ASSERT_TRUE(terminal->run("kill ?", {others->first("id").toLongLong()}));
+  poll_and_wait(w);
+  EXPECT_EQ(state().db_connection.get(), program);
+  EXPECT_NE(state().db_connection->query("select connection_id() id")->first("id"), program_id);
   EXPECT_EQ(redraws, 2);
   EXPECT_EQ(state().refresh_marker_seen, "");
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(redraws, 3);
   EXPECT_EQ(state().refresh_marker_seen, "1");
 
   // A missing row is an answer, not a lost connection.
   ASSERT_TRUE(terminal->run("delete from 刷新"));
   const db::Connection* before = state().db_connection.get();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(state().db_connection.get(), before);
   EXPECT_EQ(redraws, 4);
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(redraws, 4);
 }

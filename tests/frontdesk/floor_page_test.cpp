@@ -123,7 +123,7 @@ TEST_F(FloorTest, AreasMakeButtonsAndTheFirstIsShown) {
   }
   EXPECT_EQ(front_desk_state().floor_area, "一区");
   EXPECT_EQ(front_desk_state().admin_area, "一区");
-  w.poll_refresh_marker();  // the first poll always redraws
+  poll_and_wait(w);  // the first poll always redraws
   EXPECT_EQ(captions(), QStringList({"A1", "A2"}));
   toolbar_button(bar, 2)->trigger();
   EXPECT_TRUE(toolbar_button(bar, 2)->isChecked());
@@ -160,7 +160,7 @@ TEST_F(FloorTest, FewerThanThreeAreasAndNoneAtAll) {
     QToolBar* bar = page().form()->区工具条_分类;
     ASSERT_EQ(toolbar_button_count(bar), 1);
     EXPECT_TRUE(toolbar_button(bar, 1)->isEnabled());
-    w.poll_refresh_marker();
+    poll_and_wait(w);
     EXPECT_EQ(captions(), QStringList({"A1"}));
     window.reset();
   }
@@ -185,7 +185,7 @@ TEST_F(FloorTest, EachStateHasItsPictureAndOtherTextsNoIcon) {
   add_table("T7", "一区", "虚席以待");
   MainWindow& w = open_main_window();
   const int pictures_loaded = state().main_image_list->size();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(captions(), QStringList({"T1", "T2", "T3", "T4", "T5", "T7"}));
   EXPECT_EQ(pictures(), std::vector<int>({1, 2, 3, 4, 5, 1}));
   TableGridModel* grid = page().grid();
@@ -209,16 +209,16 @@ TEST_F(FloorTest, OvertimeIsMarkedAfterTheLimitAndShownAtTheNextRedraw) {
   const long long unreadable = add_table("A3", "一区", "使用中", "昨天", "s3");
   MainWindow& w = open_main_window();
   const QString before = counter();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(table_state(stays), "使用中");
   EXPECT_EQ(table_state(over), "超时了");
   EXPECT_EQ(table_state(unreadable), "使用中");
   EXPECT_EQ(pictures(), std::vector<int>({2, 2, 2}));  // drawn as read
   EXPECT_NE(counter(), before);
-  w.poll_refresh_marker();  // the raised counter brings the redraw
+  poll_and_wait(w);  // the raised counter brings the redraw
   EXPECT_EQ(pictures(), std::vector<int>({2, 3, 2}));
   const QString settled = counter();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(counter(), settled);  // nothing more to mark, nothing raised
 
   ASSERT_TRUE(terminal->run("update 设置 set 设置限时='60' where id=1"));
@@ -246,22 +246,22 @@ TEST_F(FloorTest, TwoTerminalsMarkingTheSameTableRaiseTheCounterOnce) {
 TEST_F(FloorTest, AChangeOnAnotherTerminalRedrawsAtTheNextPollOnlyOnce) {
   const long long id = add_table("A1", "一区");
   MainWindow& w = open_main_window();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(pictures(), std::vector<int>({1}));
   ASSERT_TRUE(terminal->run("update 桌台 set 状态='预留中' where 编号=?", {id}));
   ASSERT_TRUE(bump_refresh_counter(*terminal));
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(pictures(), std::vector<int>({4}));
   // Without a raise there is no redraw: the floor shows what the last one read.
   ASSERT_TRUE(terminal->run("update 桌台 set 状态='停用中' where 编号=?", {id}));
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(pictures(), std::vector<int>({4}));
 }
 
 TEST_F(FloorTest, AFailedReadKeepsTheIconsDrawnLast) {
   add_table("A1", "一区");
   MainWindow& w = open_main_window();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   ASSERT_TRUE(terminal->run("rename table 桌台 to 桌台旧"));
   page().fill_table_grid();
   EXPECT_EQ(captions(), QStringList({"A1"}));
@@ -279,7 +279,7 @@ TEST_F(FloorTest, PanelShowsTheClickedTableWithItsBill) {
       "insert into 酒水账单 (名称,数量,单价,流水) values ('啤酒','2','12','20140524102440'),"
       "('可乐','1','3.5','20140524102440'),('别桌','1','9','20140524000000')"));
   MainWindow& w = open_main_window();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   Ui::FloorPage* f = page().form();
   auto* drinks = w.findChild<QTableView*>("酒水详情超级列表框");
   page().on_floor_table_clicked(position_of("A1"));
@@ -318,7 +318,7 @@ TEST_F(FloorTest, ATableGoneSinceTheRedrawKeepsThePanelOfTheLastClick) {
   const long long kept = add_table("A1", "一区");
   const long long gone = add_table("A2", "一区");
   MainWindow& w = open_main_window();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   page().on_floor_table_clicked(position_of("A1"));
   ASSERT_TRUE(terminal->run("delete from 桌台 where 编号=?", {gone}));
   int opened = 0;
@@ -336,7 +336,7 @@ TEST_F(FloorTest, DoubleClickOpensTheOrderWindowOfTheTable) {
   add_table("A1", "一区");
   const long long second = add_table("A2", "一区", "使用中", opened_ago(60), "s2");
   MainWindow& w = open_main_window();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   QStringList opened;
   QString state_at_open;
   set_table_order_opener([&](QWidget* parent, const QString& id) {
@@ -366,7 +366,7 @@ TEST_F(FloorTest, DoubleClickOpensTheOrderWindowOfTheTable) {
 TEST_F(FloorTest, OpeningATableFromTheFloorShowsItOnThePanelAndAtTheNextRedraw) {
   const long long id = add_table("A1", "一区");
   MainWindow& w = open_main_window();
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   page().on_floor_table_clicked(1);
   answers->expect_dialog("TableOrderWindow", [](QDialog& d) {
     auto* order = static_cast<TableOrderWindow*>(&d);
@@ -388,7 +388,7 @@ TEST_F(FloorTest, OpeningATableFromTheFloorShowsItOnThePanelAndAtTheNextRedraw) 
   // Every label of the panel shows the opened party, not the empty table of before.
   EXPECT_EQ(page().form()->主窗口_成人标签->text(), "2 人");
   EXPECT_FALSE(page().form()->主窗口_时间标签->text().isEmpty());
-  w.poll_refresh_marker();
+  poll_and_wait(w);
   EXPECT_EQ(pictures(), std::vector<int>({2}));
 }
 

@@ -1,6 +1,8 @@
 #include "table_order_window.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,7 +177,9 @@ TEST_F(OrderWindowTest, HotpotModes) {
   } cases[] = {
       {"10|是", false, "提示：您现在开启的是一桌一个锅底模式 、请设置适合自己的模式！", "提示：消毒餐具每套2元   锅底每桌：10元"},
       {"10|否", true, "提示：您现在开启的是一人一锅底模式 、请设置适合自己的模式！", "提示：消毒餐具每套2元  "},
-      {"10", true, "", ""},
+      // A row of an older version holds only the fee: the switch reads as the default "是".
+      {"10", false, "提示：您现在开启的是一桌一个锅底模式 、请设置适合自己的模式！", "提示：消毒餐具每套2元   锅底每桌：10元"},
+      {"", false, "提示：您现在开启的是一桌一个锅底模式 、请设置适合自己的模式！", "提示：消毒餐具每套2元   锅底每桌：10元"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
@@ -185,6 +189,22 @@ TEST_F(OrderWindowTest, HotpotModes) {
     EXPECT_EQ(w->form()->锅底提示标签->text(), c.hint);
     EXPECT_EQ(w->form()->后结算_餐具价格标签->text(), c.tableware);
   }
+}
+
+TEST_F(OrderWindowTest, PartyButtonsShowPicturesWithoutCaptions) {
+  auto w = open_window();
+  Ui::TableOrderWindow* f = w->form();
+  for (QPushButton* b : {f->老人加按钮, f->成人加按钮, f->儿童加按钮, f->老人减按钮, f->成人减按钮, f->儿童减按钮}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    EXPECT_TRUE(b->text().isEmpty());
+    EXPECT_FALSE(b->icon().isNull());
+  }
+  EXPECT_NE(f->成人加按钮->icon().pixmap(16).toImage(), f->成人减按钮->icon().pixmap(16).toImage());
+  // Without the pictures in the run folder a button keeps its caption.
+  ASSERT_TRUE(QFile::remove(runFolder->file("skin/anniu_skin/jian.png")));
+  auto without = open_window();
+  EXPECT_EQ(without->form()->儿童减按钮->text(), "-");
+  EXPECT_TRUE(without->form()->儿童加按钮->text().isEmpty());
 }
 
 TEST_F(OrderWindowTest, ListsAreLoaded) {
@@ -268,6 +288,23 @@ TEST_F(OrderWindowTest, OpeningAFreeTable) {
   EXPECT_EQ(first_value(*conn, "select 刷新 from 刷新 where id=1"), "2");
   EXPECT_EQ(front_desk_state().floor_panel.total, "160.00");
   EXPECT_EQ(front_desk_state().floor_panel.state, "使用中");
+}
+
+TEST_F(OrderWindowTest, AOneFieldHotpotSettingOpensATableWithItsFee) {
+  settings("后结算", "15", "否");
+  auto w = open_window();
+  Ui::TableOrderWindow* f = w->form();
+  f->成人加按钮->click();
+  f->成人加按钮->click();
+  EXPECT_EQ(f->锅底费用标签->text(), "15.00");
+  const QString serial = w->serial();
+  answers->expect_message("操作成功");
+  f->后结算_开台按钮->click();
+  answers->verify();
+  EXPECT_EQ(w->result(), QDialog::Accepted);
+  // Two adults at 58, the deposit of 20 each, tableware 2 each and one base per table at 15.
+  EXPECT_EQ(first_value(*conn, "select concat(现金消费,'|',锅底) from 账单 where 流水=?", {serial}), "175.00|15.00");
+  EXPECT_EQ(first_value(*conn, "select 状态 from 桌台 where 编号=7"), "使用中");
 }
 
 TEST_F(OrderWindowTest, NothingToOpen) {

@@ -277,7 +277,7 @@ std::vector<WindowCase> InputCorpusTest::windows() {
        {{"后结算_拼音编辑框", kLeave}, {"后结算_本次消费编辑框", kLeave}, {"后结算_押金编辑框", kLeave}}},
       {"QuantityPadWindow", [] { auto w = std::make_unique<QuantityPadWindow>(); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
        [](QWidget& w) { press_button(w, "按钮EX1"); }},
-      {"JournalEntryWindow", [] { auto w = std::make_unique<JournalEntryWindow>(state().db_connection.get(), [] {}); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
+      {"JournalEntryWindow", [] { auto w = std::make_unique<JournalEntryWindow>([] {}); w->show(); return std::unique_ptr<QWidget>(std::move(w)); },
        [](QWidget& w) { press_button(w, "日记账_添加按钮"); }, false, {{"日记账_摘要编辑框", "买菜"}}},
       {"CardReplaceWindow", [this] {
          const qint64 id = first_value(*terminal, "select id from 会员 where 卡号='8800999'").toLongLong();

@@ -17,13 +17,6 @@
 
 namespace {
 
-bool process_gone(qint64 pid) {
-  QFile stat(QString("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return true;
-  const QByteArray text = stat.readAll();
-  return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
-}
-
 QStringList user_args() { return ::geteuid() == 0 ? QStringList{"--user=root"} : QStringList{}; }
 
 int run_quiet(const QString& program, const QStringList& args) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 
 #include "login_window.h"
 #include "main_window.h"
@@ -35,6 +36,11 @@ void ProgramTest::login_as(const QString& account) {
   auto row = state().db_connection->query("select * from 登录 where 姓名=?", {account});
   ASSERT_TRUE(row && !row->empty()) << "no account " << account.toStdString();
   set_current_operator(row->rows.front());
+}
+
+void poll_and_wait(MainWindow& w) {
+  const std::uint64_t ticket = w.poll_refresh_marker();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.polls_answered() >= ticket; }, 30000)) << "the poll never reported";
 }
 
 void delete_program_windows() {

@@ -25,6 +25,10 @@ class ProgramTest : public ::testing::Test {
   std::unique_ptr<ModalAnswers> answers;
 };
 
+class MainWindow;
+// Asks the main window for a poll of the change counter and waits for its report.
+void poll_and_wait(MainWindow& w);
+
 // Deletes the login and main windows a test left (pending deletions first). Only the program's
 // own windows: Qt's popups belong to their combo boxes.
 void delete_program_windows();

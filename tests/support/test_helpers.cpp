@@ -1,5 +1,7 @@
 #include "test_helpers.h"
 
+#include <QFile>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <fcntl.h>
@@ -25,6 +27,13 @@ EnvOverride::EnvOverride(const char* name, std::optional<QByteArray> value) : na
 EnvOverride::~EnvOverride() {
   if (old_) qputenv(name_, *old_);
   else qunsetenv(name_);
+}
+
+bool process_gone(qint64 pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray text = stat.readAll();
+  return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 unsigned free_port() {

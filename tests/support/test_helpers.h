@@ -31,6 +31,9 @@ class EnvOverride {
 // from another range.
 unsigned free_port();
 
+// True when the process has ended (gone, or a zombie its starter has not reaped).
+bool process_gone(qint64 pid);
+
 // The control of this objectName inside the window; fails the test when it is missing.
 template <typename T>
 T* control(QWidget* window, const QString& name) {
