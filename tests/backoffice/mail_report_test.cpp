@@ -536,6 +536,7 @@ class MailReportExportFailureTest : public ProgramTest {};
 // thread before the mail's own outcome, and the mail still goes out with its flags 假.
 TEST_F(MailReportExportFailureTest, FailedExportsShowTheirMessagesOnTheWindowThread) {
   qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
   FakeSmtpServer server;
   auto c = database->connect();
   ASSERT_TRUE(c->run("drop table 商品"));
@@ -563,6 +564,7 @@ TEST_F(MailReportExportFailureTest, FailedExportsShowTheirMessagesOnTheWindowThr
   ASSERT_EQ(mail.parts.size(), 1u);
   EXPECT_TRUE(QString::fromUtf8(mail.parts[0].body).endsWith(QStringLiteral("假假")));
   qunsetenv("BUFFETPOS_SMTP_ADDRESS");
+  qunsetenv("BUFFETPOS_SMTP_CA");
 }
 
 // A worker that cannot reach the database for its workbooks says so in the system's box.
