@@ -1,9 +1,11 @@
 #include "lottery_page.h"
 
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "helpers.h"
+#include "kit/caption_row.h"
 #include "lottery.h"
 #include "message_window.h"
 #include "program_clock.h"
@@ -42,6 +44,11 @@ LotteryPage::LotteryPage(Ui::MainWindow* form) : QObject(form->分组8), ui(form
           [this](QListWidgetItem* item) { on_lottery_icon_clicked(ui->抽奖图标列表框->row(item) + 1); });
   connect(timer_, &QTimer::timeout, this, &LotteryPage::on_lottery_timer_tick);
   connect(ui->中奖按钮, &QPushButton::clicked, this, &LotteryPage::on_lottery_ticket_print_clicked);
+  place_in_caption_gap(ui->标签EX32, ui->抽奖次数标签);
+  // The disclaimer's lines were broken for another font's width; the label wraps its sentences
+  // at its own width, so only the breaks between sentences stay.
+  static const QRegularExpression inner_break(QStringLiteral("([^。！\\n])\\n\\n(?=\\S)"));
+  ui->标签EX34->setText(ui->标签EX34->text().replace(inner_break, QStringLiteral("\\1")));
 }
 
 bool LotteryPage::drawing() const { return timer_->isActive(); }

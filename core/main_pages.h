@@ -12,10 +12,12 @@ class MainWindow;
 // A page of the main toolbar (values 1 to 8). `create` runs once per main window, after the
 // page groups are laid out and the lists have their columns: the page sets up its form inside its
 // group (MainWindow::page_group). `load` runs on every click of its toolbar button, after its
-// group was shown and the others hidden.
+// group was shown and the others hidden. `refresh` runs when another window may have changed
+// what the page lists: it fills the lists again from the database and leaves the form as it is.
 struct MainPage {
   std::function<void(MainWindow&)> create;
   std::function<void(MainWindow&)> load;
+  std::function<void(MainWindow&)> refresh = {};
 };
 void register_main_page(int value, MainPage page);
 const MainPage& main_page(int value);

@@ -145,7 +145,8 @@ void MainWindow::on_main_created() {
   ProgramState& s = state();
   apply_chosen_skin(ui->窗口EX1);
   s.main_image_list->clear();
-  ui->底框->setFixedHeight(565);
+  // The pages start 565 high in a window 678 high and grow and shrink with the window.
+  ui->底框->resize(ui->底框->width(), 565);
   resize(width(), 678);
   start_card_reader();
   const MainWindowHooks& hooks = main_window_hooks();
@@ -320,6 +321,13 @@ void MainWindow::on_main_toolbar_clicked(int position) {
   show_page(value);
   if (value == 8) lottery_->on_page_opened();
   if (const MainPage& page = main_page(value); page.load) page.load(*this);
+}
+
+void MainWindow::refresh_shown_page() {
+  for (int value = 1; value <= kPageCount; ++value) {
+    if (page_group(value)->isHidden()) continue;
+    if (const MainPage& page = main_page(value); page.refresh) page.refresh(*this);
+  }
 }
 
 void MainWindow::show_page(int value) {

@@ -29,6 +29,8 @@ class MainWindow : public QMainWindow {
   void on_main_clock_tick();
   // Shows the page of the button at this position (from 1) and loads it afresh.
   void on_main_toolbar_clicked(int position);
+  // The page shown fills its lists again (after another window changed the database).
+  void refresh_shown_page();
 
   // Reloads state().settings_row (the previous row stays when the read fails) and selects the
   // consumption-mode button it names.

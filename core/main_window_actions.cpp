@@ -14,6 +14,7 @@
 #include "program_state.h"
 #include "settings_window_hooks.h"
 #include "sound_files.h"
+#include "unknown_outcome.h"
 #include "ui_MainWindow.h"
 
 #ifndef BUFFETPOS_WEB_SITE
@@ -57,6 +58,10 @@ void MainWindow::on_floor_mode_toolbar_clicked(int position) {
       return;
     case db::Outcome::Failed:
       show_message("设置失败", MessageError, s.skin_picture);
+      return;
+    case db::Outcome::Unknown:
+      show_message(unknown_outcome_message("切换消费模式", "设置页面查看当前的消费模式，", result.error), MessageError,
+                   s.skin_picture);
       return;
     case db::Outcome::Done:
       break;

@@ -36,8 +36,13 @@ void open_settings_window(const QString& tag, QWidget* parent) {
     show_message("对不起您没有权限设置此项！", MessageError, s.skin_picture);
     return;
   }
-  if (opener()) opener()(tag, parent);
-  else show_message("系统设置窗口暂不可用！", MessageError, s.skin_picture);
+  if (opener()) {
+    opener()(tag, parent);
+    // A restore, a category or a base changed there shows on the page the window came back to.
+    if (MainWindow* main = main_window_instance()) main->refresh_shown_page();
+  } else {
+    show_message("系统设置窗口暂不可用！", MessageError, s.skin_picture);
+  }
 }
 
 void apply_saved_settings() {

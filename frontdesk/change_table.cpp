@@ -77,12 +77,26 @@ db::Outcome move_table_once(db::Connection& conn, const MoveTableRequest& reques
   if (!from.serial.isEmpty() && (!conn.run("update 账单 set 桌号=? where 流水=?", {request.to_name, from.serial}) ||
                                  !conn.run("update 交班 set 桌号=? where 流水=?", {request.to_name, from.serial})))
     return fail(db::Outcome::Failed, conn.last_error());
-  if (!bump_refresh_counter(conn) || !transaction.commit()) return fail(db::Outcome::Failed, conn.last_error());
+  if (!bump_refresh_counter(conn)) return fail(db::Outcome::Failed, conn.last_error());
+  if (!transaction.commit()) return fail(conn.failure(), conn.last_error());
   return db::Outcome::Done;
+}
+
+// A move is in the books when the target holds the party (its serial and state) and the source
+// is free.
+db::Witness moved(const MoveTableRequest& request) {
+  return [request](db::Connection& conn) -> std::optional<bool> {
+    const auto r = conn.query("select 编号 from 桌台 where (编号=? and 流水=? and 状态=?) or (编号=? and 状态=? and 流水='')",
+                              {request.to_id.trimmed().toLongLong(), request.from.serial, request.from.state,
+                               request.from.id.trimmed().toLongLong(), kTableFree});
+    if (!r) return std::nullopt;
+    return r->size() == 2;
+  };
 }
 
 }  // namespace
 
 db::Outcome move_table(db::Connection& conn, const MoveTableRequest& request, QString* error) {
-  return db::retry_conflicts(conn, [&] { return move_table_once(conn, request, error); });
+  const db::Outcome o = db::retry_conflicts(conn, [&] { return move_table_once(conn, request, error); });
+  return o == db::Outcome::Unknown ? db::resolve_unknown(conn, moved(request)) : o;
 }

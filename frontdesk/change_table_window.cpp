@@ -14,6 +14,7 @@
 #include "program_state.h"
 #include "skin_picture.h"
 #include "table_icon_list.h"
+#include "unknown_outcome.h"
 #include "ui_ChangeTableWindow.h"
 
 namespace {
@@ -82,6 +83,12 @@ void ChangeTableWindow::on_change_table_double_clicked(int position) {
   MoveTableRequest request{from_, item->data(Qt::UserRole).toString(), item->text()};
   QString error;
   const db::Outcome outcome = connection() ? move_table(*connection(), request, &error) : db::Outcome::Failed;
+  if (outcome == db::Outcome::Unknown) {
+    show_message(unknown_outcome_message("换台", "餐台页面查看" + from_.name + "和" + request.to_name + "，", error),
+                 MessageError, state().skin_picture);
+    fill_free_tables();
+    return;
+  }
   if (outcome != db::Outcome::Done) {
     show_message("换台失败请重试", MessageError, state().skin_picture);
     // The table may have been taken meanwhile: show what is free now.

@@ -69,7 +69,7 @@ QString checkout_remark(const CheckoutAmounts& amounts, const QString& received,
 namespace {
 
 CollectResult collect_checkout_once(db::Connection& conn, ConsumptionMode mode, const CheckoutBill& bill,
-                                    const CheckoutPayment& pay) {
+                                    const CheckoutPayment& pay, std::uint64_t* shift_row) {
   bool table_ok = false;
   const std::int64_t table = bill.table_id.trimmed().toLongLong(&table_ok);
   if (!table_ok) return refused("桌台编号无效：" + bill.table_id);
@@ -90,6 +90,7 @@ CollectResult collect_checkout_once(db::Connection& conn, ConsumptionMode mode, 
                 {bill.labels.serial, bill.labels.table_name, pay.receivable, pay.operator_name, format_local_time(2, pay.now),
                  format_local_time(0, pay.now)}))
     return failed(conn);
+  *shift_row = conn.insert_id();
   if (member != 0) {
     const db::Outcome o = conn.run_guarded(
         "update 会员 set 消费积分=消费积分+CAST(? AS DECIMAL(20,2)),消费次数=消费次数+1 where id=?",
@@ -97,13 +98,26 @@ CollectResult collect_checkout_once(db::Connection& conn, ConsumptionMode mode, 
     if (o != db::Outcome::Done) return from(o, conn, kMemberGone);
   }
   if (!bump_refresh_counter(conn)) return failed(conn);
-  if (!transaction.commit()) return failed(conn);
+  if (!transaction.commit()) return {conn.failure(), conn.last_error()};
   return {db::Outcome::Done, {}};
 }
 
 }  // namespace
 
+CollectResult settle_unknown(db::Connection& conn, CollectResult result, const db::Witness& witness) {
+  if (result.outcome != db::Outcome::Unknown) return result;
+  result.outcome = db::resolve_unknown(conn, witness);
+  if (result.outcome == db::Outcome::Done) result.error.clear();
+  return result;
+}
+
 CollectResult collect_checkout(db::Connection& conn, ConsumptionMode mode, const CheckoutBill& bill,
                                const CheckoutPayment& pay) {
-  return db::retry_conflicts(conn, [&] { return collect_checkout_once(conn, mode, bill, pay); });
+  std::uint64_t shift_row = 0;
+  const CollectResult result =
+      db::retry_conflicts(conn, [&] { return collect_checkout_once(conn, mode, bill, pay, &shift_row); });
+  // The income row of this collect exists only when its transaction was committed.
+  return settle_unknown(conn, result,
+                        db::row_inserted("交班", shift_row, kShiftRowOf, {bill.labels.serial, "消费金额", pay.operator_name,
+                                                          format_local_time(0, pay.now)}));
 }

@@ -40,9 +40,18 @@ struct CollectResult {
   QString error;  // the server's error or what was refused
 };
 
+// The 交班 row a money write inserted, named beyond its id (流水, 消费类型, 操作员, 详细时间):
+// the witness of that write.
+inline const QString kShiftRowOf = QStringLiteral("流水=? and 消费类型=? and 操作员=? and 详细时间=?");
+
+// A collect whose COMMIT went unanswered, resolved by its witness (Done, Failed or still
+// Unknown); any other result as it stands.
+CollectResult settle_unknown(db::Connection& conn, CollectResult result, const db::Witness& witness);
+
 // Collects the bill in one transaction: after the meal the open bill is settled and its table
 // freed; when paying first the settled bill is inserted and the table claimed. Then the shift
 // income, the member's points and visits (relative), and the change counter. Refused, with
-// nothing written, when another terminal settled the bill or changed the table first.
+// nothing written, when another terminal settled the bill or changed the table first. A COMMIT
+// left unanswered is read back: Unknown only when that fails too.
 CollectResult collect_checkout(db::Connection& conn, ConsumptionMode mode, const CheckoutBill& bill,
                                const CheckoutPayment& payment);

@@ -1,4 +1,5 @@
 #include "checkout_window.h"
+#include "kit/caption_row.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include "program_state.h"
 #include "receipt/receipt_print.h"
 #include "skin_picture.h"
+#include "unknown_outcome.h"
 #include "ui_CheckoutWindow.h"
 
 namespace {
@@ -30,6 +32,7 @@ CheckoutWindow::CheckoutWindow(const CheckoutBill& bill, QWidget* parent)
       amounts_(consumption_mode(state().settings_row.消费模式), Money::from_text(bill.labels.total),
                Money::from_text(bill.labels.deposit)) {
   ui->setupUi(this);
+  align_caption_words(ui->标签EX6, {ui->金额标签EX2, ui->结算押金标签, ui->结算应收标签, ui->找零标签});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   bind_amount_keypad(this, ui->结算_金额编辑框);
   connect(ui->四舍五入按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_round_clicked);
@@ -143,6 +146,12 @@ void CheckoutWindow::on_checkout_collect_clicked() {
   const CollectResult result = s.db_connection
                                    ? collect_checkout(*s.db_connection, amounts_.mode(), bill_, pay)
                                    : CollectResult{db::Outcome::Failed, "没有数据库连接"};
+  if (result.outcome == db::Outcome::Unknown) {
+    // Perhaps booked, perhaps not: nothing is printed, and the windows stay for the cashier to
+    // check the bill before anything else.
+    error_message(unknown_outcome_message("结算", bill_to_check(bill_.labels.serial), result.error));
+    return;
+  }
   if (result.outcome != db::Outcome::Done) {
     // Nothing was written: both windows stay open, nothing is printed.
     error_message((result.outcome == db::Outcome::Refused ? "结算被拒绝：" : "结算失败，没有写入任何数据：") +

@@ -1,5 +1,6 @@
 #include "clear_table.h"
 
+#include "checkout_collect.h"
 #include "helpers.h"
 #include "money.h"
 #include "paid_bill.h"
@@ -20,7 +21,8 @@ std::optional<ClearTableFigures> clear_table_figures(Money takings, const QStrin
 
 namespace {
 
-db::Outcome clear_table_once(db::Connection& conn, const ClearTableRequest& request, QString* error) {
+db::Outcome clear_table_once(db::Connection& conn, const ClearTableRequest& request, QString* error,
+                             std::uint64_t* shift_row) {
   const auto fail = [&](db::Outcome outcome, const QString& why) {
     if (error) *error = why;
     return outcome;
@@ -52,14 +54,23 @@ db::Outcome clear_table_once(db::Connection& conn, const ClearTableRequest& requ
   if (!conn.run("insert into 交班 (流水,桌号,消费类型,支出,操作员,交班状态,时间,详细时间) "
                 "values (?,?,'返还押金',?,?,'0',?,?)",
                 {order.labels.serial, order.labels.table_name, request.returned, request.operator_name,
-                 format_local_time(2, request.now), format_local_time(0, request.now)}) ||
-      !bump_refresh_counter(conn) || !transaction.commit())
+                 format_local_time(2, request.now), format_local_time(0, request.now)}))
     return fail(db::Outcome::Failed, conn.last_error());
+  *shift_row = conn.insert_id();
+  if (!bump_refresh_counter(conn)) return fail(db::Outcome::Failed, conn.last_error());
+  if (!transaction.commit()) return fail(conn.failure(), conn.last_error());
   return db::Outcome::Done;
 }
 
 }  // namespace
 
 db::Outcome clear_table(db::Connection& conn, const ClearTableRequest& request, QString* error) {
-  return db::retry_conflicts(conn, [&] { return clear_table_once(conn, request, error); });
+  std::uint64_t shift_row = 0;
+  const db::Outcome o = db::retry_conflicts(conn, [&] { return clear_table_once(conn, request, error, &shift_row); });
+  if (o != db::Outcome::Unknown) return o;
+  // The refund row of this clearing exists only when its transaction was committed.
+  return db::resolve_unknown(
+      conn, db::row_inserted("交班", shift_row, kShiftRowOf,
+                             {request.order.labels.serial, "返还押金", request.operator_name,
+                              format_local_time(0, request.now)}));
 }

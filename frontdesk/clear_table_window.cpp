@@ -12,6 +12,7 @@
 #include "receipt/receipt_print.h"
 #include "skin_picture.h"
 #include "table_order_window.h"
+#include "unknown_outcome.h"
 #include "ui_ClearTableWindow.h"
 #include "ui_TableOrderWindow.h"
 
@@ -51,6 +52,11 @@ void ClearTableWindow::on_clear_table_confirm_clicked() {
   QString error;
   const db::Outcome outcome =
       s.db_connection ? clear_table(*s.db_connection, request, &error) : db::Outcome::Failed;
+  if (outcome == db::Outcome::Unknown) {
+    show_message(unknown_outcome_message("清台", bill_to_check(order_.labels.serial), error), MessageError,
+                 s.skin_picture);
+    return;
+  }
   if (outcome != db::Outcome::Done) {
     // Nothing was written: both windows stay.
     show_message(outcome == db::Outcome::Refused ? error : QString("操作失败"), MessageError, s.skin_picture);

@@ -41,7 +41,7 @@ bool return_stock(db::Connection& conn, const QString& goods_id, const QString& 
 
 namespace {
 
-PickResult order_goods_once(db::Connection& conn, const GoodsPick& pick) {
+PickResult order_goods_once(db::Connection& conn, const GoodsPick& pick, std::uint64_t* line) {
   PickResult result;
   const std::optional<long long> id = integer_key(pick.goods_id);
   if (!id || pick.quantity <= 0) {
@@ -81,11 +81,13 @@ PickResult order_goods_once(db::Connection& conn, const GoodsPick& pick) {
   const QString date = format_local_time(2, pick.now);
   bool ok = conn.run("insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values (?,?,?,?,?,?)",
                      {pick.name, quantity, amount, pick.serial, QString::number(*id), date});
+  *line = conn.insert_id();
   if (ok && pick.second_consumption)
     ok = conn.run("insert into 二消表 (名称,数量,单价,编号,自动编号,时间) values (?,?,?,?,?,?)",
                   {pick.name, quantity, amount, *id, pick.serial, date});
   if (ok) read_stock();
   if (!ok || !transaction.commit()) {
+    result.outcome = ok ? conn.failure() : db::Outcome::Failed;
     result.error = conn.last_error();
     result.stock.clear();
     return result;
@@ -96,13 +98,21 @@ PickResult order_goods_once(db::Connection& conn, const GoodsPick& pick) {
 
 }  // namespace
 
+// The witness of a pick: its line of the bill, which exists only when its transaction was committed.
+db::Witness line_written(std::uint64_t line, const QString& serial) {
+  return db::row_inserted("酒水账单", line, "流水=?", {serial});
+}
+
 PickResult order_goods(db::Connection& conn, const GoodsPick& pick) {
-  return db::retry_conflicts(conn, [&] { return order_goods_once(conn, pick); });
+  std::uint64_t line = 0;
+  PickResult result = db::retry_conflicts(conn, [&] { return order_goods_once(conn, pick, &line); });
+  if (result.outcome == db::Outcome::Unknown) result.outcome = db::resolve_unknown(conn, line_written(line, pick.serial));
+  return result;
 }
 
 namespace {
 
-db::Outcome order_potbase_once(db::Connection& conn, const PotbasePick& pick, QString* error) {
+db::Outcome order_potbase_once(db::Connection& conn, const PotbasePick& pick, QString* error, std::uint64_t* line) {
   const std::optional<long long> id = integer_key(pick.base_id);
   if (!id) {
     set_error(error, "锅底编号无效");
@@ -120,12 +130,13 @@ db::Outcome order_potbase_once(db::Connection& conn, const PotbasePick& pick, QS
   bool ok = transaction.ok() &&
             conn.run("insert into 酒水账单 (名称,数量,流水,单价,时间,锅底编号) values (?,'1',?,?,?,?)",
                      {pick.name, pick.serial, pick.price, date, *id});
+  *line = conn.insert_id();
   if (ok && pick.second_consumption)
     ok = conn.run("insert into 二消表 (名称,数量,单价,锅底编号,自动编号,时间) values (?,'1',?,?,?,?)",
                   {pick.name, pick.price, *id, pick.serial, date});
   if (!ok || !transaction.commit()) {
     set_error(error, conn.last_error());
-    return db::Outcome::Failed;
+    return ok ? conn.failure() : db::Outcome::Failed;
   }
   return db::Outcome::Done;
 }
@@ -133,7 +144,9 @@ db::Outcome order_potbase_once(db::Connection& conn, const PotbasePick& pick, QS
 }  // namespace
 
 db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error) {
-  return db::retry_conflicts(conn, [&] { return order_potbase_once(conn, pick, error); });
+  std::uint64_t line = 0;
+  const db::Outcome o = db::retry_conflicts(conn, [&] { return order_potbase_once(conn, pick, error, &line); });
+  return o == db::Outcome::Unknown ? db::resolve_unknown(conn, line_written(line, pick.serial)) : o;
 }
 
 QString remaining_line_amount(const QString& amount, const Rate& quantity, const Rate& remaining) {
@@ -149,7 +162,8 @@ QString remaining_line_amount(const QString& amount, long long quantity, long lo
 
 namespace {
 
-TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request, QString* error) {
+TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request, QString* error,
+                                   db::Witness* witness, TakeBackResult* meant) {
   const std::optional<long long> line_id = integer_key(request.line_id);
   if (!line_id) {
     set_error(error, "账单明细编号无效");
@@ -164,6 +178,20 @@ TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request
   };
   db::Transaction transaction(conn);
   if (!transaction.ok()) return failed();
+  // Only the COMMIT can leave the outcome open; then the line as it must now read tells.
+  const auto commit = [&](TakeBackResult done, const QString& left, const QString& left_amount) {
+    if (transaction.commit()) return done;
+    failed();
+    if (!conn.outcome_unknown()) return TakeBackResult::Failed;
+    *meant = done;
+    *witness = [id = *line_id, left, left_amount](db::Connection& c) -> std::optional<bool> {
+      const auto r = c.query("select 数量,单价 from 酒水账单 where id=?", {id});
+      if (!r) return std::nullopt;
+      if (left.isEmpty()) return r->empty();
+      return !r->empty() && r->first("数量") == left && r->first("单价") == left_amount;
+    };
+    return TakeBackResult::Unknown;
+  };
   const auto line = conn.query("select 数量,单价,商品编号,锅底编号 from 酒水账单 where id=? and 流水=? for update",
                                {*line_id, request.serial});
   if (!line) return failed();
@@ -179,7 +207,7 @@ TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request
         !conn.run("delete from 二消表 where 自动编号=? and 锅底编号=? order by id desc limit 1",
                   {request.serial, key_or_null(line->first("锅底编号"))}))
       return failed();
-    return transaction.commit() ? TakeBackResult::Removed : failed();
+    return commit(TakeBackResult::Removed, {}, {});
   }
 
   const Rate q = Rate::from_text(quantity);
@@ -189,6 +217,7 @@ TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request
   if (taken > q.numerator) return TakeBackResult::TooMany;
   const bool whole_line = taken == q.numerator;
   const db::Value pending_goods = key_or_null(goods_id);
+  QString remaining, rest_amount;
 
   if (whole_line) {
     const db::Outcome removed = conn.run_guarded("delete from 酒水账单 where id=?", {*line_id});
@@ -199,8 +228,8 @@ TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request
       return failed();
   } else {
     const Rate rest{q.numerator - n * q.denominator, q.denominator};
-    const QString remaining = quantity_text(rest);
-    const QString rest_amount = remaining_line_amount(amount, q, rest);
+    remaining = quantity_text(rest);
+    rest_amount = remaining_line_amount(amount, q, rest);
     const db::Outcome reduced = conn.run_guarded("update 酒水账单 set 数量=?,单价=? where id=? and 数量=?",
                                                  {remaining, rest_amount, *line_id, quantity});
     if (reduced != db::Outcome::Done) return gone_or_failed(reduced);
@@ -211,14 +240,22 @@ TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request
       return failed();
   }
   if (request.keep_stock && !return_stock(conn, goods_id, QString::number(n))) return failed();
-  if (!transaction.commit()) return failed();
-  return whole_line ? TakeBackResult::Removed : TakeBackResult::Reduced;
+  return whole_line ? commit(TakeBackResult::Removed, {}, {}) : commit(TakeBackResult::Reduced, remaining, rest_amount);
 }
 
 }  // namespace
 
 TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error) {
-  return db::retry_conflicts(conn, [&] { return take_back_line_once(conn, request, error); });
+  db::Witness witness;
+  TakeBackResult meant = TakeBackResult::Failed;
+  const TakeBackResult result =
+      db::retry_conflicts(conn, [&] { return take_back_line_once(conn, request, error, &witness, &meant); });
+  if (result != TakeBackResult::Unknown) return result;
+  switch (db::resolve_unknown(conn, witness)) {
+    case db::Outcome::Done: return meant;
+    case db::Outcome::Unknown: return TakeBackResult::Unknown;
+    default: return TakeBackResult::Failed;
+  }
 }
 
 namespace {

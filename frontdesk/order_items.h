@@ -29,7 +29,9 @@ struct GoodsPick {
 };
 
 struct PickResult {
-  db::Outcome outcome = db::Outcome::Failed;  // Refused: not enough stock (or the goods are gone)
+  // Refused: not enough stock (or the goods are gone); Unknown: the COMMIT went unanswered and
+  // reading the line back failed too.
+  db::Outcome outcome = db::Outcome::Failed;
   QString stock;  // the goods' stock after the pick (or at the refusal); empty when unknown
   QString error;  // the server's error
   bool table_changed = false;  // Refused because the table no longer holds the bill open
@@ -68,10 +70,12 @@ enum class TakeBackResult {
   TooMany,   // more than the line holds: nothing changed
   LineGone,  // another terminal removed the line first: nothing changed
   Failed,
+  Unknown,   // the COMMIT went unanswered and reading the line back failed too
 };
 
 // Removes or reduces the line, returns exactly that stock when kept (only when the line really
-// changed here) and keeps this bill's pending line in step, all in one transaction.
+// changed here) and keeps this bill's pending line in step, all in one transaction. A COMMIT
+// left unanswered is settled by reading the line back.
 TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error = nullptr);
 
 // The amount of `remaining` items of a line of `quantity` items worth `amount`: the line's own

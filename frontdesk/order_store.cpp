@@ -113,7 +113,8 @@ QStringList openable_table_states() { return {kTableFree, kTableReserved, kTable
 
 namespace {
 
-OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& request, QString* error) {
+OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& request, QString* error,
+                                std::uint64_t* bill_row) {
   const auto key = table_key(request.table_id);
   if (!key) {
     set_error(error, "no such table: " + request.table_id);
@@ -134,6 +135,7 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
     case db::Outcome::Refused:
       return OpenTableResult::TableChanged;
     case db::Outcome::Failed:
+    case db::Outcome::Unknown:
       set_error(error, conn.last_error());
       return OpenTableResult::Failed;
   }
@@ -150,9 +152,10 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
       {b.serial, b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.total, b.operator_name,
        format_local_time(2, request.now), b.tableware, b.goods, b.persons, b.custom_deposit, request.band,
        format_local_time(0, request.now), Money::from_text(b.hotpot).to_text()});
+  *bill_row = conn.insert_id();
   if (!inserted || !bump_refresh_counter(conn) || !transaction.commit()) {
     set_error(error, conn.last_error());
-    return OpenTableResult::Failed;
+    return conn.outcome_unknown() ? OpenTableResult::Unknown : OpenTableResult::Failed;
   }
   return OpenTableResult::Opened;
 }
@@ -160,5 +163,14 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
 }  // namespace
 
 OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request, QString* error) {
-  return db::retry_conflicts(conn, [&] { return open_table_once(conn, request, error); });
+  std::uint64_t bill_row = 0;
+  const OpenTableResult result =
+      db::retry_conflicts(conn, [&] { return open_table_once(conn, request, error, &bill_row); });
+  if (result != OpenTableResult::Unknown) return result;
+  // The bill row of this opening exists only when its transaction was committed.
+  switch (db::resolve_unknown(conn, db::row_inserted("账单", bill_row, "流水=?", {request.bill.serial}))) {
+    case db::Outcome::Done: return OpenTableResult::Opened;
+    case db::Outcome::Unknown: return OpenTableResult::Unknown;
+    default: return OpenTableResult::Failed;
+  }
 }

@@ -57,6 +57,7 @@ enum class OpenTableResult {
   TableChanged,  // another terminal opened, reserved back or removed the table first
   SerialTaken,   // another bill already carries the serial
   Failed,
+  Unknown,       // the COMMIT went unanswered and reading the bill back failed too
 };
 
 // Claims the table (only from a state that offers opening), inserts the bill and raises the

@@ -11,6 +11,7 @@
 #include "order_window_support.h"
 #include "quantity_pad_window.h"
 #include "table_order_window.h"
+#include "unknown_outcome.h"
 #include "ui_TableOrderWindow.h"
 
 namespace {
@@ -97,6 +98,10 @@ void TableOrderWindow::on_order_goods_double_clicked(int row) {
     case db::Outcome::Failed:
       order_information(with_reason("加入失败", picked.error));
       break;
+    case db::Outcome::Unknown:
+      order_error(unknown_outcome_message("加入商品", bill_to_check(pick.serial), picked.error));
+      fill_order_cart();
+      break;
   }
   recalc_order();
   fd.pad_result.clear();
@@ -121,9 +126,12 @@ void TableOrderWindow::on_order_potbase_double_clicked(int row) {
   pick.second_consumption = picks_are_second_consumption();
   QString error = "没有数据库连接";
   db::Connection* conn = order_connection();
-  if (conn && order_potbase(*conn, pick, &error) == db::Outcome::Done) {
+  const db::Outcome added = conn ? order_potbase(*conn, pick, &error) : db::Outcome::Failed;
+  if (added == db::Outcome::Done) {
     if (pick.second_consumption) fill_second_consumption();
     fill_order_cart();
+  } else if (added == db::Outcome::Unknown) {
+    order_error(unknown_outcome_message("加入锅底", bill_to_check(pick.serial), error));
   } else {
     order_information(with_reason("加入失败", error));
   }
@@ -166,6 +174,9 @@ void TableOrderWindow::on_order_cart_double_clicked(int row) {
       break;
     case TakeBackResult::Failed:
       order_error(with_reason("操作失败", error));
+      break;
+    case TakeBackResult::Unknown:
+      order_error(unknown_outcome_message("退菜", bill_to_check(request.serial), error));
       break;
     case TakeBackResult::Removed:
     case TakeBackResult::Reduced:

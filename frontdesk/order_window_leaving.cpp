@@ -17,6 +17,7 @@
 #include "refresh_counter.h"
 #include "order_window_values.h"
 #include "table_order_window.h"
+#include "unknown_outcome.h"
 #include "ui_TableOrderWindow.h"
 
 namespace {
@@ -68,7 +69,8 @@ bool TableOrderWindow::book_refund(const QString& due) {
   const GoodsRefund refund{serial(), windowTitle(), due.mid(1), state().current_user_name};
   const db::Outcome booked = conn ? book_goods_refund(*conn, refund, &error) : db::Outcome::Failed;
   if (booked == db::Outcome::Done) return true;
-  order_error(booked == db::Outcome::Refused ? "退还商品被拒绝：" + error : with_reason("退还商品记账失败", error));
+  if (booked == db::Outcome::Unknown) order_error(unknown_outcome_message("退还商品", bill_to_check(refund.serial), error));
+  else order_error(booked == db::Outcome::Refused ? "退还商品被拒绝：" + error : with_reason("退还商品记账失败", error));
   return false;
 }
 

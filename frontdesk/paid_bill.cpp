@@ -1,5 +1,6 @@
 #include "paid_bill.h"
 
+#include "checkout_collect.h"
 #include "helpers.h"
 #include "table_panel.h"
 
@@ -55,7 +56,8 @@ QString refund_refusal(const QString& box, Money amount, Money takings) {
 
 namespace {
 
-db::Outcome book_goods_refund_once(db::Connection& conn, const GoodsRefund& refund, QString* error) {
+db::Outcome book_goods_refund_once(db::Connection& conn, const GoodsRefund& refund, QString* error,
+                                   std::uint64_t* shift_row) {
   const std::optional<Money> amount = typed_amount(refund.amount);
   if (!amount) {
     set_error(error, amount_refusal("退还金额"));
@@ -70,7 +72,8 @@ db::Outcome book_goods_refund_once(db::Connection& conn, const GoodsRefund& refu
   switch (lock_table_holding(conn, refund.serial)) {
     case db::Outcome::Done: break;
     case db::Outcome::Refused: set_error(error, "该桌台已被其他收银台清台或更改"); return db::Outcome::Refused;
-    case db::Outcome::Failed: return failed();
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown: return failed();
   }
   const std::optional<Money> takings = bill_takings(conn, refund.serial);
   if (!takings) return failed();
@@ -81,14 +84,26 @@ db::Outcome book_goods_refund_once(db::Connection& conn, const GoodsRefund& refu
   if (!conn.run("insert into 交班 (流水,桌号,消费类型,支出,操作员,交班状态,时间,详细时间) "
                 "values (?,?,'退还剩余商品',?,?,'0',?,?)",
                 {refund.serial, refund.table_name, refund.amount, refund.operator_name,
-                 format_local_time(2, refund.now), format_local_time(0, refund.now)}) ||
-      !write_bill_takings(conn, refund.serial, *takings - *amount) || !transaction.commit())
+                 format_local_time(2, refund.now), format_local_time(0, refund.now)}))
     return failed();
+  *shift_row = conn.insert_id();
+  if (!write_bill_takings(conn, refund.serial, *takings - *amount)) return failed();
+  if (!transaction.commit()) {
+    set_error(error, conn.last_error());
+    return conn.failure();
+  }
   return db::Outcome::Done;
 }
 
 }  // namespace
 
 db::Outcome book_goods_refund(db::Connection& conn, const GoodsRefund& refund, QString* error) {
-  return db::retry_conflicts(conn, [&] { return book_goods_refund_once(conn, refund, error); });
+  std::uint64_t shift_row = 0;
+  const db::Outcome o =
+      db::retry_conflicts(conn, [&] { return book_goods_refund_once(conn, refund, error, &shift_row); });
+  if (o != db::Outcome::Unknown) return o;
+  // The expense row of this refund exists only when its transaction was committed.
+  return db::resolve_unknown(conn, db::row_inserted("交班", shift_row, kShiftRowOf,
+                                                    {refund.serial, "退还剩余商品", refund.operator_name,
+                                                     format_local_time(0, refund.now)}));
 }

@@ -19,7 +19,8 @@ CollectResult from(db::Outcome outcome, const db::Connection& conn, const QStrin
 
 namespace {
 
-CollectResult collect_second_pay_once(db::Connection& conn, const SecondPayOrder& order, const SecondPayment& pay) {
+CollectResult collect_second_pay_once(db::Connection& conn, const SecondPayOrder& order, const SecondPayment& pay,
+                                     std::uint64_t* shift_row) {
   bool member_ok = true;
   const std::int64_t member = pay.member_id.isEmpty() ? 0 : pay.member_id.toLongLong(&member_ok);
   if (!member_ok) return {db::Outcome::Refused, "该会员已不存在"};
@@ -35,8 +36,10 @@ CollectResult collect_second_pay_once(db::Connection& conn, const SecondPayOrder
   if (!conn.run("insert into 交班 (流水,桌号,消费类型,收入,操作员,交班状态,时间,详细时间) "
                 "values (?,?,'二次消费金额',?,?,'0',?,?)",
                 {order.labels.serial, order.labels.table_name, pay.due, pay.operator_name,
-                 format_local_time(2, pay.now), format_local_time(0, pay.now)}) ||
-      !write_bill_takings(conn, order.labels.serial, *takings + Money::from_text(pay.due)))
+                 format_local_time(2, pay.now), format_local_time(0, pay.now)}))
+    return failed(conn.last_error());
+  *shift_row = conn.insert_id();
+  if (!write_bill_takings(conn, order.labels.serial, *takings + Money::from_text(pay.due)))
     return failed(conn.last_error());
   // Exactly the pending lines this payment shows: when another terminal paid them first, they
   // are gone and this payment is refused.
@@ -50,12 +53,17 @@ CollectResult collect_second_pay_once(db::Connection& conn, const SecondPayOrder
     if (o != db::Outcome::Done) return from(o, conn, "该会员已不存在");
   }
   if (!bump_refresh_counter(conn)) return failed(conn.last_error());
-  if (!transaction.commit()) return failed(conn.last_error());
+  if (!transaction.commit()) return {conn.failure(), conn.last_error()};
   return {db::Outcome::Done, {}};
 }
 
 }  // namespace
 
 CollectResult collect_second_pay(db::Connection& conn, const SecondPayOrder& order, const SecondPayment& pay) {
-  return db::retry_conflicts(conn, [&] { return collect_second_pay_once(conn, order, pay); });
+  std::uint64_t shift_row = 0;
+  const CollectResult result =
+      db::retry_conflicts(conn, [&] { return collect_second_pay_once(conn, order, pay, &shift_row); });
+  return settle_unknown(conn, result,
+                        db::row_inserted("交班", shift_row, kShiftRowOf, {order.labels.serial, "二次消费金额", pay.operator_name,
+                                                          format_local_time(0, pay.now)}));
 }

@@ -1,4 +1,5 @@
 #include "second_pay_window.h"
+#include "kit/caption_row.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -14,12 +15,14 @@
 #include "receipt/receipt_print.h"
 #include "skin_picture.h"
 #include "table_order_window.h"
+#include "unknown_outcome.h"
 #include "ui_SecondConsumptionWindow.h"
 #include "ui_TableOrderWindow.h"
 
 SecondConsumptionWindow::SecondConsumptionWindow(const SecondPayOrder& order, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::SecondConsumptionWindow>()), order_(order) {
   ui->setupUi(this);
+  align_caption_words(ui->标签EX6, {ui->金额标签EX2, ui->结算应收标签, ui->找零标签});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   // No key collects: Return must never press a button here.
   for (QPushButton* button : findChildren<QPushButton*>()) {
@@ -97,6 +100,10 @@ void SecondConsumptionWindow::on_second_pay_collect_clicked() {
   pay.now = QDateTime::currentDateTime();
   const CollectResult result = s.db_connection ? collect_second_pay(*s.db_connection, order_, pay)
                                                : CollectResult{db::Outcome::Failed, "没有数据库连接"};
+  if (result.outcome == db::Outcome::Unknown) {
+    error(unknown_outcome_message("二次消费结算", bill_to_check(order_.labels.serial), result.error));
+    return;
+  }
   if (result.outcome != db::Outcome::Done) {
     // Nothing was written and nothing printed: the window stays for another try.
     error((result.outcome == db::Outcome::Refused ? "二次消费结算被拒绝：" : "二次消费结算失败，没有写入任何数据：") +

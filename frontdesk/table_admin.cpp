@@ -51,7 +51,8 @@ TableAdminResult modify_table(db::Connection& conn, const QString& table_id, con
     switch (conn.run_guarded("update 桌台 set `桌号`=?,`区位`=? where 编号=?", {name, area, *id})) {
       case db::Outcome::Done: return TableAdminResult::Done;
       case db::Outcome::Refused: return TableAdminResult::NoTable;
-      case db::Outcome::Failed: break;
+      case db::Outcome::Failed:
+      case db::Outcome::Unknown: break;
     }
     return failed(conn, error);
   });
@@ -65,7 +66,8 @@ TableAdminResult delete_table(db::Connection& conn, const QString& table_id, QSt
   switch (conn.run_guarded("delete from 桌台 where 编号=?", {*id})) {
     case db::Outcome::Done: break;
     case db::Outcome::Refused: return TableAdminResult::NoTable;
-    case db::Outcome::Failed: return failed(conn, error);
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown: return failed(conn, error);
   }
   if (!bump_refresh_counter(conn) || !transaction.commit()) return failed(conn, error);
   return TableAdminResult::Done;

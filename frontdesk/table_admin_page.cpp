@@ -144,5 +144,8 @@ void register_table_admin_page() {
   register_main_page(kPageValue, {[](MainWindow& w) { TableAdminPage::create_in(w); },
                                   [](MainWindow& w) {
                                     if (TableAdminPage* page = TableAdminPage::of(w)) page->fill_table_admin_list();
+                                  },
+                                  [](MainWindow& w) {
+                                    if (TableAdminPage* page = TableAdminPage::of(w)) page->fill_table_admin_list();
                                   }});
 }

@@ -25,6 +25,7 @@
 #include "settings_store.h"
 #include "settings_window_hooks.h"
 #include "skin_picture.h"
+#include "unknown_outcome.h"
 #include "ui_TableOrderWindow.h"
 
 namespace {
@@ -44,7 +45,7 @@ void set_columns(QTableView* list, const std::vector<Column>& columns) {
   list_set_columns(list, titles);
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
     if (columns[i].width == 0) list->setColumnHidden(i, true);
-    else list->setColumnWidth(i, columns[i].width);
+    else list_set_column_width(list, i + 1, columns[i].width);
     if (columns[i].action) list_model(list)->set_column_color(i + 1, kActionColour);
   }
 }
@@ -302,6 +303,9 @@ void TableOrderWindow::set_up_lists() {
                                    {"锅底编号", 0},
                                    {"减少", 40, true}});
   set_columns(ui->二次消费列表框, {{"名称", 100}, {"数量", 100}, {"价格", 80}, {"编号", 80}, {"锅底编号", 80}});
+  // A long name is cut before the click targets behind it leave the list.
+  for (QTableView* list : {ui->商品列表框, ui->后结算_锅底列表框, ui->临时商品列表框}) list_set_yielding_column(list, 2);
+  list_set_yielding_column(ui->二次消费列表框, 1);
 }
 
 void TableOrderWindow::load_goods_categories() {
@@ -624,6 +628,9 @@ void TableOrderWindow::on_order_open_table_clicked() {
       return;
     case OpenTableResult::Failed:
       show_error(error.isEmpty() ? QString("开台失败") : "开台失败\n" + error);
+      return;
+    case OpenTableResult::Unknown:
+      show_error(unknown_outcome_message("开台", bill_to_check(request.bill.serial), error));
       return;
   }
 }

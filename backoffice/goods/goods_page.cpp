@@ -94,8 +94,18 @@ void GoodsPage::load_goods_page() {
   list_set_column_width(list, 6, 40);
   for (int column : {12, 13, 14}) list_set_column_width(list, column, 0);
   show_grey_hint(ui->商品_查询编辑框, kSearchHint);
+  fill_category_list();
+}
+
+void GoodsPage::fill_category_list() {
   fill_list_from_query(connection(), "select id,名称 from 分类 where 类型='商品类型' order by id",
                        state().category_field_names, main_.form()->商品分类_列表框);
+}
+
+void GoodsPage::refresh_goods_lists() {
+  refresh_goods_list();
+  fill_category_list();
+  load_goods_type_and_unit_lists();
 }
 
 void GoodsPage::load_goods_type_and_unit_lists() {
@@ -327,6 +337,9 @@ void register_goods_page() {
   register_main_page(kGoodsPage, {[](MainWindow& main) { new GoodsPage(main); },
                                   [](MainWindow& main) {
                                     if (GoodsPage* page = GoodsPage::of(main)) page->load_goods_page();
+                                  },
+                                  [](MainWindow& main) {
+                                    if (GoodsPage* page = GoodsPage::of(main)) page->refresh_goods_lists();
                                   }});
   main_window_hooks().load_goods_lists = [](MainWindow& main) {
     if (GoodsPage* page = GoodsPage::of(main)) page->load_goods_type_and_unit_lists();

@@ -34,6 +34,10 @@ class GoodsPage : public QWidget {
   void load_goods_type_and_unit_lists();
   // Lists every goods item and counts them.
   void refresh_goods_list();
+  // The goods categories of the side list.
+  void fill_category_list();
+  // Every list of the page from the database again, the form as it is.
+  void refresh_goods_lists();
 
   void on_goods_toolbar_clicked(int position);
   void on_goods_name_changed();

@@ -27,8 +27,7 @@ BillsPage::BillsPage(MainWindow& window)
     : ui(std::make_unique<Ui::BillsPage>()), window_(window), list_(window.form()->账单_列表框) {
   ui->setupUi(this);
   mount_page_form(window, 6, this, list_, ui->账单_列表框_位置);
-  lay_out_date_row(ui->标签EX19, ui->账单_开始编辑框, ui->日记账_开始日期, ui->账单_结束编辑框, ui->日记账_结束日期,
-                   {ui->账单_查询按钮, ui->账单_导出});
+  lay_out_date_row(ui->标签EX19, ui->账单_结束编辑框);
   connect(ui->账单_查询按钮, &QPushButton::clicked, this, &BillsPage::on_bills_query_clicked);
   connect(ui->账单_导出, &QPushButton::clicked, this, &BillsPage::on_bills_export_clicked);
   connect(list_, &QTableView::clicked, this,

@@ -6,6 +6,7 @@
 
 #include "gbk.h"
 #include "helpers.h"
+#include "unknown_outcome.h"
 
 JournalAmount check_journal_amount(const QString& typed) {
   const QString text = typed.trimmed();
@@ -36,14 +37,26 @@ JournalAddResult add_journal_entry(db::Connection& conn, const JournalEntry& ent
     if (!result.message.isEmpty()) return result;
   }
   const QString column = entry.income ? "`收入`" : "`支出`";
-  if (!conn.run("insert into `日记账` set `摘要`=?," + column + "=?,`操作员`=?,`时间`=?,`详细时间`=?",
-                {entry.summary, amount.amount->to_text(), entry.operator_name, entry.date,
-                 format_local_time(0, entry.now)})) {
-    result.message = kJournalAddFailed;
-    result.error = conn.last_error();
-    return result;
+  // One statement, yet in a transaction: its row id, known before the COMMIT, tells whether an
+  // unanswered COMMIT was applied.
+  std::uint64_t row = 0;
+  db::Outcome outcome = db::Outcome::Failed;
+  {
+    db::Transaction tx(conn);
+    if (tx.ok() && conn.run("insert into `日记账` set `摘要`=?," + column + "=?,`操作员`=?,`时间`=?,`详细时间`=?",
+                            {entry.summary, amount.amount->to_text(), entry.operator_name, entry.date,
+                             format_local_time(0, entry.now)})) {
+      row = conn.insert_id();
+      outcome = tx.commit() ? db::Outcome::Done : conn.failure();
+    }
   }
-  result.written = true;
-  result.message = kJournalAdded;
+  if (outcome == db::Outcome::Unknown)
+    outcome = db::resolve_unknown(conn, db::row_inserted("日记账", row, "`摘要`=?", {entry.summary}));
+  result.written = outcome == db::Outcome::Done;
+  result.unknown = outcome == db::Outcome::Unknown;
+  if (!result.written) result.error = conn.last_error();
+  result.message = result.written   ? kJournalAdded
+                   : result.unknown ? unknown_outcome_message("添加日记账", "日记账页面查看当天的账目，", result.error)
+                                    : kJournalAddFailed;
   return result;
 }

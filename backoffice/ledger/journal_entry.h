@@ -35,6 +35,7 @@ struct JournalEntry {
 
 struct JournalAddResult {
   bool written = false;
+  bool unknown = false;  // the COMMIT went unanswered and reading the row back failed too
   QString message;  // what the operator is told
   QString error;    // the server's words when the insert failed
 };

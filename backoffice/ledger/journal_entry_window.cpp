@@ -37,7 +37,7 @@ void JournalEntryWindow::on_journal_entry_add_clicked() {
     show_message(amount.error, MessageError, s.skin_picture);
     return;
   }
-  JournalAddResult result{false, kJournalAddFailed, QString()};
+  JournalAddResult result{false, false, kJournalAddFailed, QString()};
   if (s.db_connection) result = add_journal_entry(*s.db_connection, entry);
   show_message(result.message, result.written ? MessageInformation : MessageError, s.skin_picture);
   if (result.written && after_entry_) after_entry_();

@@ -17,10 +17,9 @@ void register_ledger_pages();
 // form, where the form keeps its place.
 void mount_page_form(MainWindow& window, int value, QWidget* form, QTableView* list, QWidget* place);
 
-// A date row: the caption label "开始日期：   …   结束日期：" with each box (and its calendar
-// button) after its caption; the widgets of `after` follow in a row.
-void lay_out_date_row(QLabel* captions, QLineEdit* start, QPushButton* start_button, QLineEdit* end,
-                      QPushButton* end_button, const QList<QWidget*>& after);
+// A date row laid out in a row layout: the caption label "开始日期：   …   结束日期：" keeps its
+// first caption and the second one goes before the end box.
+void lay_out_date_row(QLabel* captions, QWidget* end);
 
 // Today in the stored date form, read from the program's clock.
 QString ledger_today();

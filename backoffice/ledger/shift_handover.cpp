@@ -1,6 +1,7 @@
 #include "shift_handover.h"
 
 #include "helpers.h"
+#include "unknown_outcome.h"
 
 QString HandoverResult::message() const {
   switch (status) {
@@ -9,6 +10,8 @@ QString HandoverResult::message() const {
     case HandoverStatus::NothingOpen: return kHandoverNothingOpen;
     case HandoverStatus::Changed: return kHandoverChanged;
     case HandoverStatus::Failed: break;
+    case HandoverStatus::Unknown:
+      return unknown_outcome_message("交班", "交班页面和日记账页面查看本次交班，", error);
   }
   return kHandoverFailed;
 }
@@ -16,7 +19,7 @@ QString HandoverResult::message() const {
 namespace {
 
 HandoverResult hand_over_shift_once(db::Connection& conn, const QString& operator_name, const CashTotals& shown,
-                                    const QDateTime& now) {
+                                    const QDateTime& now, std::uint64_t* journal_row) {
   HandoverResult result;
   if (shown.net() < Money()) {
     result.status = HandoverStatus::Negative;
@@ -47,12 +50,19 @@ HandoverResult hand_over_shift_once(db::Connection& conn, const QString& operato
                            static_cast<std::uint64_t>(locked.rows))) {
     case db::Outcome::Done: break;
     case db::Outcome::Refused: result.status = HandoverStatus::Changed; return result;
-    case db::Outcome::Failed: return fail();
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown: return fail();
   }
   if (!conn.run("insert into `日记账` set `摘要`='交班现金',`收入`=?,`操作员`=?,`时间`=?,`详细时间`=?",
                 {locked.net().to_text(), operator_name, format_local_time(2, now), format_local_time(0, now)}))
     return fail();
-  if (!tx.commit()) return fail();
+  *journal_row = conn.insert_id();
+  result.booked = locked.net();
+  if (!tx.commit()) {
+    fail();
+    if (conn.outcome_unknown()) result.status = HandoverStatus::Unknown;
+    return result;
+  }
   result.status = HandoverStatus::Done;
   result.booked = locked.net();
   return result;
@@ -62,5 +72,20 @@ HandoverResult hand_over_shift_once(db::Connection& conn, const QString& operato
 
 HandoverResult hand_over_shift(db::Connection& conn, const QString& operator_name, const CashTotals& shown,
                                const QDateTime& now) {
-  return db::retry_conflicts(conn, [&] { return hand_over_shift_once(conn, operator_name, shown, now); });
+  std::uint64_t journal_row = 0;
+  HandoverResult result =
+      db::retry_conflicts(conn, [&] { return hand_over_shift_once(conn, operator_name, shown, now, &journal_row); });
+  if (result.status != HandoverStatus::Unknown) return result;
+  // The journal row of this hand-over exists only when its transaction was committed.
+  switch (db::resolve_unknown(conn, db::row_inserted("日记账", journal_row, "`摘要`='交班现金' and `操作员`=? and `详细时间`=?",
+                                                     {operator_name, format_local_time(0, now)}))) {
+    case db::Outcome::Done: result.status = HandoverStatus::Done; break;
+    case db::Outcome::Unknown: break;
+    default:
+      result.status = HandoverStatus::Failed;
+      result.booked = Money();
+      break;
+  }
+  if (result.status != HandoverStatus::Done) result.error = conn.last_error();
+  return result;
 }

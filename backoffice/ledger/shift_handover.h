@@ -14,13 +14,14 @@ enum class HandoverStatus {
   Negative,     // the net shown is below zero
   NothingOpen,  // the list shown was empty
   Changed,      // the open rows are no longer those shown; nothing changed
-  Failed,       // the server refused a statement; nothing changed
+  Failed,       // the server refused a statement or the connection died first; nothing changed
+  Unknown,      // the COMMIT went unanswered and reading it back failed: perhaps handed over
 };
 
 struct HandoverResult {
   HandoverStatus status = HandoverStatus::Failed;
-  Money booked;   // the journal income written (Done)
-  QString error;  // the server's words (Failed)
+  Money booked;   // the journal income written (Done), or perhaps written (Unknown)
+  QString error;  // the server's words (Failed, Unknown)
   // What the operator is told.
   QString message() const;
 };

@@ -45,5 +45,5 @@ void ShiftPage::on_shift_handover_clicked() {
   if (result.status == HandoverStatus::Changed) fill();
   const bool done = result.status == HandoverStatus::Done;
   show_message(result.message(), done ? MessageInformation : MessageError, s.skin_picture);
-  if (done) fill();
+  if (done || result.status == HandoverStatus::Unknown) fill();
 }

@@ -53,7 +53,8 @@ WriteOutcome modify_member(db::Connection& conn, std::int64_t id, const MemberVa
                             db::Value::integer(id)})) {
     case db::Outcome::Done: break;
     case db::Outcome::Refused: return {WriteResult::Gone, {}};
-    case db::Outcome::Failed: return failed(conn);
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown: return failed(conn);
   }
   if (!tx.commit()) return failed(conn);
   return {WriteResult::Done, {}, id};
@@ -63,7 +64,8 @@ WriteOutcome delete_member(db::Connection& conn, std::int64_t id) {
   switch (conn.run_guarded("delete from 会员 where id=?", {db::Value::integer(id)})) {
     case db::Outcome::Done: return {WriteResult::Done, {}, id};
     case db::Outcome::Refused: return {WriteResult::Gone, {}};
-    case db::Outcome::Failed: break;
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown: break;
   }
   return failed(conn);
 }
@@ -78,7 +80,8 @@ WriteOutcome replace_member_card(db::Connection& conn, std::int64_t id, const QS
   switch (conn.run_guarded("update 会员 set 卡号=? where id=? and 卡号=?", {new_number, db::Value::integer(id), old_number})) {
     case db::Outcome::Done: break;
     case db::Outcome::Refused: return {WriteResult::Gone, {}};
-    case db::Outcome::Failed: return failed(conn);
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown: return failed(conn);
   }
   if (!tx.commit()) return failed(conn);
   return {WriteResult::Done, {}, id};

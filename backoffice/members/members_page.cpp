@@ -106,6 +106,13 @@ int MembersPage::fill_member_list(const QString& sql, const db::Values& values) 
 
 void MembersPage::refresh_member_list() { show_member_count(fill_member_list("select * from 会员")); }
 
+void MembersPage::refresh_members_lists() {
+  const QString type = ui->会员_会员类型->currentText();
+  load_member_types();
+  if (const int kept = ui->会员_会员类型->findText(type); kept >= 0) ui->会员_会员类型->setCurrentIndex(kept);
+  refresh_member_list();
+}
+
 void MembersPage::show_member_count(int count) {
   ui->会员数标签->setText("共有会员数量【 " + QString::number(count) + " 】人");
 }
@@ -330,5 +337,8 @@ void register_members_page() {
   register_main_page(kMembersPage, {[](MainWindow& main) { new MembersPage(main); },
                                     [](MainWindow& main) {
                                       if (MembersPage* page = MembersPage::of(main)) page->load_members_page();
+                                    },
+                                    [](MainWindow& main) {
+                                      if (MembersPage* page = MembersPage::of(main)) page->refresh_members_lists();
                                     }});
 }

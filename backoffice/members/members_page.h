@@ -30,6 +30,8 @@ class MembersPage : public QWidget {
   void load_member_types();
   // Refills the member list from the database and counts the members.
   void refresh_member_list();
+  // The member list and the member types again from the database, the form as it is.
+  void refresh_members_lists();
 
   void on_members_toolbar_clicked(int position);
   void on_members_search_clicked();

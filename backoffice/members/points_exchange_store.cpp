@@ -42,7 +42,7 @@ std::optional<RewardGoodsDetail> load_reward_goods_detail(db::Connection& conn, 
 
 namespace {
 
-RedeemOutcome redeem_points_once(db::Connection& conn, const Redemption& r) {
+RedeemOutcome redeem_points_once(db::Connection& conn, const Redemption& r, std::uint64_t* record) {
   const std::optional<Money> cost = cost_points(r.cost);
   if (!cost) return {RedeemResult::BadCost, {}, {}};
   const QString points = cost->to_plain_text();
@@ -53,7 +53,8 @@ RedeemOutcome redeem_points_once(db::Connection& conn, const Redemption& r) {
                            "where id=? and 消费积分>=cast(? as decimal(20,2))",
                            {points, points, member, points})) {
     case db::Outcome::Done: break;
-    case db::Outcome::Failed: return failed(conn);
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown: return failed(conn);
     case db::Outcome::Refused: {
       const auto left = conn.query("select 消费积分 from 会员 where id=?", {member});
       if (!left) return failed(conn);
@@ -69,6 +70,7 @@ RedeemOutcome redeem_points_once(db::Connection& conn, const Redemption& r) {
                 {row["卡号"], row["姓名"], r.cost, remaining, format_local_time(2, r.at), format_local_time(0, r.at),
                  r.goods_name}))
     return failed(conn);
+  *record = conn.insert_id();
   switch (conn.run_guarded(QString("update 商品 set 数量=数量-1 where id=? and 状态='1' and ifnull(积分,'')=?") +
                                (r.keep_stock ? " and 数量>=1" : ""),
                            {db::Value::integer(r.goods_id), r.cost})) {
@@ -80,16 +82,26 @@ RedeemOutcome redeem_points_once(db::Connection& conn, const Redemption& r) {
       if (!goods) return failed(conn);
       return {goods->empty() ? RedeemResult::Refused : RedeemResult::OutOfStock, {}, {}};
     }
-    case db::Outcome::Failed: return failed(conn);
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown: return failed(conn);
   }
-  if (!tx.commit()) return failed(conn);
+  if (!tx.commit()) return {conn.outcome_unknown() ? RedeemResult::Unknown : RedeemResult::Failed, remaining,
+                            conn.last_error()};
   return {RedeemResult::Done, remaining, {}};
 }
 
 }  // namespace
 
 RedeemOutcome redeem_points(db::Connection& conn, const Redemption& r) {
-  return db::retry_conflicts(conn, [&] { return redeem_points_once(conn, r); });
+  std::uint64_t record = 0;
+  RedeemOutcome outcome = db::retry_conflicts(conn, [&] { return redeem_points_once(conn, r, &record); });
+  if (outcome.result != RedeemResult::Unknown) return outcome;
+  // The exchange record of this redemption exists only when its transaction was committed.
+  switch (db::resolve_unknown(conn, db::row_inserted("兑换记录", record, "`商品名称`=?", {r.goods_name}))) {
+    case db::Outcome::Done: return {RedeemResult::Done, outcome.remaining, {}};
+    case db::Outcome::Unknown: return outcome;
+    default: return {RedeemResult::Failed, {}, outcome.error};
+  }
 }
 
 }  // namespace members

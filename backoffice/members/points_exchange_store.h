@@ -43,7 +43,8 @@ enum class RedeemResult {
   OutOfStock,    // the shop keeps stock and none of the goods is left
   BadCost,       // the cost is negative or no figure
   Refused,       // the member is gone, or the goods were withdrawn or repriced meanwhile
-  Failed,        // the server refused; `error` says why
+  Failed,        // the server refused, or the connection died first; `error` says why
+  Unknown,       // the COMMIT went unanswered and reading the exchange back failed too
 };
 struct RedeemOutcome {
   RedeemResult result = RedeemResult::Failed;

@@ -8,21 +8,29 @@
 #include "points_exchange_store.h"
 #include "program_clock.h"
 #include "skin_picture.h"
+#include "unknown_outcome.h"
 #include "ui_PointsExchangeWindow.h"
 
 namespace {
 
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
 
-// Puts each value on its line of the caption label, between the caption and the unit.
+// Puts each value on its line of the caption label, between the caption and the unit: inside
+// the label, so that the label's blanks hold it.
 void put_on_lines(QLabel* captions, std::initializer_list<QLabel*> values) {
-  const int line = captions->fontMetrics().lineSpacing();
-  const int left = captions->x() + captions->fontMetrics().horizontalAdvance("会员卡号：") + 4;
+  const QFontMetrics metrics = captions->fontMetrics();
+  // The lines as the label draws them: Chinese glyphs come from a taller fallback font.
+  const int line = metrics.size(0, captions->text()).height() / static_cast<int>(captions->text().count('\n') + 1);
+  const int left = captions->contentsRect().left() + metrics.horizontalAdvance("会员卡号：") + 4;
+  const int unit_left = captions->contentsRect().left() + metrics.horizontalAdvance("会员积分：                 ");
   int n = 0;
   for (QLabel* value : values) {
     const bool has_unit = value->objectName() != "积分_卡号标签" && value->objectName() != "积分_姓名标签" &&
                           value->objectName() != "积分_商品名称";
-    value->setGeometry(left, captions->y() + line * n++, has_unit ? 60 : 160, line);
+    value->setParent(captions);
+    value->setGeometry(left, captions->contentsRect().top() + line * n++,
+                       (has_unit ? unit_left : captions->contentsRect().right()) - left, line);
+    value->show();
   }
 }
 
@@ -105,6 +113,8 @@ void PointsExchangeWindow::on_points_exchange_clicked() {
     case members::RedeemResult::BadCost: return tell("该商品的所需积分应为不小于0的数，不能兑换！", MessageError);
     case members::RedeemResult::Refused: return tell("积分兑换失败！", MessageInformation);
     case members::RedeemResult::Failed: return tell("积分兑换失败！\n" + outcome.error, MessageInformation);
+    case members::RedeemResult::Unknown:
+      return tell(unknown_outcome_message("积分兑换", "兑换记录页面查看该会员的兑换，", outcome.error), MessageError);
   }
 }
 

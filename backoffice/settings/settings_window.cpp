@@ -1,4 +1,7 @@
 #include "settings_window.h"
+#include "kit/caption_row.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +30,10 @@ namespace {
 
 constexpr int kPageCount = 9;
 constexpr int kWindowHeight = 450;
+// The highest a window may be on a 1024×768 screen, with its title bar and the desktop's panel.
+constexpr int kTallestWindow = 680;
+// What the window holds around a page: its frame's and base panel's margins.
+constexpr int kPageFrame = 40;
 
 QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
 
@@ -35,6 +42,8 @@ QString run_file(const QString& relative) { return get_current_directory() + "/"
 SettingsWindow::SettingsWindow(const QString& tag, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::SettingsWindow>()), tag_(tag) {
   ui->setupUi(this);
+  align_caption_words(ui->标签_25, {ui->大类_编辑框, ui->大类_名称编辑框});
+  align_caption_words(ui->标签_26, {ui->锅底_名称编辑框, ui->锅底_价格编辑框});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   bind_handlers();
   bind_printer_pages(*this);
@@ -120,6 +129,11 @@ void SettingsWindow::on_settings_created() {
   list_add_columns(ui->锅底_列表框, s.hotpot_field_names);
   list_set_column_width(ui->锅底_列表框, 2, 200);
   list_set_column_width(ui->锅底_列表框, 3, 200);
+  // The window was 450 high for a smaller font: here it takes the height of its tallest page, as
+  // far as the screen allows, so that the page scroll bar and the window's own do not both show.
+  int tallest = 0;
+  for (int n = 1; n <= kPageCount; ++n) tallest = std::max(tallest, findChild<QGroupBox*>("分组" + QString::number(n))->sizeHint().height());
+  resize(width(), std::clamp(tallest + kPageFrame, kWindowHeight, kTallestWindow));
   const std::pair<const char*, int> tags[] = {{"fl", 5}, {"gd", 6}, {"jfdh", 7}, {"xtsz", 1}};
   int first = 1;
   for (const auto& [name, page] : tags)

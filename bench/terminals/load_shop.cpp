@@ -21,11 +21,11 @@ void fault(InvariantResult& r, const QString& text) {
 bool pay_first_table(const QString& name) { return name.startsWith(kPayFirstPrefix); }
 
 // A count of the database against what the terminals did: exactly the done ones, and at most
-// the failed ones more (their commit's reply may have been lost).
+// the ones whose outcome stayed unknown more. A failed one wrote nothing.
 void compare_count(InvariantResult& r, const QString& what, std::int64_t in_db, std::int64_t done,
-                   std::int64_t failed) {
-  if (in_db < done || in_db > done + failed)
-    fault(r, QString("%1: %2 in the database, %3 done, %4 failed").arg(what).arg(in_db).arg(done).arg(failed));
+                   std::int64_t unknown) {
+  if (in_db < done || in_db > done + unknown)
+    fault(r, QString("%1: %2 in the database, %3 done, %4 unknown").arg(what).arg(in_db).arg(done).arg(unknown));
 }
 
 }  // namespace
@@ -175,12 +175,12 @@ std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& 
   out.push_back(check_bill_takings(*bills, *shift));
 
   InvariantResult counted{"the database holds exactly what the terminals did (refusals wrote nothing)"};
-  compare_count(counted, "bills", bills->size(), done.bills_opened, done.open_failures);
-  compare_count(counted, "settled bills", settled, done.bills_settled, done.settle_failures);
-  compare_count(counted, "second payments", second_rows, done.second_payments, done.second_failures);
-  compare_count(counted, "cleared tables", cleared, done.tables_cleared, done.clear_failures);
-  compare_count(counted, "redemptions", redeemed->size(), done.redemptions, done.redeem_failures);
-  compare_count(counted, "hand-overs", journal->size(), done.handovers, done.handover_failures);
+  compare_count(counted, "bills", bills->size(), done.bills_opened, done.open_unknown);
+  compare_count(counted, "settled bills", settled, done.bills_settled, done.settle_unknown);
+  compare_count(counted, "second payments", second_rows, done.second_payments, done.second_unknown);
+  compare_count(counted, "cleared tables", cleared, done.tables_cleared, done.clear_unknown);
+  compare_count(counted, "redemptions", redeemed->size(), done.redemptions, done.redeem_unknown);
+  compare_count(counted, "hand-overs", journal->size(), done.handovers, done.handover_unknown);
   out.push_back(counted);
 
   InvariantResult stock{"stock plus the goods on bills and redeemed equals the start stock, never below 0"};

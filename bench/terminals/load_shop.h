@@ -57,9 +57,11 @@ struct DoneCounts {
   std::int64_t tables_cleared = 0;
   std::int64_t redemptions = 0;
   std::int64_t handovers = 0;
-  // Failed operations of each kind (a lost reply to a commit leaves the outcome unknown).
-  std::int64_t open_failures = 0, settle_failures = 0, second_failures = 0, clear_failures = 0,
-               redeem_failures = 0, handover_failures = 0;
+  // Operations of each kind whose outcome stayed unknown (a lost answer to a COMMIT that could
+  // not be read back): they may or may not be in the database. A failure is known to have
+  // written nothing and counts nowhere.
+  std::int64_t open_unknown = 0, settle_unknown = 0, second_unknown = 0, clear_unknown = 0, redeem_unknown = 0,
+               handover_unknown = 0;
 };
 
 struct InvariantResult {

@@ -12,12 +12,14 @@
 #include <thread>
 
 #include "change_table.h"
-#include "latency_proxy.h"
 #include "checkout_collect.h"
 #include "clear_table.h"
+#include "commit_forwarder.h"
 #include "database/schema_upgrade.h"
 #include "ledger/ledger_totals.h"
+#include "latency_proxy.h"
 #include "ledger/shift_handover.h"
+#include "lost_answers.h"
 #include "members/points_exchange_store.h"
 #include "order_items.h"
 #include "order_store.h"
@@ -93,7 +95,7 @@ struct Shared {
   std::atomic<std::int64_t> progress{0};
   std::mutex counts_mutex;
   DoneCounts counts;
-  std::map<QString, std::int64_t> refusals, failures, done;
+  std::map<QString, std::int64_t> refusals, failures, done, unknown;
   std::vector<std::atomic<std::int64_t>> last_done_ms;  // per terminal, since the run began
   Clock::time_point begun = Clock::now();
   QHash<std::int64_t, QString> table_names;
@@ -147,16 +149,16 @@ class Terminal {
         .to_text();
   }
 
-  // The count of the database's checks that an operation of this kind done (or failed) moves.
-  std::int64_t* counter(Kind kind, bool failure) {
+  // The count of the database's checks that an operation of this kind done (or left unknown) moves.
+  std::int64_t* counter(Kind kind, bool unknown) {
     DoneCounts& c = s_.counts;
     switch (kind) {
-      case Kind::Open: return failure ? &c.open_failures : &c.bills_opened;
-      case Kind::Settle: return failure ? &c.settle_failures : &c.bills_settled;
-      case Kind::Second: return failure ? &c.second_failures : &c.second_payments;
-      case Kind::Clear: return failure ? &c.clear_failures : &c.tables_cleared;
-      case Kind::Redeem: return failure ? &c.redeem_failures : &c.redemptions;
-      case Kind::Handover: return failure ? &c.handover_failures : &c.handovers;
+      case Kind::Open: return unknown ? &c.open_unknown : &c.bills_opened;
+      case Kind::Settle: return unknown ? &c.settle_unknown : &c.bills_settled;
+      case Kind::Second: return unknown ? &c.second_unknown : &c.second_payments;
+      case Kind::Clear: return unknown ? &c.clear_unknown : &c.tables_cleared;
+      case Kind::Redeem: return unknown ? &c.redeem_unknown : &c.redemptions;
+      case Kind::Handover: return unknown ? &c.handover_unknown : &c.handovers;
       case Kind::Other: return nullptr;
     }
     return nullptr;
@@ -172,10 +174,17 @@ class Terminal {
     std::lock_guard lock(s_.counts_mutex);
     ++s_.refusals[cause];
   }
-  void failed(Kind kind, const QString& what, const QString& cause) {
+  // Known to have written nothing.
+  void failed(Kind, const QString& what, const QString& cause) {
     last_ = Last::Failed;
     std::lock_guard lock(s_.counts_mutex);
     ++s_.failures[what + ": " + cause];
+  }
+  // Sent, unanswered, and not readable back: the cashier would be told to check the bills page.
+  void unknown(Kind kind, const QString& what) {
+    last_ = Last::Failed;
+    std::lock_guard lock(s_.counts_mutex);
+    ++s_.unknown[what];
     if (std::int64_t* n = counter(kind, true)) ++*n;
   }
   // The connection's last error, or the function's own words when the connection has none.
@@ -233,6 +242,7 @@ class Terminal {
         return true;
       case db::Outcome::Refused: refused("order: stock short"); return false;
       case db::Outcome::Failed: failed(Kind::Other, "order goods", &r.error); return false;
+      case db::Outcome::Unknown: unknown(Kind::Other, "order goods"); return false;
     }
     return false;
   }
@@ -254,6 +264,7 @@ class Terminal {
       case TakeBackResult::TooMany: return refused("take back: too many");
       case TakeBackResult::LineGone: return refused("take back: line gone");
       case TakeBackResult::Failed: return failed(Kind::Other, "take back", &error);
+      case TakeBackResult::Unknown: return unknown(Kind::Other, "take back");
     }
   }
 
@@ -296,6 +307,7 @@ class Terminal {
       case db::Outcome::Done: return done(Kind::Second, "pay a second consumption");
       case db::Outcome::Refused: return refused("second payment: " + r.error);
       case db::Outcome::Failed: return failed(Kind::Second, "pay a second consumption", &r.error);
+      case db::Outcome::Unknown: return unknown(Kind::Second, "pay a second consumption");
     }
   }
 
@@ -315,6 +327,7 @@ class Terminal {
       case OpenTableResult::TableChanged: return refused("open: table changed");
       case OpenTableResult::SerialTaken: return refused("open: serial taken");
       case OpenTableResult::Failed: return failed(Kind::Open, "open a table", &error);
+      case OpenTableResult::Unknown: return unknown(Kind::Open, "open a table");
     }
   }
 
@@ -325,9 +338,9 @@ class Terminal {
   }
 
   // Paying first, a collect is also the opening of the bill.
-  void count_pay_first(bool failure) {
+  void count_pay_first(bool unknown) {
     std::lock_guard lock(s_.counts_mutex);
-    ++*counter(Kind::Open, failure);
+    ++*counter(Kind::Open, unknown);
   }
 
   void collect(ConsumptionMode mode, const CheckoutBill& bill, const CheckoutPayment& pay) {
@@ -338,9 +351,10 @@ class Terminal {
         if (mode == ConsumptionMode::PayFirst) count_pay_first(false);
         return done(Kind::Settle, what);
       case db::Outcome::Refused: return refused("collect: " + r.error);
-      case db::Outcome::Failed:
+      case db::Outcome::Failed: return failed(Kind::Settle, what, &r.error);
+      case db::Outcome::Unknown:
         if (mode == ConsumptionMode::PayFirst) count_pay_first(true);
-        return failed(Kind::Settle, what, &r.error);
+        return unknown(Kind::Settle, what);
     }
   }
 
@@ -405,6 +419,7 @@ class Terminal {
       case db::Outcome::Done: return done(Kind::Clear, "clear a table");
       case db::Outcome::Refused: return refused("clear: " + error);
       case db::Outcome::Failed: return failed(Kind::Clear, "clear a table", &error);
+      case db::Outcome::Unknown: return unknown(Kind::Clear, "clear a table");
     }
   }
 
@@ -417,6 +432,7 @@ class Terminal {
       case db::Outcome::Done: return done(Kind::Other, "change table");
       case db::Outcome::Refused: return refused("move: " + error);
       case db::Outcome::Failed: return failed(Kind::Other, "change table", &error);
+      case db::Outcome::Unknown: return unknown(Kind::Other, "change table");
     }
   }
 
@@ -430,6 +446,7 @@ class Terminal {
       case HandoverStatus::NothingOpen: return refused("hand-over: nothing open");
       case HandoverStatus::Changed: return refused("hand-over: rows changed");
       case HandoverStatus::Failed: return failed(Kind::Handover, "hand over the shift", &r.error);
+      case HandoverStatus::Unknown: return unknown(Kind::Handover, "hand over the shift");
     }
   }
 
@@ -448,6 +465,7 @@ class Terminal {
       case members::RedeemResult::OutOfStock: return refused("redeem: out of stock");
       case members::RedeemResult::Refused: return refused("redeem: goods gone");
       case members::RedeemResult::Failed: return failed(Kind::Redeem, "redeem points", &o.error);
+      case members::RedeemResult::Unknown: return unknown(Kind::Redeem, "redeem points");
     }
   }
 
@@ -466,6 +484,7 @@ class Terminal {
       case db::Outcome::Done: return done(Kind::Other, "recalculate a window left open");
       case db::Outcome::Refused: return refused("recalculate: the table was cleared or moved meanwhile");
       case db::Outcome::Failed: return failed(Kind::Other, "recalculate a window left open", &error);
+      case db::Outcome::Unknown: return unknown(Kind::Other, "recalculate a window left open");
     }
   }
 
@@ -524,7 +543,9 @@ bool create_shop_database(PrivateServer& server, const QString& database, const 
   return seed_shop(*conn, shape, shop, error);
 }
 
-bool LoadReport::all_held() const { return load::all_held(invariants) && pause_faults.isEmpty(); }
+bool LoadReport::all_held() const {
+  return load::all_held(invariants) && load::all_held(outcome_checks) && pause_faults.isEmpty();
+}
 
 LoadReport run_load(PrivateServer& server, const QString& database, const Shop& shop, const LoadOptions& options) {
   Shared s(shop, server, options.terminals);
@@ -533,6 +554,12 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
   if (options.latency_ms > 0) {
     proxy = std::make_unique<LatencyProxy>(server.port(), options.latency_ms);
     s.proxy_port = proxy->port();
+  }
+  // The terminals' COMMITs pass a forwarder that loses one now and then.
+  std::unique_ptr<CommitForwarder> forwarder;
+  if (options.lost_commits > 0) {
+    forwarder = std::make_unique<CommitForwarder>(s.proxy_port ? s.proxy_port : server.port());
+    s.proxy_port = forwarder->port();
   }
   if (auto conn = db::Connection::open(server.params(database))) {
     if (const auto names = conn->query("select 编号,桌号 from 桌台"))
@@ -550,22 +577,22 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
       running.fetch_sub(1);
     });
 
-  // Faults spread evenly over the run, kills and stalls taking turns.
-  const int faults = options.kills + options.stalls;
-  int kills_left = options.kills, stalls_left = options.stalls;
+  // Faults spread evenly over the run, kills, stalls and lost COMMITs taking turns.
+  const std::vector<QString> plan = fault_plan(options.kills, options.stalls, options.lost_commits);
+  const int faults = static_cast<int>(plan.size());
   const std::int64_t total = static_cast<std::int64_t>(each) * options.terminals;
   for (int f = 0; f < faults; ++f) {
     const std::int64_t at = total * (f + 1) / (faults + 1);
     while (s.progress.load() < at && running.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (running.load() == 0) break;
-    const bool kill = kills_left > 0 && (stalls_left == 0 || f % 2 == 0);
-    (kill ? kills_left : stalls_left) -= 1;
     FaultFigures figures;
-    figures.kind = kill ? "kill" : "stall";
+    figures.kind = plan[static_cast<size_t>(f)];
     const Clock::time_point fault_at = Clock::now();
-    if (kill) {
+    if (figures.kind == "kill") {
       server.kill();
       server.start();
+    } else if (figures.kind != "stall") {
+      if (!lose_a_commit(*forwarder, figures.kind)) report.pause_faults << figures.kind + ": no COMMIT came";
     } else {
       server.pause();
       // Longer than the connections' read time-out: statements in flight must give up.
@@ -597,10 +624,13 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
   report.refusals = s.refusals;
   report.failures = s.failures;
   report.done = s.done;
-  if (auto conn = db::Connection::open(server.params(database)))
+  report.unknown = s.unknown;
+  if (auto conn = db::Connection::open(server.params(database))) {
     report.invariants = check_invariants(*conn, shop, s.counts);
-  else
+    report.outcome_checks = check_outcomes(*conn, s.counts, s.unknown);
+  } else {
     report.invariants = {InvariantResult{"the database could be read", false, {"no connection"}}};
+  }
   return report;
 }
 
@@ -627,6 +657,8 @@ QString LoadReport::text() const {
   for (const auto& [cause, n] : refusals) out += QString("  %1: %2\n").arg(cause).arg(n);
   out += "failures by cause:\n";
   for (const auto& [cause, n] : failures) out += QString("  %1: %2\n").arg(cause).arg(n);
+  out += "outcomes left unknown:\n";
+  for (const auto& [what, n] : unknown) out += QString("  %1: %2\n").arg(what).arg(n);
   for (size_t f = 0; f < faults.size(); ++f)
     out += QString("%1 %2: server back after %3 ms, every terminal working again after %4 ms, invariants %5\n")
                .arg(faults[f].kind)
@@ -636,8 +668,9 @@ QString LoadReport::text() const {
                .arg(faults[f].invariants_held ? "held" : "BROKEN");
   for (const QString& p : pause_faults) out += "  " + p + "\n";
   out += "invariants at the end:\n";
-  for (const InvariantResult& r : invariants)
-    out += QString("  %1: %2%3\n").arg(r.held ? "held  " : "BROKEN", r.name, r.held ? QString() : " — " + r.faults.join("; "));
+  for (const std::vector<InvariantResult>* checks : {&invariants, &outcome_checks})
+    for (const InvariantResult& r : *checks)
+      out += QString("  %1: %2%3\n").arg(r.held ? "held  " : "BROKEN", r.name, r.held ? QString() : " — " + r.faults.join("; "));
   return out;
 }
 

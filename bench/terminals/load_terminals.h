@@ -10,7 +10,7 @@ class PrivateServer;
 
 // K terminals, each a thread with its own connection, racing over the shared tables through the
 // same widget-free writes the windows call; optionally the server is killed and restarted, or
-// stalled, while they run.
+// stalled, or a COMMIT (or its answer) is lost on the way, while they run.
 namespace load {
 
 struct LoadOptions {
@@ -20,6 +20,7 @@ struct LoadOptions {
   int stalls = 0;
   unsigned seed = 1;
   int latency_ms = 0;  // held back each way between the terminals and the server
+  int lost_commits = 0;  // COMMITs lost on the way, or their answers on the way back, taking turns
 };
 
 struct TerminalFigures {
@@ -29,7 +30,7 @@ struct TerminalFigures {
 };
 
 struct FaultFigures {
-  QString kind;             // "kill" or "stall"
+  QString kind;             // "kill", "stall", "lost COMMIT" or "lost answer"
   double server_back_ms = 0;  // until the server answered again (kill: restart)
   double recovered_ms = 0;    // from the fault until every terminal had done an operation again
   bool invariants_held = true;
@@ -40,8 +41,10 @@ struct LoadReport {
   std::map<QString, std::int64_t> refusals;  // cause -> count
   std::map<QString, std::int64_t> failures;
   std::map<QString, std::int64_t> done;      // operation -> count done
+  std::map<QString, std::int64_t> unknown;   // operation -> outcomes left unknown
   std::vector<FaultFigures> faults;
   std::vector<InvariantResult> invariants;   // at the end
+  std::vector<InvariantResult> outcome_checks;  // at the end: outcomes told against the books
   QStringList pause_faults;                  // invariants broken at a pause
   bool all_held() const;
   QString text() const;

@@ -3,7 +3,7 @@
 // figures of each terminal and the invariants, and fails when one did not hold.
 //
 //   bench_terminals [terminals (4)] [operations (2000)] [kills (0)] [stalls (0)] [tables (12)] [seed (1)]
-//                   [latency ms each way (0)]
+//                   [latency ms each way (0)] [lost COMMITs or answers (0)]
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   options.stalls = arg(4, 0);
   options.seed = static_cast<unsigned>(arg(6, 1));
   options.latency_ms = arg(7, 0);
+  options.lost_commits = arg(8, 0);
   load::ShopShape shape;
   shape.tables = arg(5, 12);
   // Enough stock that the goods last the run: running out is tested, not the only thing seen.
@@ -34,9 +35,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
       return 1;
     }
-    std::printf("%d terminals, %d operations, %d tables, %d kills, %d stalls, %d ms latency each way, port %u\n",
-                options.terminals, options.operations, shape.tables, options.kills, options.stalls, options.latency_ms,
-                server.port());
+    std::printf("%d terminals, %d operations, %d tables, %d kills, %d stalls, %d lost COMMITs, %d ms latency each way, "
+                "port %u\n",
+                options.terminals, options.operations, shape.tables, options.kills, options.stalls, options.lost_commits,
+                options.latency_ms, server.port());
     const load::LoadReport report = load::run_load(server, "buffetpos_load", shop, options);
     std::printf("%s", report.text().toUtf8().constData());
     return report.all_held() ? 0 : 2;

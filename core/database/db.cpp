@@ -6,6 +6,7 @@
 #include <mysql.h>
 #include <poll.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace db {
@@ -214,6 +215,7 @@ bool Connection::send_once(const QByteArray& sql) {
 }
 
 bool Connection::send(const QByteArray& sql, bool repeatable) {
+  unknown_ = false;
   struct WaitNotice {
     const std::function<void(bool)>& notice;
     explicit WaitNotice(const std::function<void(bool)>& n) : notice(n) {
@@ -231,10 +233,17 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     }
     if (!reopen()) return false;
   }
+  const unsigned long session = mysql_thread_id(mysql_);
   if (send_once(sql)) return true;
-  if (in_transaction_ || !is_connection_error(last_errno_)) return false;
+  if (!is_connection_error(last_errno_)) return false;
   // A statement lost on its way back may have run: only a read is sent a second time.
   const bool never_arrived = last_errno_ == CR_SERVER_GONE_ERROR;
+  // Inside a transaction only the COMMIT can leave something behind; the rest dies with it.
+  if (!never_arrived && !repeatable && (!in_transaction_ || committing_)) {
+    unknown_ = true;
+    lost_session_ = session;
+  }
+  if (in_transaction_) return false;
   const unsigned code = last_errno_;
   const QString text = last_error_;
   if (!reopen()) return false;
@@ -288,6 +297,7 @@ std::optional<QString> Connection::format(const QString& sql, const Values& valu
 }
 
 bool Connection::run(const QString& sql, const Values& values) {
+  unknown_ = false;
   const std::optional<QString> text = format(sql, values);
   if (!text) return false;
   if (!send(text->toUtf8(), false)) return false;
@@ -312,7 +322,7 @@ bool Connection::run(const QString& sql, const Values& values) {
 }
 
 Outcome Connection::run_guarded(const QString& sql, const Values& values, std::uint64_t expected) {
-  if (!run(sql, values)) return Outcome::Failed;
+  if (!run(sql, values)) return failure();
   return affected_ == expected ? Outcome::Done : Outcome::Refused;
 }
 
@@ -433,6 +443,7 @@ bool Connection::ping() {
 Transaction::Transaction(Connection& c) : conn_(c) {
   begun_ = conn_.run("START TRANSACTION");
   conn_.in_transaction_ = begun_;
+  if (!begun_) conn_.unknown_ = false;  // a transaction not begun has written nothing
 }
 
 Transaction::~Transaction() {
@@ -441,17 +452,65 @@ Transaction::~Transaction() {
     // after the rollback, and a conflict there means the whole transaction may run again.
     const unsigned code = conn_.last_errno_;
     const QString text = conn_.last_error_;
+    const bool unknown = conn_.unknown_;
     conn_.run("ROLLBACK");
     conn_.in_transaction_ = false;
     conn_.set_error(code, text);
+    conn_.unknown_ = unknown;
   }
 }
 
 bool Transaction::commit() {
   if (!begun_ || done_) return false;
+  conn_.committing_ = true;
   done_ = conn_.run("COMMIT");
+  conn_.committing_ = false;
   if (done_) conn_.in_transaction_ = false;
   return done_;
+}
+
+namespace {
+constexpr int kLostSessionPollMs = 50;
+}  // namespace
+
+Outcome resolve_unknown(Connection& conn, const Witness& witness) {
+  const unsigned code = conn.last_errno_;
+  const QString text = conn.last_error_;
+  const unsigned long lost = conn.lost_session_;
+  // For the server to come back, or for a COMMIT it still runs.
+  const int wait_ms = static_cast<int>(conn.params_.read_back_timeout) * 1000;
+  const auto settle = [&](Outcome o) {
+    conn.set_error(code, text);
+    conn.unknown_ = o == Outcome::Unknown;
+    conn.lost_session_ = conn.unknown_ ? lost : 0;
+    return o;
+  };
+  // The server may not have seen the connection die yet: a COMMIT it still runs would make a
+  // read-back now report a write that is about to appear as missing.
+  const auto begun = std::chrono::steady_clock::now();
+  for (;;) {
+    // After a restart the lost id may be this very connection's: then the lost one is gone.
+    const std::optional<Result> running = conn.query(
+        "select 1 from information_schema.PROCESSLIST where ID=? and ID<>CONNECTION_ID() and COMMAND<>'Sleep'",
+        {static_cast<long long>(lost)});
+    if (running && running->empty()) break;
+    if (std::chrono::steady_clock::now() - begun >= std::chrono::milliseconds(wait_ms)) return settle(Outcome::Unknown);
+    ::poll(nullptr, 0, kLostSessionPollMs);
+  }
+  const std::optional<bool> seen = witness(conn);
+  if (!seen) return settle(Outcome::Unknown);
+  return settle(*seen ? Outcome::Done : Outcome::Failed);
+}
+
+Witness row_inserted(const QString& table, std::uint64_t id, const QString& also, const Values& values) {
+  return [=](Connection& conn) -> std::optional<bool> {
+    Values all{static_cast<long long>(id)};
+    all.insert(all.end(), values.begin(), values.end());
+    const std::optional<Result> r =
+        conn.query("select 1 from `" + table + "` where id=?" + (also.isEmpty() ? QString() : " and " + also), all);
+    if (!r) return std::nullopt;
+    return !r->empty();
+  };
 }
 
 }  // namespace db

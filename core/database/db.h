@@ -23,6 +23,9 @@ struct ConnectParams {
   unsigned connect_timeout = 3;
   unsigned read_timeout = 5;
   unsigned write_timeout = 5;
+  // Seconds a write whose answer was lost keeps trying to read back what it did: long enough
+  // for a server restart, so that the cashier is seldom left not knowing.
+  unsigned read_back_timeout = 10;
 };
 
 // One row of a result, read by column name. NULL reads as empty text; so does an unknown
@@ -80,8 +83,17 @@ class Value {
 using Values = std::vector<Value>;
 
 // What a guarded write did: done, refused because the rows it expected had changed (another
-// terminal was first), or failed with the server's error.
-enum class Outcome { Done, Refused, Failed };
+// terminal was first), failed with the server's error before the server could apply it, or
+// unknown: the connection died after the write (a COMMIT, or a statement outside a
+// transaction) was sent, so the server may have applied it. Unknown is resolved by reading back
+// what the write must have changed (resolve_unknown).
+enum class Outcome { Done, Refused, Failed, Unknown };
+
+class Connection;
+// Whether a write is in the database, read back on the connection: true or false, or nullopt
+// when the read itself failed.
+using Witness = std::function<std::optional<bool>(Connection&)>;
+
 
 // One connection to the server. The connection charset is utf8mb4 (the server converts to the
 // gbk tables), and CLIENT_FOUND_ROWS makes an UPDATE report the rows it matched.
@@ -124,6 +136,12 @@ class Connection {
 
   QString last_error() const { return last_error_; }
   unsigned last_errno() const { return last_errno_; }
+  // True when the last failure may have been applied by the server: the connection died after
+  // a COMMIT or a write outside a transaction was sent. Then failure() is Unknown, else Failed.
+  bool outcome_unknown() const { return unknown_; }
+  Outcome failure() const { return unknown_ ? Outcome::Unknown : Outcome::Failed; }
+  // The server's id of the session that died with an unknown outcome (0 for none).
+  unsigned long lost_session() const { return lost_session_; }
   QString server_version() const;
   bool ping();
   bool in_transaction() const { return in_transaction_; }
@@ -143,6 +161,7 @@ class Connection {
 
  private:
   friend class Transaction;
+  friend Outcome resolve_unknown(Connection&, const Witness&);
   Connection(MYSQL* m, const ConnectParams& p) : mysql_(m), params_(p) {}
   // Sends the statement; repeats it once on a fresh connection where that is safe.
   bool send(const QByteArray& sql, bool repeatable);
@@ -159,6 +178,9 @@ class Connection {
   std::uint64_t affected_ = 0;
   std::uint64_t insert_id_ = 0;
   bool in_transaction_ = false;
+  bool committing_ = false;
+  bool unknown_ = false;
+  unsigned long lost_session_ = 0;
   bool open_ = true;
   std::function<void(bool)> wait_notice_;
 };
@@ -171,6 +193,8 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   bool ok() const { return begun_; }
+  // False when it failed; the connection's failure() then tells a transaction surely rolled back
+  // from one whose COMMIT was sent and not answered.
   bool commit();
 
  private:
@@ -201,5 +225,17 @@ auto retry_conflicts(Connection& conn, Attempt&& attempt, int tries = 3) -> decl
     if (i >= tries || !is_transaction_conflict(conn.last_errno())) return result;
   }
 }
+
+// Settles an Unknown outcome: reconnects, waits (read_back_timeout at most) until the lost session
+// runs no statement any more, so that a COMMIT still under way has finished, then reads the
+// witness. Done when it shows the write, Failed when it shows none, Unknown when it cannot be
+// read. The connection's last error stays the one that made the outcome unknown.
+Outcome resolve_unknown(Connection& conn, const Witness& witness);
+
+// The witness of a write that inserted row `id` of `table` in its transaction: ids are not
+// handed out twice, so that row exists only when this very write was committed. `also` (with
+// its values) names more of the row, for an id handed out again after a crash lost the counter.
+// `table` and `also` are ours, never typed text.
+Witness row_inserted(const QString& table, std::uint64_t id, const QString& also = {}, const Values& values = {});
 
 }  // namespace db

@@ -1,8 +1,169 @@
 #include "kit/list_view.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The given widths were laid out for a font whose digits are 6 and whose Chinese characters are
+// 12 pixels wide.
+constexpr double kGivenDigitsAndHanzi = 10 * 6 + 2 * 12;
+const QString kMeasureText = QStringLiteral("0123456789汉字");
+// Enough rows to see the values a list typically holds, few enough for a hundred thousand rows.
+constexpr int kMeasuredRows = 200;
+
+// Keeps the given widths of a list's columns and fits the shown widths to titles and values:
+// every column at least as wide as its title and its values need, and the given widths scaled
+// to this font as far as the list has room for them (beyond that the list scrolls).
+class ColumnFitter : public QObject {
+ public:
+  ColumnFitter(QTableView* list, TextRowsModel* model) : QObject(list), list_(list), model_(model) {
+    setObjectName("column_fitter");
+    list->viewport()->installEventFilter(this);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+      for (auto it = given_.cbegin(); it != given_.cend(); ++it) measure(it.key());
+      apply();
+    });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+      if (from.row() >= kMeasuredRows) return;
+      bool wider = false;
+      for (int column = from.column(); column <= to.column(); ++column) {
+        if (given_.value(column, -1) <= 0) continue;
+        for (int row = from.row(); row <= to.row() && row < kMeasuredRows; ++row) {
+          const int width = value_width(model_->cell(row + 1, column + 1));
+          if (width > needed_.value(column)) needed_[column] = width, wider = true;
+        }
+      }
+      if (wider) apply();
+    });
+  }
+
+  void set_given(int column, int width) {
+    given_[column] = width;
+    measure(column);
+    apply();
+  }
+  int given(int column) const { return given_.value(column, -1); }
+  void set_yielding(int column) {
+    yielding_ = column;
+    apply();
+  }
+
+  int title_width(int column) const {
+    QHeaderView* header = list_->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.section = column;
+    option.text = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    option.fontMetrics = header->fontMetrics();
+    if (list_->isSortingEnabled()) option.sortIndicator = QStyleOptionHeader::SortDown;
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+  }
+
+  int value_width(const QString& text) const {
+    if (text.isEmpty()) return 0;
+    // The view draws a cell's text inside its grid line and the style's text margins.
+    const int margin = list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
+    return list_->fontMetrics().horizontalAdvance(text) + 2 * margin + (list_->showGrid() ? 1 : 0) + 2;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // A viewport resized while hidden reports its room when it is shown.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) apply();
+    return false;
+  }
+
+ private:
+  double scale() const {
+    return std::max(1.0, list_->fontMetrics().horizontalAdvance(kMeasureText) / kGivenDigitsAndHanzi);
+  }
+
+  // What the column's title and its first rows' values need.
+  void measure(int column) {
+    if (given_.value(column, -1) <= 0) return;
+    int width = title_width(column);
+    const int rows = std::min(model_->rowCount(), kMeasuredRows);
+    for (int row = 0; row < rows; ++row) width = std::max(width, value_width(model_->cell(row + 1, column + 1)));
+    needed_[column] = width;
+  }
+
+  // The new widths can change the room (a scroll bar or the row header comes or goes): then the
+  // columns are fitted once more to the room that results.
+  void apply() {
+    if (applying_) {
+      room_changed_ = true;
+      return;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+      room_changed_ = false;
+      fit_to_room();
+      if (!room_changed_) break;
+    }
+  }
+
+  void fit_to_room() {
+    applying_ = true;
+    // Only a list laid out on the screen knows its room; until then the given widths are scaled.
+    int room = std::numeric_limits<int>::max();
+    if (list_->isVisible()) {
+      room = list_->viewport()->width();
+      for (int column = 0; column < model_->columnCount(); ++column)
+        if (given_.value(column, -1) < 0 && !list_->isColumnHidden(column)) room -= list_->columnWidth(column);
+    }
+    const auto width_at = [this](int column, double s) {
+      return std::max(needed_.value(column), static_cast<int>(std::lround(given_.value(column) * s)));
+    };
+    const auto total_at = [&](double s) {
+      int total = 0;
+      for (auto it = given_.cbegin(); it != given_.cend(); ++it)
+        if (it.value() > 0) total += width_at(it.key(), s);
+      return total;
+    };
+    // Where even the titles and values do not fit, the yielding column gives up its surplus so
+    // that the columns after it (a click target) stay in sight.
+    const int overflow = total_at(0) - room;
+    const int saved_need = needed_.value(yielding_);
+    if (overflow > 0 && given_.value(yielding_, -1) > 0)
+      needed_[yielding_] = std::max(title_width(yielding_), saved_need - overflow);
+    double s = scale();
+    if (total_at(s) > room) {
+      double low = 0, high = s;
+      for (int step = 0; step < 20; ++step) {
+        const double middle = (low + high) / 2;
+        (total_at(middle) <= room ? low : high) = middle;
+      }
+      s = low;
+    }
+    for (auto it = given_.cbegin(); it != given_.cend(); ++it)
+      list_->setColumnWidth(it.key(), it.value() > 0 ? width_at(it.key(), s) : 0);
+    if (given_.contains(yielding_)) needed_[yielding_] = saved_need;
+    applying_ = false;
+  }
+
+  QTableView* list_;
+  TextRowsModel* model_;
+  QHash<int, int> given_;   // by 0-based column
+  QHash<int, int> needed_;  // by 0-based column
+  int yielding_ = -1;
+  bool applying_ = false;
+  bool room_changed_ = false;
+};
+
+ColumnFitter* fitter(QTableView* list) {
+  list_model(list);
+  return list->findChild<ColumnFitter*>("column_fitter", Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
 
 int TextRowsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -104,6 +265,7 @@ TextRowsModel* list_model(QTableView* list) {
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->verticalHeader()->setDefaultSectionSize(22);
+  new ColumnFitter(list, m);
   return m;
 }
 
@@ -159,10 +321,14 @@ void list_set_columns(QTableView* list, const std::vector<std::pair<QString, int
 }
 
 void list_set_column_width(QTableView* list, int column, int width) {
-  list_model(list);
+  ColumnFitter* f = fitter(list);
   // A zero width must stay zero: the header would otherwise keep its minimum section size.
   list->horizontalHeader()->setMinimumSectionSize(0);
-  list->setColumnWidth(column - 1, width);
+  f->set_given(column - 1, width);
 }
 
 int list_column_width(QTableView* list, int column) { return list->columnWidth(column - 1); }
+int list_given_width(QTableView* list, int column) { return fitter(list)->given(column - 1); }
+void list_set_yielding_column(QTableView* list, int column) { fitter(list)->set_yielding(column - 1); }
+int list_title_width(QTableView* list, int column) { return fitter(list)->title_width(column - 1); }
+int list_value_width(QTableView* list, const QString& text) { return fitter(list)->value_width(text); }

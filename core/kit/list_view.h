@@ -68,5 +68,16 @@ int fill_list_from_query(db::Connection* conn, const QString& sql, const QString
 void list_add_columns(QTableView* list, const QStringList& captions);
 // Columns given as (caption, width) pairs.
 void list_set_columns(QTableView* list, const std::vector<std::pair<QString, int>>& columns);
+// The widths callers give are those of a smaller font: a column is shown that width times the
+// font's scale as far as the list has room, and never narrower than its title and the values it
+// holds (the first rows' values, measured whenever the rows change). A width of 0 hides it.
 void list_set_column_width(QTableView* list, int column, int width);
+// The width a column is shown with, and the width it was given.
 int list_column_width(QTableView* list, int column);
+int list_given_width(QTableView* list, int column);
+// The column (a name) that is cut first when the list is too narrow for every title and value,
+// so that the columns after it stay in sight without scrolling.
+void list_set_yielding_column(QTableView* list, int column);
+// The width a column's title or a value needs so that nothing of it is cut.
+int list_title_width(QTableView* list, int column);
+int list_value_width(QTableView* list, const QString& text);

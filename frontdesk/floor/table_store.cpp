@@ -22,8 +22,14 @@ std::optional<std::vector<FloorTable>> read_area_tables(db::Connection& conn, co
 }
 
 db::Outcome change_table_state(db::Connection& conn, long long table_id, TableState from, TableState to) {
-  return conn.run_guarded("update 桌台 set 状态=? where 编号=? and 状态=?",
-                          {table_state_text(to), table_id, table_state_text(from)});
+  const db::Outcome o = conn.run_guarded("update 桌台 set 状态=? where 编号=? and 状态=?",
+                                         {table_state_text(to), table_id, table_state_text(from)});
+  if (o != db::Outcome::Unknown) return o;
+  return db::resolve_unknown(conn, [&](db::Connection& c) -> std::optional<bool> {
+    const auto r = c.query("select 1 from 桌台 where 编号=? and 状态=?", {table_id, table_state_text(to)});
+    if (!r) return std::nullopt;
+    return !r->empty();
+  });
 }
 
 int mark_overtime(db::Connection& conn, const std::vector<FloorTable>& tables, long long limit, const QDateTime& now) {

@@ -6,6 +6,7 @@
 #include "message_window.h"
 #include "program_state.h"
 #include "refresh_counter.h"
+#include "unknown_outcome.h"
 
 namespace {
 void say(const QString& text, int type) { show_message(text, type, state().skin_picture); }
@@ -30,6 +31,9 @@ bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString
       return false;
     case db::Outcome::Failed:
       say("操作失败：" + conn->last_error(), MessageError);
+      return false;
+    case db::Outcome::Unknown:
+      say(unknown_outcome_message("更改桌台状态", "餐台页面查看该桌台的状态，", conn->last_error()), MessageError);
       return false;
   }
   button.setText(step.caption);

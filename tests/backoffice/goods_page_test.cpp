@@ -145,7 +145,7 @@ TEST_F(GoodsPageTest, ThePageOpensOnAFreshForm) {
   EXPECT_EQ(ui->商品_类型组合框->currentText(), "饮料");
   EXPECT_EQ(ui->商品_单位组合框->currentText(), "瓶");
   for (int hidden : {12, 13, 14}) EXPECT_EQ(list_column_width(m->商品_列表框, hidden), 0) << hidden;
-  EXPECT_EQ(list_column_width(m->商品_列表框, 6), 40);
+  EXPECT_EQ(list_given_width(m->商品_列表框, 6), 40);
   EXPECT_FALSE(ui->商品_图片框->pixmap().isNull()) << "the empty goods picture";
   EXPECT_TRUE(page->picture_bytes().isEmpty());
 

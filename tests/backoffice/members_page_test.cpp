@@ -62,10 +62,10 @@ TEST_F(MembersPageTest, ShowingThePageResetsTheFormAndListsTheMembers) {
   EXPECT_EQ(f()->会员_升降组合框->itemData(1).toInt(), 2);
   EXPECT_EQ(cards_listed(), QStringList({"123", "456"}));
   EXPECT_EQ(f()->会员数标签->text(), "共有会员数量【 2 】人");
-  EXPECT_EQ(list_column_width(list(), 2), 100);
-  EXPECT_EQ(list_column_width(list(), 4), 40);
-  EXPECT_EQ(list_column_width(list(), 7), 120);
-  EXPECT_EQ(list_column_width(list(), 8), 60);
+  EXPECT_EQ(list_given_width(list(), 2), 100);
+  EXPECT_EQ(list_given_width(list(), 4), 40);
+  EXPECT_EQ(list_given_width(list(), 7), 120);
+  EXPECT_EQ(list_given_width(list(), 8), 60);
   // Typed values are gone the next time the page is shown.
   f()->会员_姓名编辑框->setText("未保存");
   open_page();
@@ -245,7 +245,7 @@ TEST_F(MembersPageTest, RedemptionListsTakeThePlaceOfTheMemberList) {
   EXPECT_FALSE(m()->会员_分组2->isHidden());
   EXPECT_TRUE(m()->会员_分组1->isHidden());
   EXPECT_EQ(list_row_count(m()->会员_积分兑换记录列表), 2);
-  EXPECT_EQ(list_column_width(m()->会员_积分兑换记录列表, 2), 200);
+  EXPECT_EQ(list_given_width(m()->会员_积分兑换记录列表, 2), 200);
   press(6);
   EXPECT_EQ(list_row_count(m()->会员_积分兑换记录列表), 3);
   press(8);

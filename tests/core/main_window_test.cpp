@@ -78,7 +78,9 @@ TEST_F(MainWindowTest, AfterCreationOnlyTheFloorPageIsShown) {
   EXPECT_TRUE(w.form()->会员_分组2->isHidden());
   EXPECT_EQ(w.form()->会员_分组1->parentWidget(), w.form()->会员_分组底);
   EXPECT_EQ(w.form()->会员_分组2->parentWidget(), w.form()->会员_分组底);
-  EXPECT_EQ(w.form()->底框->height(), 565);
+  // The pages take what the window leaves below the toolbar: at least the 565 they start with.
+  EXPECT_EQ(w.height(), 678);
+  EXPECT_GE(w.form()->底框->height(), 565);
   EXPECT_TRUE(toolbar_button(w.form()->工具条EX1, 1)->isChecked());
   EXPECT_EQ(w.form()->年标签->text(), "2014");
   EXPECT_EQ(w.form()->月标签->text(), "5");
@@ -121,7 +123,12 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsInOrderWithWidths) {
   for (const Case& c : cases) {
     EXPECT_EQ(list_model(c.list)->headers(), c.captions) << c.list->objectName();
     std::vector<int> widths;
-    for (int col = 1; col <= c.captions.size(); ++col) widths.push_back(list_column_width(c.list, col));
+    for (int col = 1; col <= c.captions.size(); ++col) {
+      widths.push_back(list_given_width(c.list, col));
+      // Hidden stays hidden; the others show at least their titles.
+      if (c.widths[col - 1] == 0) EXPECT_EQ(list_column_width(c.list, col), 0) << c.list->objectName();
+      else EXPECT_GE(list_column_width(c.list, col), list_title_width(c.list, col)) << c.list->objectName();
+    }
     EXPECT_EQ(widths, c.widths) << c.list->objectName();
   }
   EXPECT_EQ(state().shift_field_names, QStringList({"流水", "桌号", "消费类型", "收入", "支出", "操作员", "详细时间"}));

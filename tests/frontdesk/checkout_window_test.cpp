@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "checkout_window.h"
+#include "commit_forwarder.h"
 #include "front_desk_state.h"
 #include "memory_card_reader.h"
 #include "card_reader_calls.h"
@@ -277,4 +278,44 @@ TEST_F(CheckoutWindowTest, OpenedModallyOverTheOrderWindowItTellsWhetherItCollec
   });
   EXPECT_TRUE(open_checkout_window(bill(), &order_window));
   answers->verify();
+}
+
+// The till's connection loses the COMMIT's answer or the COMMIT itself: the window says what the
+// books hold, prints only what was collected, and says "unknown" only when it cannot read back.
+TEST_F(CheckoutWindowTest, ALostCommitIsToldAsTheBooksHoldItAndPrintsOnlyWhenCollected) {
+  struct Case {
+    CommitForwarder::Loss loss;
+    bool server_out_of_reach;
+    const char* message_start;
+    bool collected;
+  } cases[] = {
+      {CommitForwarder::Loss::AnswerAfterServer, false, "操作成功!实收:138", true},
+      {CommitForwarder::Loss::StatementBeforeServer, false, "结算失败，没有写入任何数据：", false},
+      {CommitForwarder::Loss::AnswerAfterServer, true, "结算结果未知：", false},
+  };
+  CommitForwarder forwarder(test_server_params().port);
+  db::ConnectParams p = database->params();
+  p.port = forwarder.port();
+  p.read_back_timeout = 1;
+  std::unique_ptr<db::Connection> direct = std::move(state().db_connection);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message_start);
+    ASSERT_TRUE(direct->run("update 账单 set 结算='0' where 流水=?", {kSerial}));
+    ASSERT_TRUE(direct->run("update 桌台 set 状态='使用中',流水=? where 编号=?", {kSerial, table_id}));
+    ASSERT_TRUE(direct->run("delete from 交班"));
+    printer->clear();
+    state().db_connection = db::Connection::open(p);
+    ASSERT_TRUE(state().db_connection);
+    forwarder.arm(c.loss, "COMMIT", c.server_out_of_reach);
+    auto w = open_window(bill());
+    w->form()->结算_金额编辑框->setText("138");
+    answers->expect_message_starting(c.message_start);
+    click(w->form()->收银按钮);
+    answers->verify();
+    forwarder.admit();
+    EXPECT_EQ(w->collected(), c.collected);
+    EXPECT_EQ(printer->pages().size(), c.collected ? 2 : 0);
+    EXPECT_EQ(first_value(*direct, "select count(*) from 交班"), c.loss == CommitForwarder::Loss::AnswerAfterServer ? "1" : "0");
+  }
+  state().db_connection = std::move(direct);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "load_terminals.h"
+#include "lost_answers.h"
 #include "private_server.h"
 
 namespace {
@@ -13,12 +14,13 @@ class TerminalsLoadTest : public ::testing::Test {
     QString error;
     ASSERT_TRUE(load::create_shop_database(server, "shop", {}, &shop, &error)) << error.toStdString();
   }
-  load::LoadReport run(int terminals, int operations, int kills, int stalls) {
+  load::LoadReport run(int terminals, int operations, int kills, int stalls, int lost_commits = 0) {
     load::LoadOptions options;
     options.terminals = terminals;
     options.operations = operations;
     options.kills = kills;
     options.stalls = stalls;
+    options.lost_commits = lost_commits;
     return load::run_load(server, "shop", shop, options);
   }
   static std::int64_t count(const std::map<QString, std::int64_t>& m, const QString& key) {
@@ -60,6 +62,17 @@ TEST_F(TerminalsLoadTest, KilledAndStalledServerLeavesNothingHalfWritten) {
   for (const auto& [what, n] : report.done) done += n;
   EXPECT_GT(failed, 0) << "the faults reached no terminal\n" << report.text().toStdString();
   EXPECT_GT(done, 300);
+}
+
+TEST_F(TerminalsLoadTest, LostCommitsAndAnswersAreToldAsTheBooksHoldThem) {
+  const load::LoadReport report = run(4, 600, 0, 0, 4);
+  EXPECT_TRUE(report.all_held()) << report.text().toStdString();
+  ASSERT_EQ(report.faults.size(), 4u) << report.text().toStdString();
+  EXPECT_EQ(report.faults[0].kind, load::kLostAnswerFault);
+  EXPECT_EQ(report.faults[1].kind, load::kLostCommitFault);
+  EXPECT_TRUE(report.unknown.empty()) << report.text().toStdString();
+  ASSERT_EQ(report.outcome_checks.size(), 2u);
+  for (const load::InvariantResult& r : report.outcome_checks) EXPECT_TRUE(r.held) << r.name.toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#include "lost_answers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "commit_forwarder.h"
+
+namespace load {
+
+std::vector<QString> fault_plan(int kills, int stalls, int lost) {
+  std::vector<QString> plan;
+  for (int turn = 0; turn < std::max({kills, stalls, lost}); ++turn) {
+    if (turn < kills) plan.push_back("kill");
+    if (turn < stalls) plan.push_back("stall");
+    if (turn < lost) plan.push_back(turn % 2 == 0 ? kLostAnswerFault : kLostCommitFault);
+  }
+  return plan;
+}
+
+bool lose_a_commit(CommitForwarder& forwarder, const QString& turn) {
+  const int before = forwarder.losses();
+  forwarder.arm(turn == kLostAnswerFault ? CommitForwarder::Loss::AnswerAfterServer
+                                         : CommitForwarder::Loss::StatementBeforeServer);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (forwarder.losses() == before && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  forwarder.disarm();
+  return forwarder.losses() > before;
+}
+
+std::vector<InvariantResult> check_outcomes(db::Connection& conn, const DoneCounts& done,
+                                            const std::map<QString, std::int64_t>& unknown) {
+  InvariantResult known{"every outcome is known after recovery (none left for the cashier to check)"};
+  for (const auto& [what, n] : unknown) known.faults << QString("%1: %2 unknown").arg(what).arg(n);
+  known.held = known.faults.isEmpty();
+  InvariantResult settled{"the settled bills are the collects the terminals counted as done"};
+  const auto n = conn.query("select count(*) as n from 账单 where 结算='1'");
+  if (!n) {
+    settled.held = false;
+    settled.faults << "read failed: " + conn.last_error();
+  } else if (n->first("n").toLongLong() != done.bills_settled) {
+    settled.held = false;
+    settled.faults << QString("%1 settled bills, %2 collects done").arg(n->first("n")).arg(done.bills_settled);
+  }
+  return {known, settled};
+}
+
+}  // namespace load
