@@ -339,8 +339,10 @@ void MainWindow::show_page(int value) {
 void MainWindow::load_skin_list() {
   ProgramState& s = state();
   for (int n = 1; n <= kSkinCount; ++n) {
-    const int picture = s.main_image_list->add_file(run_file("skin/change_skin/" + QString::number(n) + ".png"));
-    auto* item = new QListWidgetItem(QIcon(s.main_image_list->at(picture)), QString(), ui->皮肤列表框);
+    const QString file = run_file("skin/change_skin/" + QString::number(n) + ".png");
+    const int picture = s.main_image_list->add_file(file);
+    // The chooser shows 64 x 40 icons, and seldom: each skin is decoded at that size when shown.
+    auto* item = new QListWidgetItem(thumbnail_icon(file), QString(), ui->皮肤列表框);
     item->setData(Qt::UserRole, picture);
   }
   ui->皮肤列表框->update();

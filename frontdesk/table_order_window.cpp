@@ -20,6 +20,7 @@
 #include "kit/modal.h"
 #include "kit/skin.h"
 #include "message_window.h"
+#include "order_items.h"
 #include "order_window_support.h"
 #include "paid_bill.h"
 #include "settings_store.h"
@@ -31,7 +32,9 @@
 namespace {
 
 const QColor kActionColour(0, 0, 255);  // the blue of the columns the user clicks
-const char* const kDisabledLook = "background-color: #808080;";
+// With a border the sheet draws the whole button itself: with a colour alone the style drew the
+// native button in that colour and cached the picture anew for every button of every opening.
+const char* const kDisabledLook = "background-color: #808080; border: 1px solid #5a5a5a;";
 
 struct Column {
   QString title;
@@ -207,7 +210,7 @@ void TableOrderWindow::on_order_created() {
   load_open_bill();
   if (!ready_) return;
   if (db::Connection* conn = connection())
-    fill_order_goods(conn->query("SELECT * FROM `商品` WHERE `状态` = '0' "));
+    fill_order_goods(offered_goods(*conn));
   else
     fill_order_goods(std::nullopt);
 
@@ -280,6 +283,7 @@ void TableOrderWindow::apply_mode_and_state() {
     }
     ui->后结算_拼音编辑框->setFocus();
   }
+
   for (QPushButton* b : {open_button, ui->按钮EX2, ui->按钮EX4, ui->按钮EX5, ui->按钮EX3, ui->后结算_结算按钮})
     if (!b->isEnabled()) b->setStyleSheet(kDisabledLook);
 

@@ -1,53 +1,7 @@
 #include "http_session.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "device_calls.h"
 
-#include <curl/curl.h>
-
-namespace {
-
-// How long one wait for network activity may block before events and flags are looked at.
-constexpr int kPollMs = 25;
-
-struct Transfer {
-  HttpAnswer* answer;
-  std::int64_t max_body;
-  bool too_long = false;
-};
-
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  const size_t n = size * count;
-  QByteArray line(data, static_cast<qsizetype>(n));
-  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-  if (line.startsWith("HTTP/")) {
-    // A new status line (after a redirect or an interim answer): the headers start over.
-    const QList<QByteArray> parts = line.split(' ');
-    t->answer->status = parts.size() > 1 ? parts[1].toInt() : 0;
-    const qsizetype reason = line.indexOf(' ', line.indexOf(' ') + 1);
-    t->answer->status_text = reason < 0 ? QByteArray() : line.mid(reason + 1).trimmed();
-    t->answer->headers.clear();
-    t->answer->body.clear();
-    t->too_long = false;
-  } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-    t->answer->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-  }
-  return n;
-}
-
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  const size_t n = size * count;
-  if (t->max_body >= 0 && t->answer->body.size() + static_cast<std::int64_t>(n) > t->max_body) {
-    t->too_long = true;
-    return 0;  // stops the transfer
-  }
-  t->answer->body.append(data, static_cast<qsizetype>(n));
-  return n;
-}
-
-}  // namespace
 
 QByteArray HttpAnswer::header(const QByteArray& name) const {
   for (const auto& [key, value] : headers)
@@ -56,17 +10,12 @@ QByteArray HttpAnswer::header(const QByteArray& name) const {
 }
 
 struct HttpSession::Handles {
-  CURLM* multi = nullptr;
+  void* multi = nullptr;  // libcurl's multi handle, in the devices module
 };
 
-HttpSession::HttpSession() : handles_(std::make_unique<Handles>()) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (initialised) handles_->multi = curl_multi_init();
-}
+HttpSession::HttpSession() : handles_(std::make_unique<Handles>()) { handles_->multi = device_calls().http_open(); }
 
-HttpSession::~HttpSession() {
-  if (handles_->multi) curl_multi_cleanup(handles_->multi);
-}
+HttpSession::~HttpSession() { device_calls().http_close(handles_->multi); }
 
 bool HttpSession::valid() const { return handles_->multi != nullptr; }
 
@@ -75,79 +24,17 @@ void HttpSession::abort() {
 }
 
 HttpAnswer HttpSession::get(const HttpRequest& request) {
-  HttpAnswer answer;
   last_status_ = 0;
-  CURL* easy = valid() ? curl_easy_init() : nullptr;
-  if (!easy) {
+  if (!valid()) {
+    HttpAnswer answer;
     answer.error = QStringLiteral("HTTP client not available");
     return answer;
   }
-  Transfer transfer{&answer, request.max_body};
-  char error[CURL_ERROR_SIZE] = {};
-  curl_slist* headers = nullptr;
-  for (const auto& [name, value] : request.headers) {
-    // "Name;" is how curl sends a header with an empty value.
-    const QByteArray line = value.isEmpty() ? name + ";" : name + ": " + value;
-    headers = curl_slist_append(headers, line.constData());
-  }
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.constData());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
-  curl_multi_add_handle(handles_->multi, easy);
-
   running_ = true;
   abort_ = false;
-  QElapsedTimer clock;
-  clock.start();
-  CURLcode result = CURLE_OK;
-  bool finished = false;
-  for (;;) {
-    int still_running = 0;
-    curl_multi_perform(handles_->multi, &still_running);
-    if (still_running == 0) {
-      int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(handles_->multi, &left))
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
-      finished = true;
-      break;
-    }
-    if (request.timeout_ms > 0 && clock.elapsed() > request.timeout_ms) {
-      answer.end = HttpAnswer::End::TimedOut;
-      break;
-    }
-    if (abort_) {
-      answer.end = HttpAnswer::End::Aborted;
-      break;
-    }
-    curl_multi_poll(handles_->multi, nullptr, 0, kPollMs, nullptr);
-    if (request.process_events && QCoreApplication::instance()) QCoreApplication::processEvents();
-  }
-  answer.elapsed_ms = clock.elapsed();
+  HttpAnswer answer = device_calls().http_get(handles_->multi, request, &abort_);
   running_ = false;
   abort_ = false;
-  curl_multi_remove_handle(handles_->multi, easy);
-  curl_easy_cleanup(easy);
-  curl_slist_free_all(headers);
-
-  if (finished) {
-    if (result == CURLE_OK) {
-      answer.end = HttpAnswer::End::Complete;
-    } else if (transfer.too_long) {
-      answer.end = HttpAnswer::End::TooLong;
-    } else {
-      answer.end = HttpAnswer::End::Failed;
-      answer.error = QString::fromUtf8(error[0] ? error : curl_easy_strerror(result));
-    }
-  }
   last_status_ = answer.status;
   return answer;
 }

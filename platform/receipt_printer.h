@@ -45,7 +45,6 @@ class QtReceiptPrinter : public ReceiptPrinter {
   void set_job_wait_ms(int ms) { job_wait_ms_ = ms; }
 
  private:
-  PrintResult wait_for_job(const QByteArray& printer, int job);
   QString pdf_path_;
   int job_wait_ms_ = kJobWaitMs;
 };

@@ -1,32 +1,15 @@
 #include "sound_player.h"
 
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QMediaDevices>
-#include <QTimer>
+#include "device_calls.h"
+
 #include <QtEndian>
 
-#include <memory>
 
 namespace {
 
 std::function<void(const QByteArray&)>& observer() {
   static std::function<void(const QByteArray&)> o;
   return o;
-}
-
-struct Playing {
-  std::unique_ptr<QAudioSink> sink;
-  std::unique_ptr<QBuffer> buffer;
-  QByteArray data;
-};
-
-Playing& current() {
-  static Playing p;
-  return p;
 }
 
 quint32 u32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
@@ -61,44 +44,13 @@ WavInfo parse_wav(const QByteArray& wav) {
   return info;
 }
 
-void stop_sound() {
-  Playing& p = current();
-  if (p.sink) p.sink->stop();
-  p.sink.reset();
-  p.buffer.reset();
-  p.data.clear();
-}
+void stop_sound() { device_calls().stop_sound(); }
 
 void play_wav(const QByteArray& wav, bool wait) {
   if (observer()) observer()(wav);
   stop_sound();
   const WavInfo info = parse_wav(wav);
-  if (!info.valid) return;
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (device.isNull()) return;
-  QAudioFormat format;
-  format.setChannelCount(info.channels);
-  format.setSampleRate(info.sampleRate);
-  format.setSampleFormat(info.bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
-  if (!device.isFormatSupported(format)) return;
-
-  Playing& p = current();
-  p.data = wav.mid(info.dataOffset, info.dataSize);
-  p.buffer = std::make_unique<QBuffer>(&p.data);
-  p.buffer->open(QIODevice::ReadOnly);
-  p.sink = std::make_unique<QAudioSink>(device, format);
-  p.sink->start(p.buffer.get());
-  if (!wait) return;
-
-  const qint64 bytesPerSecond = static_cast<qint64>(info.sampleRate) * info.channels * info.bitsPerSample / 8;
-  const qint64 durationMs = bytesPerSecond > 0 ? p.data.size() * 1000 / bytesPerSecond : 0;
-  QEventLoop loop;
-  QObject::connect(p.sink.get(), &QAudioSink::stateChanged, &loop, [&loop](QAudio::State s) {
-    if (s == QAudio::IdleState || s == QAudio::StoppedState) loop.quit();
-  });
-  QTimer::singleShot(static_cast<int>(durationMs + 1000), &loop, &QEventLoop::quit);
-  loop.exec();
-  stop_sound();
+  if (info.valid) device_calls().play_pcm(wav, info, wait);
 }
 
 void set_sound_observer(std::function<void(const QByteArray&)> o) { observer() = std::move(o); }

@@ -7,7 +7,9 @@ build never runs this; the output is byte-for-byte the same on every run. Skins 
 background and the account picture come from make_resources.sh.
 """
 import pathlib
+import struct
 import subprocess
+import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SKIN = ROOT / "assets" / "skin"
@@ -274,8 +276,62 @@ SKIN_GRADIENTS = ["#f5f6f7-#cfd4da", "#f4f1fb-#cfc4ec", "#eefaf8-#b3e0d9", "#fff
 def skins():
     for n, pair in enumerate(SKIN_GRADIENTS, start=5):
         out = SKIN / "change_skin" / f"{n}.png"
-        subprocess.run(["convert", "-size", "800x600", f"gradient:{pair}",
+        subprocess.run(["convert", "-size", "800x600", f"gradient:{pair}", "-depth", "8",
                         "-define", "png:exclude-chunks=date,time", str(out)], check=True)
+
+
+# --- 8 bits a channel -------------------------------------------------------------------------
+# Qt decodes a 16-bit PNG at about three times the cost of an 8-bit one, and every window shows a
+# skin: whatever a generator wrote with 16 bits is re-saved with 8, its high bytes kept.
+
+def _chunks(data):
+    at = 8
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        yield kind, data[at + 8:at + 8 + size]
+        at += 12 + size
+
+
+def _unfilter(raw, height, stride, bpp):
+    rows, prev, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return rows
+
+
+def eight_bit(path):
+    """Re-saves a 16-bit, non-interlaced RGB or RGBA PNG with 8 bits a channel; others stay."""
+    data = path.read_bytes()
+    chunks = list(_chunks(data))
+    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    channels = {2: 3, 6: 4}.get(colour)
+    if depth != 16 or channels is None or interlace:
+        return
+    raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    rows = _unfilter(raw, height, width * channels * 2, channels * 2)
+    pixels = b"".join(b"\0" + bytes(row[0::2]) for row in rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0)
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(pixels, 9))
+                     + chunk(b"IEND", b""))
 
 
 # --- logo and larger placeholder pictures -----------------------------------------------------
@@ -305,6 +361,8 @@ def main():
     prize_pictures()
     skins()
     logos()
+    for picture in sorted(SKIN.rglob("*.png")):
+        eight_bit(picture)
 
 
 if __name__ == "__main__":

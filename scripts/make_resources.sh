@@ -68,13 +68,13 @@ skin=$here/assets/skin
 mkdir -p "$skin/change_skin" "$skin/logo_skin" "$skin/xingbie_skin"
 n=1
 for pair in '#fdf6ec-#f3d9b1' '#eef5fb-#bcd7ee' '#f1f8ee-#c5e3b8' '#f8eef4-#e6bfd6'; do
-  convert -size 800x600 "gradient:${pair%-*}-${pair#*-}" -define png:exclude-chunks=date,time \
+  convert -size 800x600 "gradient:${pair%-*}-${pair#*-}" -depth 8 -define png:exclude-chunks=date,time \
     "$skin/change_skin/$n.png"
   n=$((n + 1))
 done
 convert -size 420x150 'gradient:#c0392b-#e67e22' -fill white -font WenQuanYi-Micro-Hei \
   -pointsize 40 -gravity center -annotate +0-12 '自助餐收银系统' \
   -pointsize 16 -annotate +0+34 '前台 · 会员 · 商品 · 账单' \
-  -define png:exclude-chunks=date,time "$skin/logo_skin/bj6.png"
+  -depth 8 -define png:exclude-chunks=date,time "$skin/logo_skin/bj6.png"
 convert -size 32x32 xc:none -fill '#5f6368' -draw 'circle 16,11 16,4' \
   -draw 'ellipse 16,30 12,10 180,360' -define png:exclude-chunks=date,time "$skin/xingbie_skin/dl.png"

@@ -6,15 +6,19 @@
 
 #include "kit/modal.h"
 
-PictureChooser::PictureChooser(QWidget* parent) : dialog_(new QFileDialog(parent)) {
+QFileDialog* PictureChooser::dialog() {
+  if (dialog_) return dialog_;
+  dialog_ = new QFileDialog(parent_);
   dialog_->setObjectName("通用对话框1");
   // Qt's own dialog: the same on every desktop and answerable offscreen.
   dialog_->setOption(QFileDialog::DontUseNativeDialog);
   dialog_->setNameFilters({"JPG图片(*.JPG *.jpg *.jpeg *.JPEG)", "GIF图片(*.GIF *.gif)"});
   dialog_->setDefaultSuffix("JPG");
+  return dialog_;
 }
 
 QString PictureChooser::choose(const QString& title) {
+  dialog();
   dialog_->setAcceptMode(QFileDialog::AcceptOpen);
   dialog_->setFileMode(QFileDialog::ExistingFile);
   dialog_->setWindowTitle(title);

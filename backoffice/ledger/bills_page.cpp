@@ -55,7 +55,6 @@ bool BillsPage::fill(const QString& sql, const QStringList& dates) {
                  s.skin_picture);
     return false;
   }
-  bill_ids_ = filled->ids;
   ui->账单_标签->setText(bill_totals_text(filled->totals));
   return true;
 }
@@ -71,8 +70,7 @@ void BillsPage::on_bills_query_clicked() {
 
 void BillsPage::on_bills_cell_clicked(int row, int column) {
   if (column != kDetailColumn || row < 1 || row > list_row_count(list_)) return;
-  const BillKey bill{list_cell(list_, row, 1), list_cell(list_, row, 2),
-                     row <= static_cast<int>(bill_ids_.size()) ? bill_ids_[row - 1] : QString()};
+  const BillKey bill{list_cell(list_, row, 1), list_cell(list_, row, 2), bill_list_id(list_, row)};
   BillDetailWindow detail(bill, &window_);
   open_modal(detail);
 }

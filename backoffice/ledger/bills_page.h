@@ -33,6 +33,5 @@ class BillsPage : public QWidget {
   std::unique_ptr<Ui::BillsPage> ui;
   MainWindow& window_;
   QTableView* list_;
-  std::vector<QString> bill_ids_;  // by row of the list
   QStringList workbook_paths_;     // by item of the history list
 };

@@ -1,6 +1,7 @@
 #include "ledger_lists.h"
 
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QTableView>
 
 #include "helpers.h"
@@ -37,6 +38,9 @@ std::optional<CashTotals> fill_journal_list(db::Connection* conn, const QString&
 }
 
 namespace {
+constexpr int kBillShownColumns = 13;
+constexpr int kBillSettledColumn = 14;  // under the link column, read for the row marks
+constexpr int kBillIdColumn = 15;       // not shown
 
 // Unsettled bills are the list's selected rows, as the page's hint says; the cashier's clicks open
 // a bill's detail and leave the marks as they are.
@@ -45,29 +49,43 @@ void mark_unsettled_bills(QTableView* list, const std::vector<int>& rows) {
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   QItemSelection marks;
   const int last_column = list->model()->columnCount() - 1;
-  for (int row : rows) marks.select(list->model()->index(row - 1, 0), list->model()->index(row - 1, last_column));
-  list->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
+  // Runs of marked rows are one range each.
+  for (size_t i = 0; i < rows.size();) {
+    size_t end = i;
+    while (end + 1 < rows.size() && rows[end + 1] == rows[end] + 1) ++end;
+    marks.select(list->model()->index(rows[i] - 1, 0), list->model()->index(rows[end] - 1, last_column));
+    i = end + 1;
+  }
+  // Told of the change, the view would work out the region of every marked row of a long day
+  // (thousands of them) to repaint; it repaints what it shows instead.
+  {
+    const QSignalBlocker quiet(list->selectionModel());
+    list->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
+  }
+  list->viewport()->update();
 }
 
 }  // namespace
 
 std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& sql, const db::Values& values,
                                            const QStringList& field_names, QTableView* list) {
-  const QStringList shown = field_names.mid(0, 13);
-  auto rows = read_rows(conn, sql, values, QStringList(shown) << "结算" << "id");
+  QStringList columns = field_names.mid(0, kBillShownColumns);
+  // A shorter list of names still keeps the settled flag and the id in their columns.
+  while (columns.size() < kBillShownColumns) columns << columns.value(0, QStringLiteral("id"));
+  columns << "结算" << "id";
+  std::optional<db::TextTable> rows;
+  if (conn) rows = conn->query_table(sql, values, columns);
   if (!rows) return std::nullopt;
   BillListFill fill;
-  fill.ids.reserve(rows->size());
-  std::vector<int> unsettled;
-  for (size_t r = 0; r < rows->size(); ++r) {
-    QStringList& row = (*rows)[r];
-    fill.ids.push_back(row.takeLast());
-    if (static_cast<long long>(text_to_number(row.takeLast())) == 0) unsettled.push_back(static_cast<int>(r) + 1);
-    while (row.size() < 13) row << QString();
-    row << kBillDetailLink;
-  }
   fill.totals = bill_totals(*rows);
-  list_set_rows(list, std::move(*rows));
+  std::vector<int> unsettled;
+  for (int r = 0; r < rows->rows(); ++r)
+    if (static_cast<long long>(text_to_number(rows->cell(r, kBillSettledColumn - 1))) == 0) unsettled.push_back(r + 1);
+  TextRowsModel* model = list_model(list);
+  model->set_table(std::move(*rows));
+  model->set_column_text(kBillSettledColumn, kBillDetailLink);
   mark_unsettled_bills(list, unsettled);
   return fill;
 }
+
+QString bill_list_id(QTableView* list, int row) { return list_cell(list, row, kBillIdColumn); }

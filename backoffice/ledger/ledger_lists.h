@@ -20,13 +20,15 @@ std::optional<CashTotals> fill_journal_list(db::Connection* conn, const QString&
                                             const QStringList& field_names, QTableView* list);
 
 // Column 14 reads "详情补打" in every row; bills not settled yet (结算 0 or empty) carry a row
-// mark. The bill ids are kept per row, so the detail opens exactly the bill clicked.
+// mark. The rows are held flat with each bill's id in a column not shown (bill_list_id), so the
+// detail opens exactly the bill clicked.
 struct BillListFill {
   BillTotals totals;
-  std::vector<QString> ids;  // by row, from 0
 };
 std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& sql, const db::Values& values,
                                            const QStringList& field_names, QTableView* list);
+// The id of the bill in a row (from 1) of a list filled by fill_bill_list.
+QString bill_list_id(QTableView* list, int row);
 
 inline const QString kBillDetailLink = QStringLiteral("详情补打");
 

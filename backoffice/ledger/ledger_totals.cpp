@@ -40,17 +40,31 @@ QString journal_totals_text(const CashTotals& t) {
          "】";
 }
 
-BillTotals bill_totals(const ListRows& rows) {
+namespace {
+
+// cell(row from 0, column from 1) gives the text of a cell.
+template <typename Cell>
+BillTotals sum_bills(int rows, const Cell& cell) {
   BillTotals t;
-  for (const QStringList& row : rows) {
-    t.visits = add_count(t.visits, cell(row, 3));
-    t.elderly = add_count(t.elderly, cell(row, 4));
-    t.adults = add_count(t.adults, cell(row, 5));
-    t.children = add_count(t.children, cell(row, 6));
-    t.deposits += Money::from_text(cell(row, 7));
-    t.takings += Money::from_text(cell(row, 11));
+  for (int r = 0; r < rows; ++r) {
+    t.visits = add_count(t.visits, cell(r, 3));
+    t.elderly = add_count(t.elderly, cell(r, 4));
+    t.adults = add_count(t.adults, cell(r, 5));
+    t.children = add_count(t.children, cell(r, 6));
+    t.deposits += Money::from_text(cell(r, 7));
+    t.takings += Money::from_text(cell(r, 11));
   }
   return t;
+}
+
+}  // namespace
+
+BillTotals bill_totals(const ListRows& rows) {
+  return sum_bills(static_cast<int>(rows.size()), [&](int r, int c) { return cell(rows[static_cast<size_t>(r)], c); });
+}
+
+BillTotals bill_totals(const db::TextTable& rows) {
+  return sum_bills(rows.rows(), [&](int r, int c) { return rows.cell(r, c - 1); });
 }
 
 QString bill_totals_text(const BillTotals& t) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "database/db.h"
 #include "money.h"
 
 // The totals under the ledger lists (shift, journal, bills), summed from the cells of the rows
@@ -37,4 +38,6 @@ struct BillTotals {
   Money takings;
 };
 BillTotals bill_totals(const ListRows& rows);
+// The same over rows held flat, counting columns from 1 as above.
+BillTotals bill_totals(const db::TextTable& rows);
 QString bill_totals_text(const BillTotals& totals);

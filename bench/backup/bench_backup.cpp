@@ -1,6 +1,6 @@
 // Times the backup button's path (option file, part file, completeness check, rename) against a
 // bare mariadb-dump with the same options on the same database, side by side, and prints the
-// ratio. Needs a server with the program's account (port from BUFFETPOS_DB_PORT).
+// ratio. A private server is started unless BUFFETPOS_DB_PORT names one.
 //
 //   bench_backup [bills (3000)] [rounds (5)]
 
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "database/schema_upgrade.h"
 #include "maintenance/database_backup.h"
 
@@ -71,17 +72,13 @@ double bare_dump_seconds(const db::ConnectParams& p, const QString& file) {
   return s;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int bills = argc > 1 ? std::max(1, atoi(argv[1])) : 3000;
   const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+  bench::ServerForRun server_for_run;
 
   db::ConnectParams admin = database_params("127.0.0.1");
   admin.database.clear();
@@ -123,7 +120,7 @@ int main(int argc, char** argv) {
         }
       }
     }
-    const double o = median(ours), b = median(bare);
+    const double o = bench::median(ours), b = bench::median(bare);
     std::printf("dump of %.1f MiB, median of %d rounds\n", size / 1048576.0, rounds);
     std::printf("  backup path      %8.3f s\n  bare mariadb-dump %7.3f s\n  ratio            %8.2fx\n", o, b, o / b);
     status = 0;

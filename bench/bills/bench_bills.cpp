@@ -1,10 +1,12 @@
-// Opening the bills page on a day of many bills (the page's query, fill_bill_list with its row
-// marks, ids and totals, laid into the page's list) against the bare query of the listed columns
-// poured into a bare list model, on the same server in one run; then the resident memory.
-//   BUFFETPOS_DB_PORT=... build/bench/bench_bills [bills=100000] [rounds=5]
+// Opening the bills page on a day of many bills, ten times in one process: the page's button as
+// the cashier clicks it, the list painted; against its floor, the bare query of the listed
+// columns into a flat minimal model (one text per cell) in a bare view, painted. Times of the
+// first, median and last opening, and the heap the rows hold and the resident memory on each
+// side. A private server is started unless BUFFETPOS_DB_PORT names one.
+//   build/bench/bench_bills [bills=100000] [openings=10]
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTableView>
 
 #include <malloc.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "database/schema_upgrade.h"
 #include "ini_file.h"
 #include "kit/list_view.h"
@@ -27,22 +30,6 @@
 namespace {
 
 constexpr int kRowsPerInsert = 1000;
-
-// VmRSS or VmHWM (the peak) of this process, KiB.
-long status_kib(const char* key) {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-  return 0;
-}
-long rss_kib() { return status_kib("VmRSS:"); }
-
-// Bytes handed out by malloc and not freed yet.
-std::size_t heap_in_use() {
-  const struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
 
 // Bills of one day, one in seven not settled yet. The values are made here, never typed.
 bool seed(db::Connection& c, int bills, const QString& day) {
@@ -66,12 +53,6 @@ bool seed(db::Connection& c, int bills, const QString& day) {
   return true;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double ms_since(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 }  // namespace
 
@@ -79,13 +60,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int bills = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 100000;
-  const int rounds = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 5;
-  TestDatabase database;
-  TempRunFolder run_folder;
-  write_ini_value("配置", "ip", "127.0.0.1", run_folder.file("ip.ini"));
-  init_statics();
-  connect_and_upgrade_db();
-  db::Connection* conn = state().db_connection.get();
+  const int openings = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 10;
+  bench::ServerForRun server;
+  bench::ProgramOnDatabase program;
+  db::Connection* conn = program.connection();
   const QString day = ledger_today();
   QElapsedTimer t;
   t.start();
@@ -98,66 +76,31 @@ int main(int argc, char** argv) {
   register_ledger_pages();
   auto* main = new MainWindow;
   main->show();
-  QTableView* list = main->form()->账单_列表框;
-  const QStringList fields = state().bill_field_names;
-  const QStringList shown = fields.mid(0, 13);
-
-  // Memory first: the heap each path's rows hold (freed memory is reused, so the resident size
-  // alone would credit the second path with the first one's pages).
-  const std::size_t heap_start = heap_in_use();
-  main->on_main_toolbar_clicked(6);
   app.processEvents();
-  const double page_mib = (heap_in_use() - heap_start) / 1048576.0;
+  QTableView* list = main->form()->账单_列表框;
+  const QStringList shown = state().bill_field_names.mid(0, 13);
+
+  // The page, as the cashier opens it again and again.
+  const auto page = bench::time_openings(openings, list, [&] {
+    main->on_main_toolbar_clicked(6);
+    return true;
+  });
   const int page_rows = list_row_count(list);
   list_set_rows(list, {});
-  double bare_mib = 0;
-  {
-    const std::size_t before = heap_in_use();
-    TextRowsModel model;
-    model.set_headers(shown);
-    auto rows = conn->query_texts(kBillDayQuery, {day}, shown);
-    if (!rows) return 1;
-    model.set_rows(std::move(*rows));
-    bare_mib = (heap_in_use() - before) / 1048576.0;
-  }
+  app.processEvents();
+  // The floor in a view of the same size, the day bound into the same query.
+  const auto floor = bench::time_flat_floor(*conn, conn->format(kBillDayQuery, {day}).value_or(QString()), shown,
+                                            list->size(), openings);
+  if (!page || !floor) return 1;
 
-  std::vector<double> page_ms, fill_ms, bare_ms, model_ms;
-  std::size_t bare_rows = 0;
-  // Like the page's list, the bare model gives up the previous round's rows on each fill.
-  TextRowsModel model;
-  model.set_headers(shown);
-  for (int round = 0; round < rounds; ++round) {
-    t.restart();
-    main->on_main_toolbar_clicked(6);  // what a click on the page's button does
-    page_ms.push_back(ms_since(t));
-
-    t.restart();
-    if (!fill_bill_list(conn, kBillDayQuery, {day}, fields, list)) return 1;
-    fill_ms.push_back(ms_since(t));
-
-    t.restart();
-    auto rows = conn->query_texts(kBillDayQuery, {day}, shown);
-    if (!rows) return 1;
-    bare_rows = rows->size();
-    QElapsedTimer fill;
-    fill.start();
-    model.set_rows(std::move(*rows));
-    model_ms.push_back(ms_since(fill));
-    bare_ms.push_back(ms_since(t));
-  }
-  const double page = median(page_ms), filled = median(fill_ms), bare = median(bare_ms);
-  std::printf("bills %d, %d rounds (medians)\n", bills, rounds);
-  std::printf("bills page opened       %9.1f ms  (%d rows)\n", page, page_rows);
-  std::printf("fill_bill_list alone    %9.1f ms\n", filled);
-  std::printf("bare query + model      %9.1f ms  (%zu rows; the model's fill, old rows freed, %.1f ms)\n", bare, bare_rows,
-              median(model_ms));
-  std::printf("ratio page / bare       %9.2f\n", page / bare);
-  std::printf("ratio fill / bare       %9.2f\n", filled / bare);
-  std::printf("heap held by the rows    %9.1f MiB by the page's list, %.1f MiB by the bare model\n", page_mib,
-              bare_mib);
-  std::printf("resident memory         %9.1f MiB now, %.1f MiB at the peak\n", rss_kib() / 1024.0,
-              status_kib("VmHWM:") / 1024.0);
+  std::printf("bills %d (%d rows listed), %d openings in one process\n", bills, page_rows, openings);
+  page->print("bills page, painted:");
+  floor->print("bare query + flat model:");
+  std::printf("ratio first opening page / floor   %6.2f  (goal 1.5)\n", page->ms.front() / floor->ms.front());
+  std::printf("ratio last / first opening (page)  %6.2f  (goal 1.2)\n", page->ms.back() / page->ms.front());
+  std::printf("ratio median opening page / floor  %6.2f\n", bench::median(page->ms) / bench::median(floor->ms));
+  std::printf("ratio rows' heap page / floor      %6.2f  (goal 1.3)\n", page->heap_mib / floor->heap_mib);
+  std::printf("resident memory at the peak        %6.1f MiB\n", bench::status_kib("VmHWM:") / 1024.0);
   main->close();
-  free_statics();
   return 0;
 }

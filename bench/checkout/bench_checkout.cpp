@@ -1,12 +1,14 @@
 // The cost of a checkout collect against the bare statements of the same transaction on the
 // same server, and of filling and laying out the receipt of a 50-line bill.
-//   BUFFETPOS_DB_PORT=... build/bench/checkout_bench [rounds]
+//   build/bench/bench_checkout [rounds]   (a private server unless BUFFETPOS_DB_PORT is set)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "bench_support.h"
 #include "checkout_collect.h"
 #include "database/schema_upgrade.h"
 #include "receipt/receipt_template.h"
@@ -67,6 +69,7 @@ bool bare_statements(db::Connection& c, int i, const QString& member) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int rounds = argc > 1 ? QString(argv[1]).toInt() : 200;
+  bench::ServerForRun server;
   TestDatabase database;
   auto conn = database.connect();
   if (!conn || !upgrade_schema(conn.get()).isEmpty() || !prepare(*conn, 2 * rounds)) {
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
   pay.member_id = member;
   pay.now = QDateTime::currentDateTime();
 
-  qint64 collect_ns = 0, bare_ns = 0;
+  std::vector<double> collect_ms, bare_ms;
   QElapsedTimer t;
   for (int r = 0; r < rounds; ++r) {  // interleaved, so drift of the server hits both alike
     t.start();
@@ -91,13 +94,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "collect failed: %s\n", qPrintable(conn->last_error()));
       return 1;
     }
-    collect_ns += t.nsecsElapsed();
+    collect_ms.push_back(t.nsecsElapsed() / 1e6);
     t.start();
     if (!bare_statements(*conn, 2 * r + 1, member)) {
       std::fprintf(stderr, "statements failed: %s\n", qPrintable(conn->last_error()));
       return 1;
     }
-    bare_ns += t.nsecsElapsed();
+    bare_ms.push_back(t.nsecsElapsed() / 1e6);
   }
 
   SettingsRecord settings;
@@ -105,18 +108,20 @@ int main(int argc, char** argv) {
   settings.消费模式 = "后结算";
   const CheckoutBill bill = bill_of(0);
   int rows = 0;
-  t.start();
+  std::vector<double> receipt_ms;
   for (int r = 0; r < rounds; ++r) {
+    t.start();
     const ReceiptValues values = checkout_receipt_values(settings, bill.labels, {"138.00", "62", "200"}, {}, {},
                                                          pay.now);
     rows += receipt_grid::layout(fill_receipt_template(settings.模板, values, ReceiptKind::Checkout)).size();
+    receipt_ms.push_back(t.nsecsElapsed() / 1e6);
   }
-  const qint64 receipt_ns = t.nsecsElapsed();
 
-  std::printf("rounds: %d\n", rounds);
-  std::printf("collect:          %8.3f ms\n", collect_ns / 1e6 / rounds);
-  std::printf("bare statements:  %8.3f ms\n", bare_ns / 1e6 / rounds);
-  std::printf("ratio:            %8.2f\n", double(collect_ns) / double(bare_ns));
-  std::printf("receipt fill+layout of 50 lines: %8.3f ms (%d rows)\n", receipt_ns / 1e6 / rounds, rows / rounds);
+  const double collect = bench::median(collect_ms), bare = bench::median(bare_ms);
+  std::printf("rounds: %d (medians)\n", rounds);
+  std::printf("collect:          %8.3f ms\n", collect);
+  std::printf("bare statements:  %8.3f ms\n", bare);
+  std::printf("ratio:            %8.2f\n", collect / bare);
+  std::printf("receipt fill+layout of 50 lines: %8.3f ms (%d rows)\n", bench::median(receipt_ms), rows / rounds);
   return 0;
 }

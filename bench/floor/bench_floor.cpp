@@ -1,25 +1,33 @@
 // The cost of a floor redraw (fill_table_grid) of one area of 500 tables, laid out and painted,
 // against a bare QStandardItemModel fill with the same pictures in the same kind of view, and
-// against the bare query the redraw makes; and the opening of the order window on an in-use
-// table with 50 ordered lines against the bare queries it makes.
-//   BUFFETPOS_DB_PORT=... QT_QPA_PLATFORM=offscreen build/bench/bench_floor [tables] [rounds]
+// against the bare query the redraw makes. Then the order window on an in-use table with 50
+// ordered lines among 500 goods on sale, each with a 30 KB picture: opened, shown and painted,
+// against its floor, the bare form set up, shown and painted plus the bare queries of what it
+// lists; and one keystroke of the initials search against its bare query into a bare model.
+// A private server is started unless BUFFETPOS_DB_PORT names one.
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_floor [tables] [rounds] [goods]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QLineEdit>
 #include <QStandardItemModel>
+#include <QTableView>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "floor/floor_page.h"
 #include "table_order_window.h"
 #include "front_desk_state.h"
 #include "helpers.h"
+#include "kit/list_view.h"
 #include "program_state.h"
 #include "test_db.h"
 #include "ui_FloorPage.h"
+#include "ui_TableOrderWindow.h"
 
 namespace {
 
@@ -47,15 +55,7 @@ QString first_value_of(db::Connection& c, const QString& sql) {
 // Median of the rounds, in microseconds.
 template <typename F>
 double median_us(int rounds, F&& f) {
-  std::vector<double> t;
-  for (int r = 0; r < rounds; ++r) {
-    QElapsedTimer clock;
-    clock.start();
-    f();
-    t.push_back(static_cast<double>(clock.nsecsElapsed()) / 1000.0);
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+  return bench::median_ms(rounds, std::forward<F>(f)) * 1000.0;
 }
 
 }  // namespace
@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int tables = argc > 1 ? QString(argv[1]).toInt() : 500;
   const int rounds = argc > 2 ? QString(argv[2]).toInt() : 50;
+  const int goods = argc > 3 ? std::max(20, QString(argv[3]).toInt()) : 500;
   QDir::setCurrent(BUFFETPOS_RUN_DIR);
+  bench::ServerForRun server;
   TestDatabase database;
   init_statics();
   ProgramState& s = state();
@@ -124,34 +126,76 @@ int main(int argc, char** argv) {
   });
   const double paint_us = median_us(rounds, [&] { icons->repaint(); });
 
-  // The order window of table 桌001 (in use, serial "1") with 50 ordered lines of 20 goods.
+  // The order window of table 桌001 (in use, serial "1") with 50 ordered lines of 20 goods, among
+  // `goods` goods on sale, each with a picture of 30 KB.
+  QByteArray picture(30 * 1024, '\0');
+  for (qsizetype i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>((i * 131) % 251);
   bool seeded = conn.run("insert into 账单 (流水,桌号,人次,成人,押金,现金消费,结算,时间段) "
                          "values ('1','桌001','2','2','40.00','500.00','0','28-48-18')");
-  for (int g = 1; g <= 20 && seeded; ++g)
-    seeded = conn.run("insert into 商品 (名称,价格,数量,拼音,商品类型,状态) values (?,'5.00',100,'SP','酒水','0')",
-                      {QString("商品%1").arg(g)});
+  for (int g = 1; g <= goods && seeded; ++g)
+    seeded = conn.run("insert into 商品 (名称,价格,数量,拼音,商品类型,状态,图片) values (?,'5.00',100,?,'酒水','0',?)",
+                      {QString("商品%1").arg(g), g % 2 ? QString("SP") : QString("KL"), db::Value::bytes(picture)});
   for (int l = 1; l <= 50 && seeded; ++l)
     seeded = conn.run("insert into 酒水账单 (流水,名称,数量,单价,商品编号) values ('1',?,'1','5.00',?)",
                       {QString("商品%1").arg(l % 20 + 1), l % 20 + 1});
   const QString order_table =
       first_value_of(conn, "select 编号 from 桌台 where 桌号='桌001'");
-  double order_us = 0, order_queries_us = 0;
+  // What the window lists, read bare: the columns shown, into a bare model.
+  const auto bare_queries = [&] {
+    conn.query("select * from `桌台` where 编号=?", {order_table.toLongLong()});
+    conn.query("SELECT * FROM `设置` where id=1");
+    conn.query("select * from 账单 where 流水=?", {QString("1")});
+    conn.query_texts("select id,名称,数量,单价,商品编号,锅底编号 from 酒水账单 where 流水=?", {QString("1")},
+                     {"id", "名称", "数量", "单价", "商品编号", "锅底编号"});
+    conn.query_texts("select 名称,数量,单价,编号,锅底编号 from 二消表 where 自动编号=?", {QString("1")},
+                     {"名称", "数量", "单价", "编号", "锅底编号"});
+    conn.query_texts("select id,名称,数量,价格 from 商品 where 状态='0'", {}, {"id", "名称", "数量", "价格"});
+    conn.query_texts("select id,名称 from 分类 where 类型='商品类型'", {}, {"id", "名称"});
+    conn.query_texts("select id,锅底,价格 from 锅底", {}, {"id", "锅底", "价格"});
+  };
+  double order_us = 0, order_queries_us = 0, bare_form_us = 0, key_us = 0, bare_key_us = 0, star_key_us = 0;
   if (seeded && select_floor_table(order_table)) {
     order_us = median_us(rounds, [&] {
       TableOrderWindow w;
       w.show();
+      w.repaint();
       QApplication::processEvents();
     });
-    order_queries_us = median_us(rounds, [&] {
-      conn.query("select * from `桌台` where 编号=?", {order_table.toLongLong()});
-      conn.query("SELECT * FROM `设置` where id=1");
-      conn.query("select * from 账单 where 流水=?", {QString("1")});
-      conn.query("select * from 酒水账单 where 流水=?", {QString("1")});
-      conn.query("select * from 二消表 where 自动编号=?", {QString("1")});
-      conn.query("SELECT * FROM `商品` WHERE `状态` = '0' ");
-      conn.query("SELECT * FROM `分类` where 类型='商品类型'");
-      conn.query("SELECT * FROM `锅底`");
+    order_queries_us = median_us(rounds, bare_queries);
+    bare_form_us = median_us(rounds, [&] {
+      QDialog d;
+      Ui::TableOrderWindow form;
+      form.setupUi(&d);
+      d.show();
+      d.repaint();
+      QApplication::processEvents();
     });
+    // One keystroke of the initials search: the window's query, list and paint.
+    TableOrderWindow w;
+    w.show();
+    QApplication::processEvents();
+    QLineEdit* initials = w.findChild<QLineEdit*>("后结算_拼音编辑框");
+    QTableView* list = w.findChild<QTableView*>("商品列表框");
+    int key = 0;
+    key_us = median_us(rounds, [&] {
+      initials->setText(++key % 2 ? "S" : "K");
+      list->repaint();
+    });
+    QTableView bare_list;
+    TextRowsModel bare_model;
+    bare_model.set_headers({"编号", "名称", "剩余数量", "价格", "增加"});
+    bare_list.setModel(&bare_model);
+    bare_list.resize(list->size());
+    bare_list.show();
+    QApplication::processEvents();
+    const auto search = [&](const QString& sql) {
+      auto rows = conn.query_texts(sql, {db::Value::like("%", ++key % 2 ? "S" : "K", "%")},
+                                   {"id", "名称", "数量", "价格"});
+      if (rows) bare_model.set_rows(std::move(*rows));
+      bare_list.repaint();
+    };
+    bare_key_us = median_us(rounds, [&] { search("select id,名称,数量,价格 from 商品 where 拼音 like ? and 状态='0'"); });
+    star_key_us = median_us(rounds, [&] { search("select * from 商品 where 拼音 like ? and 状态='0'"); });
   }
   std::printf("floor redraw of %d tables, median of %d rounds\n", tables, rounds);
   std::printf("  fill_table_grid, painted:                   %7.0f us\n", grid_painted_us);
@@ -161,11 +205,18 @@ int main(int argc, char** argv) {
   std::printf("  painting the icons alone:                   %7.0f us\n", paint_us);
   std::printf("  ratio redraw / bare model fill (both painted): %.2f\n", grid_painted_us / bare_painted_us);
   std::printf("  ratio redraw / its query (before painting):    %.2f\n", grid_us / query_us);
-  std::printf("order window on an in-use table with 50 lines, median of %d rounds\n", rounds);
-  std::printf("  opened and shown:                           %7.0f us\n", order_us);
-  std::printf("  bare queries it makes:                      %7.0f us\n", order_queries_us);
-  std::printf("  ratio window / its queries:                    %.2f\n",
-              order_queries_us > 0 ? order_us / order_queries_us : 0.0);
+  std::printf("order window on an in-use table with 50 lines among %d goods with pictures, median of %d rounds\n",
+              goods, rounds);
+  std::printf("  opened, shown and painted:                  %7.0f us\n", order_us);
+  std::printf("  bare form set up, shown and painted:        %7.0f us\n", bare_form_us);
+  std::printf("  bare queries of what it lists:              %7.0f us\n", order_queries_us);
+  std::printf("  ratio window / (bare form + queries):          %.2f\n",
+              bare_form_us + order_queries_us > 0 ? order_us / (bare_form_us + order_queries_us) : 0.0);
+  std::printf("one keystroke of the initials search (%d goods match), median of %d rounds\n", goods / 2, rounds);
+  std::printf("  the window's search, listed and painted:    %7.0f us\n", key_us);
+  std::printf("  bare query of the listed columns + model:   %7.0f us\n", bare_key_us);
+  std::printf("  the same with select * (pictures):          %7.0f us\n", star_key_us);
+  std::printf("  ratio search / bare:                           %.2f\n", bare_key_us > 0 ? key_us / bare_key_us : 0.0);
   s.db_connection.reset();
   free_statics();
   return 0;

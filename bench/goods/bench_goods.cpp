@@ -1,15 +1,21 @@
-// The goods page listing every goods item, each with a picture, against the bare query of the
-// listed columns poured into a bare list model, on the same server in one run.
-//   BUFFETPOS_DB_PORT=... build/bench/bench_goods [goods=20000] [picture kilobytes=30] [rounds=5]
+// The goods page listing every goods item, each with a picture, ten times in one process (the
+// page's "all" button, the list painted), against its floor: the bare query of the listed
+// columns into a flat minimal model (one text per cell) in a bare view, painted. Times of the
+// first, median and last listing, the heap the rows hold and the resident memory on each side.
+// A private server is started unless BUFFETPOS_DB_PORT names one.
+//   build/bench/bench_goods [goods=20000] [picture kilobytes=30] [listings=10]
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTableView>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "database/schema_upgrade.h"
 #include "goods/goods_page.h"
 #include "goods/goods_store.h"
@@ -23,14 +29,6 @@
 #include "ui_MainWindow.h"
 
 namespace {
-
-long rss_kib() {
-  QFile f("/proc/self/status");
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return 0;
-}
 
 // One goods row with its picture, then copies made by the server until there are `count`.
 bool fill_goods(db::Connection& c, int count, int picture_kib) {
@@ -52,10 +50,7 @@ bool fill_goods(db::Connection& c, int count, int picture_kib) {
   }
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+double ms_since(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 }  // namespace
 
@@ -64,13 +59,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int count = argc > 1 ? QString(argv[1]).toInt() : 20000;
   const int picture_kib = argc > 2 ? QString(argv[2]).toInt() : 30;
-  const int rounds = argc > 3 ? QString(argv[3]).toInt() : 5;
-  TestDatabase database;
-  TempRunFolder run_folder;
-  write_ini_value("配置", "ip", "127.0.0.1", run_folder.file("ip.ini"));
-  init_statics();
-  connect_and_upgrade_db();
-  db::Connection* conn = state().db_connection.get();
+  const int listings = argc > 3 ? std::max(1, QString(argv[3]).toInt()) : 10;
+  bench::ServerForRun server;
+  bench::ProgramOnDatabase program;
+  db::Connection* conn = program.connection();
   if (!conn || !fill_goods(*conn, count, picture_kib)) {
     std::fprintf(stderr, "set-up failed: %s\n", conn ? qPrintable(conn->last_error()) : "no connection");
     return 1;
@@ -80,45 +72,38 @@ int main(int argc, char** argv) {
   auto* main = new MainWindow;
   main->show();
   main->on_main_toolbar_clicked(3);
-  GoodsPage* page = GoodsPage::of(*main);
-  const long rss_before = rss_kib();
-
-  const QStringList columns = state().goods_field_names;
-  const QString bare_sql = "select id,名称,价格,数量,拼音,单位,提供商姓名,提供商电话,商品类型,库存报警,积分,状态,商品编码 from 商品";
-  std::vector<double> page_ms, bare_ms;
-  int page_rows = 0;
-  std::size_t bare_rows = 0;
-  for (int round = 0; round < rounds; ++round) {
-    QElapsedTimer t;
-    t.start();
-    page->on_goods_show_all_clicked();
-    page_ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    page_rows = list_row_count(main->form()->商品_列表框);
-
-    TextRowsModel model;
-    model.set_headers(columns);
-    t.restart();
-    auto rows = conn->query_texts(bare_sql, {}, columns.mid(0, 13));
-    if (!rows) return 1;
-    bare_rows = rows->size();
-    model.set_rows(std::move(*rows));
-    bare_ms.push_back(double(t.nsecsElapsed()) / 1e6);
-  }
   app.processEvents();
-  const long rss_after = rss_kib();
-  // For comparison: the same list read with every column, pictures included.
+  GoodsPage* page = GoodsPage::of(*main);
+  QTableView* list = main->form()->商品_列表框;
+  const QStringList columns = state().goods_field_names.mid(0, 13);
+
+  list_set_rows(list, {});
+  const auto product = bench::time_openings(listings, list, [&] {
+    page->on_goods_show_all_clicked();
+    return true;
+  });
+  const int page_rows = list_row_count(list);
+  list_set_rows(list, {});
+  app.processEvents();
+  const QString bare_sql = "select id,名称,价格,数量,拼音,单位,提供商姓名,提供商电话,商品类型,库存报警,积分,状态,商品编码 from 商品";
+  const auto floor = bench::time_flat_floor(*conn, bare_sql, columns, list->size(), listings);
+  if (!product || !floor) return 1;
   QElapsedTimer t;
-  t.start();
+  // For comparison: the same list read with every column, pictures included.
+  t.restart();
   const auto with_pictures = conn->query_texts("select * from 商品", {}, columns);
-  const double with_pictures_ms = double(t.nsecsElapsed()) / 1e6;
-  std::printf("goods %d, pictures %d KiB each, %d rounds (medians)\n", count, picture_kib, rounds);
-  std::printf("goods page list       %9.1f ms  (%d rows)\n", median(page_ms), page_rows);
-  std::printf("bare query + model    %9.1f ms  (%zu rows)\n", median(bare_ms), bare_rows);
-  std::printf("ratio page / bare     %9.2f\n", median(page_ms) / median(bare_ms));
-  std::printf("select * with pictures %8.1f ms  (%zu rows, once)\n", with_pictures_ms,
+  const double with_pictures_ms = ms_since(t);
+
+  std::printf("goods %d (%d listed), pictures %d KiB each, %d listings in one process\n", count, page_rows,
+              picture_kib, listings);
+  product->print("goods page, painted:");
+  floor->print("bare query + flat model:");
+  std::printf("ratio first listing page / floor   %6.2f\n", product->ms.front() / floor->ms.front());
+  std::printf("ratio median listing page / floor  %6.2f\n", bench::median(product->ms) / bench::median(floor->ms));
+  std::printf("ratio last / first listing (page)  %6.2f\n", product->ms.back() / product->ms.front());
+  std::printf("ratio rows' heap page / floor      %6.2f\n", product->heap_mib / floor->heap_mib);
+  std::printf("select * with pictures, once       %6.1f ms (%zu rows)\n", with_pictures_ms,
               with_pictures ? with_pictures->size() : 0);
-  std::printf("resident memory       %9ld KiB with the page shown, %ld KiB after the fills\n", rss_before, rss_after);
   main->close();
-  free_statics();
   return 0;
 }

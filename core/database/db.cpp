@@ -398,17 +398,37 @@ std::optional<Result> Connection::query(const QString& sql, const Values& values
   return out;
 }
 
-std::optional<std::vector<QStringList>> Connection::query_texts(const QString& sql, const Values& values,
-                                                                const QStringList& columns) {
+QStringView TextTable::view(int row, int column) const {
+  if (row < 0 || column < 0 || column >= columns_ || row >= rows()) return {};
+  const size_t at = static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column);
+  const quint32 start = at == 0 ? 0 : ends_[at - 1];
+  return QStringView(text_).mid(start, ends_[at] - start);
+}
+
+void TextTable::append(QStringView text) {
+  text_.append(text);
+  ends_.push_back(static_cast<quint32>(text_.size()));
+}
+
+void TextTable::append_utf8(const char* text, qsizetype length) {
+  bool ascii = true;
+  for (qsizetype i = 0; i < length && ascii; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
+  if (ascii) text_.append(QLatin1StringView(text, length));
+  else text_.append(QString::fromUtf8(text, length));
+  ends_.push_back(static_cast<quint32>(text_.size()));
+}
+
+bool Connection::read_columns(const QString& sql, const Values& values, const QStringList& columns,
+                              const std::function<void(const char* const*, const unsigned long*)>& take) {
   const std::optional<QString> text = format(sql, values);
-  if (!text || !send(text->toUtf8(), true)) return std::nullopt;
+  if (!text || !send(text->toUtf8(), true)) return false;
   MYSQL_RES* res = mysql_use_result(mysql_);
   if (!res) {
     if (mysql_field_count(mysql_) != 0) {
       record_error();
-      return std::nullopt;
+      return false;
     }
-    return std::vector<QStringList>{};
+    return true;
   }
   const unsigned n = mysql_num_fields(res);
   MYSQL_FIELD* fields = mysql_fetch_fields(res);
@@ -420,21 +440,47 @@ std::optional<std::vector<QStringList>> Connection::query_texts(const QString& s
     if (found < 0) warn_unknown_column(name);
     pick.push_back(found);
   }
-  std::vector<QStringList> rows;
+  std::vector<const char*> texts(pick.size());
+  std::vector<unsigned long> lengths(pick.size());
   while (MYSQL_ROW row = mysql_fetch_row(res)) {
-    unsigned long* lengths = mysql_fetch_lengths(res);
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(pick.size()));
-    for (int i : pick)
-      texts << (i >= 0 && row[i] ? QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i])) : QString());
-    rows.push_back(std::move(texts));
+    const unsigned long* all = mysql_fetch_lengths(res);
+    for (size_t c = 0; c < pick.size(); ++c) {
+      const int i = pick[c];
+      texts[c] = i >= 0 ? row[i] : nullptr;
+      lengths[c] = i >= 0 && row[i] ? all[i] : 0;
+    }
+    take(texts.data(), lengths.data());
   }
   // Rows read up to a failure are no result: a cut list must not pass for the whole one.
   const bool failed = mysql_errno(mysql_) != 0;
   if (failed) record_error();
   mysql_free_result(res);
-  if (failed) return std::nullopt;
+  return !failed;
+}
+
+std::optional<std::vector<QStringList>> Connection::query_texts(const QString& sql, const Values& values,
+                                                                const QStringList& columns) {
+  std::vector<QStringList> rows;
+  const qsizetype n = columns.size();
+  const bool read = read_columns(sql, values, columns, [&](const char* const* texts, const unsigned long* lengths) {
+    QStringList row;
+    row.reserve(n);
+    for (qsizetype c = 0; c < n; ++c)
+      row << (texts[c] ? QString::fromUtf8(texts[c], static_cast<qsizetype>(lengths[c])) : QString());
+    rows.push_back(std::move(row));
+  });
+  if (!read) return std::nullopt;
   return rows;
+}
+
+std::optional<TextTable> Connection::query_table(const QString& sql, const Values& values, const QStringList& columns) {
+  TextTable table(static_cast<int>(columns.size()));
+  const qsizetype n = columns.size();
+  const bool read = read_columns(sql, values, columns, [&](const char* const* texts, const unsigned long* lengths) {
+    for (qsizetype c = 0; c < n; ++c) table.append_utf8(texts[c], static_cast<qsizetype>(lengths[c]));
+  });
+  if (!read) return std::nullopt;
+  return table;
 }
 
 QString Connection::quote(const QString& text) const {

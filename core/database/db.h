@@ -108,6 +108,27 @@ using Witness = std::function<std::optional<bool>(Connection&)>;
 //
 // A statement that finds the connection gone reopens it once and is sent again, unless a
 // transaction is open: then it fails, and so does the transaction as a whole.
+// Rows of texts held flat: every cell's text one after another in one buffer, and where each
+// ends. A hundred thousand rows of a list are a few allocations, not one or two per cell, so
+// they fill, free and refill in time that stays the same from one opening to the next.
+class TextTable {
+ public:
+  explicit TextTable(int columns = 0) : columns_(columns) {}
+  int columns() const { return columns_; }
+  int rows() const { return columns_ > 0 ? static_cast<int>(ends_.size() / static_cast<size_t>(columns_)) : 0; }
+  // Rows and columns from 0; outside the table an empty view.
+  QStringView view(int row, int column) const;
+  QString cell(int row, int column) const { return view(row, column).toString(); }
+  // Appends the next cell (rows are filled left to right, top to bottom).
+  void append(QStringView text);
+  void append_utf8(const char* text, qsizetype length);
+
+ private:
+  int columns_;
+  QString text_;
+  std::vector<quint32> ends_;  // end of each cell in text_
+};
+
 class Connection {
  public:
   ~Connection();
@@ -126,6 +147,8 @@ class Connection {
   // straight from the wire without an intermediate copy.
   std::optional<std::vector<QStringList>> query_texts(const QString& sql, const Values& values,
                                                       const QStringList& columns);
+  // The same held flat: the form for lists that can grow long.
+  std::optional<TextTable> query_table(const QString& sql, const Values& values, const QStringList& columns);
   // An UPDATE or DELETE that must touch exactly `expected` rows (matched, not changed).
   Outcome run_guarded(const QString& sql, const Values& values, std::uint64_t expected = 1);
 
@@ -185,6 +208,10 @@ class Connection {
   bool peer_closed() const;
   void record_error();
   void set_error(unsigned code, const QString& text);
+  // Runs a query and hands each row's wanted columns to take (a null text for NULL or a column
+  // the result lacks); false on failure, also when the rows were cut by one.
+  bool read_columns(const QString& sql, const Values& values, const QStringList& columns,
+                    const std::function<void(const char* const* texts, const unsigned long* lengths)>& take);
   MYSQL* mysql_;
   ConnectParams params_;
   QByteArray statement_;  // the last one sent, for the error hook

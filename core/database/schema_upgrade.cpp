@@ -112,10 +112,15 @@ const std::vector<NeededIndex>& needed_indexes() {
 // The leading columns of every index, one "table(a,b)" text per index and per prefix.
 QSet<QString> index_prefixes(db::Connection* conn) {
   QSet<QString> prefixes;
+  // Only the tables that need one: the server opens every table this reads.
+  QStringList tables;
+  for (const NeededIndex& index : needed_indexes())
+    if (!tables.contains(index.table)) tables << index.table;
+  db::Values names(tables.begin(), tables.end());
   const auto rows = conn->query_texts(
       "select table_name, index_name, column_name from information_schema.statistics where table_schema=database() "
-      "order by table_name, index_name, seq_in_index",
-      {}, {"table_name", "index_name", "column_name"});
+      "and table_name in (" + QStringList(tables.size(), "?").join(",") + ") order by table_name, index_name, seq_in_index",
+      names, {"table_name", "index_name", "column_name"});
   if (!rows) return prefixes;
   QString table, index, columns;
   for (const QStringList& r : *rows) {

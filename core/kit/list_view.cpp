@@ -166,7 +166,8 @@ ColumnFitter* fitter(QTableView* list) {
 }  // namespace
 
 int TextRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  if (parent.isValid()) return 0;
+  return flat_ ? table_.rows() : static_cast<int>(rows_.size());
 }
 
 int TextRowsModel::columnCount(const QModelIndex& parent) const {
@@ -207,13 +208,43 @@ void TextRowsModel::set_headers(const QStringList& headers) {
 void TextRowsModel::set_rows(std::vector<QStringList> rows) {
   beginResetModel();
   rows_ = std::move(rows);
+  table_ = db::TextTable();
+  flat_ = false;
   row_colors_.clear();
   endResetModel();
+}
+
+void TextRowsModel::set_table(db::TextTable table) {
+  beginResetModel();
+  std::vector<QStringList>().swap(rows_);
+  table_ = std::move(table);
+  flat_ = true;
+  row_colors_.clear();
+  endResetModel();
+}
+
+void TextRowsModel::set_column_text(int column, const QString& text) {
+  if (column < 1) return;
+  if (text.isEmpty()) column_texts_.remove(column - 1);
+  else column_texts_.insert(column - 1, text);
+  if (rowCount() > 0) emit dataChanged(index(0, column - 1), index(rowCount() - 1, column - 1));
+}
+
+// Single cells are written only into short lists: held flat, the rows become rows of texts first.
+void TextRowsModel::make_editable() {
+  if (!flat_) return;
+  std::vector<QStringList> rows(static_cast<size_t>(table_.rows()));
+  for (int r = 0; r < table_.rows(); ++r)
+    for (int c = 0; c < table_.columns(); ++c) rows[static_cast<size_t>(r)] << table_.cell(r, c);
+  rows_ = std::move(rows);
+  table_ = db::TextTable();
+  flat_ = false;
 }
 
 void TextRowsModel::clear() { set_rows({}); }
 
 int TextRowsModel::append_row() {
+  make_editable();
   const int n = static_cast<int>(rows_.size());
   beginInsertRows({}, n, n);
   rows_.emplace_back();
@@ -222,6 +253,7 @@ int TextRowsModel::append_row() {
 }
 
 void TextRowsModel::set_cell(int row, int column, const QString& text) {
+  make_editable();
   if (row < 1 || row > static_cast<int>(rows_.size()) || column < 1) return;
   QStringList& r = rows_[static_cast<size_t>(row - 1)];
   while (r.size() < column) r.append(QString());
@@ -231,7 +263,9 @@ void TextRowsModel::set_cell(int row, int column, const QString& text) {
 }
 
 QString TextRowsModel::cell(int row, int column) const {
-  if (row < 1 || row > static_cast<int>(rows_.size()) || column < 1) return {};
+  if (row < 1 || row > rowCount() || column < 1) return {};
+  if (auto it = column_texts_.constFind(column - 1); it != column_texts_.constEnd()) return it.value();
+  if (flat_) return table_.cell(row - 1, column - 1);
   const QStringList& r = rows_[static_cast<size_t>(row - 1)];
   return column <= r.size() ? r[column - 1] : QString();
 }
@@ -239,18 +273,18 @@ QString TextRowsModel::cell(int row, int column) const {
 void TextRowsModel::set_column_alignment(int column, Qt::Alignment alignment) {
   if (column < 1) return;
   alignments_.insert(column - 1, alignment);
-  if (!rows_.empty()) emit dataChanged(index(0, column - 1), index(rowCount() - 1, column - 1));
+  if (rowCount() > 0) emit dataChanged(index(0, column - 1), index(rowCount() - 1, column - 1));
 }
 
 void TextRowsModel::set_column_color(int column, const QColor& color) {
   if (column < 1) return;
   if (color.isValid()) column_colors_.insert(column - 1, color);
   else column_colors_.remove(column - 1);
-  if (!rows_.empty()) emit dataChanged(index(0, column - 1), index(rowCount() - 1, column - 1));
+  if (rowCount() > 0) emit dataChanged(index(0, column - 1), index(rowCount() - 1, column - 1));
 }
 
 void TextRowsModel::set_row_color(int row, const QColor& color) {
-  if (row < 1 || row > static_cast<int>(rows_.size())) return;
+  if (row < 1 || row > rowCount()) return;
   if (color.isValid()) row_colors_.insert(row - 1, color);
   else row_colors_.remove(row - 1);
   if (columnCount() > 0) emit dataChanged(index(row - 1, 0), index(row - 1, columnCount() - 1));
@@ -287,6 +321,7 @@ void list_set_cell(QTableView* list, int row, int column, const QString& text) {
 QString list_cell(QTableView* list, int row, int column) { return list_model(list)->cell(row, column); }
 int list_row_count(QTableView* list) { return list_model(list)->rowCount(); }
 void list_set_rows(QTableView* list, std::vector<QStringList> rows) { list_model(list)->set_rows(std::move(rows)); }
+void list_set_table(QTableView* list, db::TextTable table) { list_model(list)->set_table(std::move(table)); }
 
 int list_current_row(QTableView* list) {
   QModelIndex current = list->currentIndex();
@@ -297,14 +332,14 @@ int list_current_row(QTableView* list) {
 
 int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
                          QTableView* list, const db::Values& values) {
-  std::optional<std::vector<QStringList>> rows;
-  if (conn) rows = conn->query_texts(sql, values, field_names);
+  std::optional<db::TextTable> rows;
+  if (conn) rows = conn->query_table(sql, values, field_names);
   if (!rows) {
     list_clear(list);
     return 0;
   }
-  const int n = static_cast<int>(rows->size());
-  list_set_rows(list, std::move(*rows));
+  const int n = rows->rows();
+  list_set_table(list, std::move(*rows));
   return n;
 }
 

@@ -27,6 +27,10 @@ class TextRowsModel : public QAbstractTableModel {
   // Rows and columns count from 1 here, as the program's callers count them.
   void set_headers(const QStringList& headers);
   void set_rows(std::vector<QStringList> rows);
+  // Rows held flat (the long lists): columns beyond the headers are kept but not shown.
+  void set_table(db::TextTable table);
+  // Every row of the column reads this text (a column of links); an empty text ends that.
+  void set_column_text(int column, const QString& text);
   void clear();
   int append_row();
   void set_cell(int row, int column, const QString& text);
@@ -38,8 +42,12 @@ class TextRowsModel : public QAbstractTableModel {
   void set_row_color(int row, const QColor& color);
 
  private:
+  void make_editable();
   QStringList headers_;
   std::vector<QStringList> rows_;
+  db::TextTable table_;  // the rows while they are held flat
+  bool flat_ = false;
+  QHash<int, QString> column_texts_;  // by 0-based column
   QHash<int, Qt::Alignment> alignments_;  // by 0-based column
   QHash<int, QColor> column_colors_;
   QHash<int, QColor> row_colors_;  // by 0-based row; cleared with the rows
@@ -56,6 +64,7 @@ void list_set_cell(QTableView* list, int row, int column, const QString& text);
 QString list_cell(QTableView* list, int row, int column);
 int list_row_count(QTableView* list);
 void list_set_rows(QTableView* list, std::vector<QStringList> rows);
+void list_set_table(QTableView* list, db::TextTable table);
 // The model row (from 1) of the view's current row, 0 when none.
 int list_current_row(QTableView* list);
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 class QWidget;
@@ -7,6 +9,10 @@ class QLabel;
 
 // Puts PNG bytes on a skin frame as its background (stretched); empty bytes clear it.
 void apply_skin(QWidget* frame, const QByteArray& png);
+// The skin picture of these bytes, decoded once for all windows while it stays in use.
+QPixmap decode_skin(const QByteArray& png);
+// An icon of a picture file that decodes it at the size it is drawn, when it is first drawn.
+QIcon thumbnail_icon(const QString& path);
 // Shows a picture file (or PNG bytes) on a drawing board.
 void show_picture_file(QLabel* board, const QString& path);
 void show_picture(QLabel* board, const QByteArray& png);

@@ -195,8 +195,8 @@ TEST_F(LedgerWindows, BillListMarksUnsettledBillsAndKeepsIdsAndTotals) {
     EXPECT_EQ(list_cell(&list, r, 14), "详情补打");
     EXPECT_EQ(list.selectionModel()->isRowSelected(r - 1, {}), r != 1) << "row " << r;
   }
-  EXPECT_EQ(fill->ids.size(), 3u);
-  EXPECT_EQ(value("select 流水 from 账单 where id=" + fill->ids[1]), list_cell(&list, 2, 1));
+  for (int r = 1; r <= 3; ++r)
+    EXPECT_EQ(value("select 流水 from 账单 where id=" + bill_list_id(&list, r)), list_cell(&list, r, 1)) << "row " << r;
 
   // A range query with the typed dates bound; a failing query leaves the list as it was.
   auto range = fill_bill_list(&conn(), kBillRangeQuery, {"2014-05-23", "2014-05-23"}, fields, &list);

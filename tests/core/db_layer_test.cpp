@@ -100,6 +100,19 @@ TEST_F(DbLayer, ListQueriesReadOnlyTheNamedColumnsAndFailAsAWhole) {
   EXPECT_EQ((*rows)[1], QStringList({"138", "002"}));
   EXPECT_FALSE(c->query_texts("select * from 没有", {}, {"x"}).has_value());
   EXPECT_FALSE(c->query("select * from 没有").has_value()) << "a failed query is no empty result";
+
+  // Held flat: the same cells, Chinese and empty ones included, and the same failure.
+  auto table = c->query_table("select * from 会员 where 卡号>=? order by 卡号", {"001"}, {"手机", "姓名", "卡号"});
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->rows(), 2);
+  ASSERT_EQ(table->columns(), 3);
+  for (int r = 0; r < 2; ++r) {
+    const QStringList want = r == 0 ? QStringList{"", "张三", "001"} : QStringList{"138", "李四", "002"};
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(table->cell(r, col), want[col]) << r << "," << col;
+  }
+  EXPECT_EQ(table->cell(2, 0), "");
+  EXPECT_EQ(table->cell(0, 3), "");
+  EXPECT_FALSE(c->query_table("select * from 没有", {}, {"x"}).has_value());
 }
 
 TEST_F(DbLayer, ATransactionLosingADeadlockRunsAgainWhole) {

@@ -35,3 +35,34 @@ TEST(ListView, ServesAlignmentAndColoursAndKeepsModelRowsBehindASortProxy) {
   list_set_rows(&list, {{"4", "1.00", "已结"}, {"5", "2.00", "已结"}});
   EXPECT_FALSE(role(2, 1, Qt::ForegroundRole).isValid());
 }
+
+TEST(ListView, RowsHeldFlatServeTheirCellsAndBecomeEditable) {
+  QTableView list;
+  list_set_columns(&list, {"名称", "数量", "链接"});
+  db::TextTable table(4);  // one column more than shown
+  for (const char* cell : {"可乐", "2", "x", "id1", "beer", "", "x", "id2"}) table.append(QString::fromUtf8(cell));
+  list_set_table(&list, std::move(table));
+  TextRowsModel* model = list_model(&list);
+  model->set_column_text(3, "详情");
+  ASSERT_EQ(list_row_count(&list), 2);
+  EXPECT_EQ(model->columnCount(), 3);
+  EXPECT_EQ(list_cell(&list, 1, 1), "可乐");
+  EXPECT_EQ(list_cell(&list, 2, 2), "");
+  EXPECT_EQ(list_cell(&list, 2, 3), "详情");
+  EXPECT_EQ(list_cell(&list, 2, 4), "id2");
+  EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), "可乐");
+
+  // Writing a cell or adding a row keeps every other cell.
+  list_set_cell(&list, 2, 2, "6");
+  EXPECT_EQ(list_append_row(&list), 3);
+  list_set_cell(&list, 3, 1, "茶");
+  EXPECT_EQ(list_cell(&list, 1, 1), "可乐");
+  EXPECT_EQ(list_cell(&list, 2, 2), "6");
+  EXPECT_EQ(list_cell(&list, 2, 4), "id2");
+  EXPECT_EQ(list_cell(&list, 3, 1), "茶");
+  EXPECT_EQ(list_cell(&list, 3, 3), "详情");
+
+  list_set_rows(&list, {{"a"}});
+  EXPECT_EQ(list_row_count(&list), 1);
+  EXPECT_EQ(list_cell(&list, 1, 1), "a");
+}

@@ -19,6 +19,7 @@
 #include "memory_card_reader.h"
 #include "ini_file.h"
 #include "kit/list_view.h"
+#include "kit/skin.h"
 #include "kit/place_widget.h"
 #include "kit/toolbar.h"
 #include "login_window.h"
@@ -306,6 +307,45 @@ TEST_F(MainWindowTest, ChosenSkinIsWrittenAndShownByWindowsOpenedLaterAlsoAfterR
   QFile::remove(ini);
   MainWindow without;
   EXPECT_TRUE(skin_on(without.form()->窗口EX1).isNull());
+}
+
+// The chooser's icons are decoded small and late, the frame's skin is scaled once per size: each
+// must still show the right skin.
+TEST_F(MainWindowTest, ChooserIconsAndTheFrameShowTheirSkins) {
+  ASSERT_TRUE(write_ini_value("皮肤", "皮肤", "3", skin_ini_file(runFolder->path())));
+  MainWindow w;
+  w.show();
+  QListWidget* list = w.form()->皮肤列表框;
+  ASSERT_EQ(list->count(), 9);
+  for (int n = 1; n <= 9; ++n) {
+    QListWidgetItem* item = list->item(n - 1);
+    const QImage icon = item->icon().pixmap(64, 40).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(icon.size(), QSize(64, 40)) << n;
+    const QImage expected = skin_file(n).scaled(64, 40, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y : {2, 20, 37}) {
+      const QColor got = icon.pixelColor(32, y), want = expected.pixelColor(32, y);
+      EXPECT_NEAR(got.red(), want.red(), 3) << n << " row " << y;
+      EXPECT_NEAR(got.blue(), want.blue(), 3) << n << " row " << y;
+    }
+    // The item's value still names the skin's picture in the main image list.
+    EXPECT_EQ(state().main_image_list->at(item->data(Qt::UserRole).toInt()).toImage().convertToFormat(QImage::Format_RGB32),
+              skin_file(n));
+  }
+  // A frame of its own, resized: the skin follows the frame's size.
+  QWidget frame;
+  QFile file(runFolder->file("skin/change_skin/3.png"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  apply_skin(&frame, file.readAll());
+  for (const QSize size : {QSize(800, 600), QSize(640, 480), QSize(1000, 700)}) {
+    frame.resize(size);
+    QImage painted(size, QImage::Format_RGB32);
+    painted.fill(Qt::black);
+    frame.render(&painted, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QImage expected = skin_file(3).scaled(size);
+    for (const QPoint at : {QPoint(1, 1), QPoint(size.width() / 2, size.height() / 2),
+                            QPoint(size.width() - 2, size.height() - 2)})
+      EXPECT_EQ(painted.pixel(at), expected.pixel(at)) << size.width() << "x" << size.height();
+  }
 }
 
 TEST_F(MainWindowTest, SettingsRowAndPricesAtCreationAndOnActivation) {

@@ -60,7 +60,8 @@ class OrderWindowTest : public ProgramTest {
   db::Connection* conn = nullptr;
 };
 
-bool grey(QPushButton* b) { return b->styleSheet().contains("#808080"); }
+// Whether the button is drawn in the grey disabled look, judged by its picture inside the border.
+bool grey(QPushButton* b) { return b->grab().toImage().pixelColor(3, 3) == QColor(0x80, 0x80, 0x80); }
 
 struct ModeStateCase {
   const char* mode;

@@ -1,0 +1,28 @@
+// The product's side of the start-up benchmark: the program's own start (as buffetpos links and
+// runs it) with a probe that prints, once the login window is shown and its events are handled,
+// the milliseconds since the CLOCK_MONOTONIC value it was given, its resident KiB, and the login
+// window's wait for the database timed once more in this process (its connection open).
+//   bench_start_product <spawn time, ns>
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include "local_db_service.h"
+#include "program_hooks.h"
+#include "program_state.h"
+#include "shown_probe.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const qint64 spawned = QByteArray(argv[1]).toLongLong();
+  register_program_hooks();
+  QApplication app(argc, argv);
+  ShownProbe probe(spawned, "LoginWindow", [] {
+    QElapsedTimer wait;
+    wait.start();
+    wait_for_database_or_install();
+    return wait.nsecsElapsed() / 1e6;
+  });
+  app.installEventFilter(&probe);
+  start_program(BUFFETPOS_RUN_DIR);
+  return app.exec();
+}

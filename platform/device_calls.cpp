@@ -1,0 +1,59 @@
+#include "device_calls.h"
+
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#ifndef BUFFETPOS_DEVICES_BUILD_DIR
+#define BUFFETPOS_DEVICES_BUILD_DIR ""
+#endif
+
+namespace {
+
+constexpr const char* kModuleFile = "libbuffetpos_devices.so";
+
+const DeviceCalls kMissing = {
+    [] { return static_cast<void*>(nullptr); },
+    [](void*) {},
+    [](void*, const HttpRequest&, const bool*) {
+      HttpAnswer a;
+      a.error = QStringLiteral("HTTP client not available");
+      return a;
+    },
+    [](const SmtpAccount&, const SmtpMail*) { return QStringLiteral("无法初始化邮件发送组件"); },
+    [] { return QStringList(); },
+    [] { return QString(); },
+    [](const QString&) { return false; },
+    [](const QString&, const QString&, int, int) { return PrintResult{false, QString::fromUtf8(kNoPrinterMessage)}; },
+    [](const QByteArray&, const WavInfo&, bool) {},
+    [] {},
+};
+
+const DeviceCalls* load() {
+  // Beside the program (the run folder); programs built elsewhere (tests, benchmarks) find the
+  // build's run folder.
+  const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  const QStringList folders = {QFileInfo(beside).absolutePath(), QStringLiteral(BUFFETPOS_DEVICES_BUILD_DIR)};
+  for (const QString& folder : folders) {
+    if (folder.isEmpty()) continue;
+    const QByteArray path = (folder + "/" + kModuleFile).toLocal8Bit();
+    if (!QFileInfo::exists(QString::fromLocal8Bit(path))) continue;
+    void* module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      std::fprintf(stderr, "%s\n", dlerror());
+      continue;
+    }
+    using Entry = const DeviceCalls* (*)();
+    if (auto entry = reinterpret_cast<Entry>(dlsym(module, BUFFETPOS_DEVICES_ENTRY))) return entry();
+  }
+  return &kMissing;
+}
+
+}  // namespace
+
+const DeviceCalls& device_calls() {
+  static const DeviceCalls* calls = load();
+  return *calls;
+}
