@@ -18,13 +18,14 @@ free_port() {
 
 case "$cmd" in
 start)
-  mkdir -p "$dir"
+  # A temporary folder of its own: no other server's leftovers in /tmp can clash with its files.
+  mkdir -p "$dir" "$dir/tmp"
   user_args=()
   [ "$(id -u)" -eq 0 ] && user_args=(--user=root)
   mariadb-install-db --no-defaults "${user_args[@]}" --datadir="$dir/data" \
     --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1
   port=$(free_port)
-  mariadbd --no-defaults "${user_args[@]}" --datadir="$dir/data" --socket="$dir/sock" \
+  mariadbd --no-defaults "${user_args[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$dir/sock" \
     --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$dir/pid" \
     --log-error="$dir/error.log" --skip-log-bin --innodb-flush-log-at-trx-commit=0 \
     --innodb-doublewrite=0 --innodb-buffer-pool-size=256M --max-connections=500 \
