@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -19,6 +20,8 @@ constexpr double kGivenDigitsAndHanzi = 10 * 6 + 2 * 12;
 const QString kMeasureText = QStringLiteral("0123456789汉字");
 // Enough rows to see the values a list typically holds, few enough for a hundred thousand rows.
 constexpr int kMeasuredRows = 200;
+// The measured shapes kept for the next refills of a list.
+constexpr qsizetype kMeasuredShapes = 4096;
 
 // Keeps the given widths of a list's columns and fits the shown widths to titles and values:
 // every column at least as wide as its title and its values need, and the given widths scaled
@@ -72,7 +75,7 @@ class ColumnFitter : public QObject {
     if (text.isEmpty()) return 0;
     // The view draws a cell's text inside its grid line and the style's text margins.
     const int margin = list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
-    return list_->fontMetrics().horizontalAdvance(text) + 2 * margin + (list_->showGrid() ? 1 : 0) + 2;
+    return text_advance(text) + 2 * margin + (list_->showGrid() ? 1 : 0) + 2;
   }
 
  protected:
@@ -83,6 +86,28 @@ class ColumnFitter : public QObject {
   }
 
  private:
+  // Laying out a text is most of a refill's cost, and a list's values repeat their shape (ids,
+  // amounts, names numbered alike): where every digit is as wide as any other, a text is as wide
+  // as the same text with its digits made 0, and each such shape is measured once.
+  int text_advance(const QString& text) const {
+    const QFontMetrics metrics = list_->fontMetrics();
+    if (metrics_font_ != list_->font() || advances_.size() > kMeasuredShapes) {
+      metrics_font_ = list_->font();
+      advances_.clear();
+      const int zero = metrics.horizontalAdvance(QStringLiteral("0"));
+      even_digits_ = metrics.horizontalAdvance(QStringLiteral("0123456789")) == 10 * zero;
+      for (char16_t digit = u'1'; digit <= u'9' && even_digits_; ++digit)
+        even_digits_ = metrics.horizontalAdvance(QString(QChar(digit))) == zero;
+    }
+    QString shape = text;
+    if (even_digits_)
+      for (QChar& c : shape)
+        if (c >= u'1' && c <= u'9') c = u'0';
+    auto it = advances_.constFind(shape);
+    if (it == advances_.constEnd()) it = advances_.insert(shape, metrics.horizontalAdvance(shape));
+    return it.value();
+  }
+
   double scale() const {
     return std::max(1.0, list_->fontMetrics().horizontalAdvance(kMeasureText) / kGivenDigitsAndHanzi);
   }
@@ -156,6 +181,9 @@ class ColumnFitter : public QObject {
   int yielding_ = -1;
   bool applying_ = false;
   bool room_changed_ = false;
+  mutable std::optional<QFont> metrics_font_;  // the font the widths below were measured in
+  mutable bool even_digits_ = false;
+  mutable QHash<QString, int> advances_;  // by text shape
 };
 
 ColumnFitter* fitter(QTableView* list) {
