@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -35,8 +36,9 @@ class ColumnFitter : public QObject {
       for (auto it = given_.cbegin(); it != given_.cend(); ++it) measure(it.key());
       apply();
     });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-      if (from.row() >= kMeasuredRows) return;
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+      if (from.row() >= kMeasuredRows || (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))) return;
       bool wider = false;
       for (int column = from.column(); column <= to.column(); ++column) {
         if (given_.value(column, -1) <= 0) continue;
@@ -211,6 +213,8 @@ QVariant TextRowsModel::data(const QModelIndex& index, int role) const {
       auto it = alignments_.constFind(index.column());
       return it == alignments_.constEnd() ? QVariant() : QVariant(int(it.value()));
     }
+    case kRowMarkRole:
+      return static_cast<size_t>(index.row()) < row_marks_.size() && row_marks_[static_cast<size_t>(index.row())];
     case Qt::ForegroundRole: {
       if (auto it = row_colors_.constFind(index.row()); it != row_colors_.constEnd()) return it.value();
       if (auto it = column_colors_.constFind(index.column()); it != column_colors_.constEnd()) return it.value();
@@ -239,6 +243,7 @@ void TextRowsModel::set_rows(std::vector<QStringList> rows) {
   table_ = db::TextTable();
   flat_ = false;
   row_colors_.clear();
+  row_marks_.clear();
   endResetModel();
 }
 
@@ -248,6 +253,7 @@ void TextRowsModel::set_table(db::TextTable table) {
   table_ = std::move(table);
   flat_ = true;
   row_colors_.clear();
+  row_marks_.clear();
   endResetModel();
 }
 
@@ -318,6 +324,34 @@ void TextRowsModel::set_row_color(int row, const QColor& color) {
   if (columnCount() > 0) emit dataChanged(index(row - 1, 0), index(row - 1, columnCount() - 1));
 }
 
+void TextRowsModel::set_marked_rows(const std::vector<int>& rows) {
+  row_marks_.assign(static_cast<size_t>(rowCount()), false);
+  for (int row : rows)
+    if (row >= 1 && row <= rowCount()) row_marks_[static_cast<size_t>(row - 1)] = true;
+  if (rowCount() > 0 && columnCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {kRowMarkRole});
+}
+
+bool TextRowsModel::row_marked(int row) const {
+  return row >= 1 && static_cast<size_t>(row) <= row_marks_.size() && row_marks_[static_cast<size_t>(row - 1)];
+}
+
+namespace {
+
+// Paints a marked row's cells as selected cells.
+class MarkedRowsDelegate : public QStyledItemDelegate {
+ public:
+  explicit MarkedRowsDelegate(QObject* parent) : QStyledItemDelegate(parent) { setObjectName("marked_rows"); }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(TextRowsModel::kRowMarkRole).toBool()) option->state |= QStyle::State_Selected;
+  }
+};
+
+}  // namespace
+
 TextRowsModel* list_model(QTableView* list) {
   QAbstractItemModel* current = list->model();
   if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(current)) current = proxy->sourceModel();
@@ -357,6 +391,14 @@ int list_current_row(QTableView* list) {
   if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(list->model())) current = proxy->mapToSource(current);
   return current.row() + 1;
 }
+
+void list_show_rows_selected(QTableView* list, const std::vector<int>& rows) {
+  TextRowsModel* model = list_model(list);
+  if (!dynamic_cast<MarkedRowsDelegate*>(list->itemDelegate())) list->setItemDelegate(new MarkedRowsDelegate(list));
+  model->set_marked_rows(rows);
+}
+
+bool list_row_shown_selected(QTableView* list, int row) { return list_model(list)->row_marked(row); }
 
 int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
                          QTableView* list, const db::Values& values) {
