@@ -5,6 +5,7 @@
 #include "goods/goods_page.h"
 #include "ledger/ledger_pages.h"
 #include "mail/mail_report_tick.h"
+#include "maintenance/maintenance_progress.h"
 #include "members/members_page.h"
 #include "receipt/receipt_print.h"
 #include "settings/settings_window.h"
@@ -20,4 +21,5 @@ void register_program_hooks() {
   register_goods_page();
   register_lottery_printer();
   register_mail_report();
+  register_interrupted_restore_check();
 }

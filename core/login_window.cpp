@@ -18,6 +18,7 @@
 #include "program_state.h"
 #include "skin_picture.h"
 #include "sound_player.h"
+#include "start_checks.h"
 #include "ui_LoginWindow.h"
 #include "update_check.h"
 
@@ -53,6 +54,7 @@ void LoginWindow::on_login_created() {
   wait_for_database_or_install();  // ends the program when no database can be had
   // The program still runs on a partly upgraded database, but the operator must know.
   if (!upgrade_errors.isEmpty()) show_message("数据库升级失败：\n" + upgrade_errors, MessageError, s.skin_picture);
+  run_start_check(this);
 
   s.saved_accounts = read_ini_section_names(runFile("Configuration.ex"));
   {

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
+#include "message_window.h"
 #include "program_start.h"
+#include "staged_install.h"
 #include "start_window.h"
 
 namespace {
@@ -42,8 +44,14 @@ void free_statics() {
 
 void start_program(const QString& run_folder) {
   QDir::setCurrent(run_folder.isEmpty() ? QCoreApplication::applicationDirPath() : run_folder);
+  // An update cut off half way is finished (or undone) before any of its files is used.
+  const InstallRecovery recovery = recover_interrupted_install(QDir::currentPath());
   init_statics();
   std::atexit(free_statics);
+  if (!recovery.message.isEmpty())
+    show_message(recovery.message,
+                 recovery.outcome == InstallRecovery::Outcome::Completed ? MessageInformation : MessageError,
+                 state().skin_picture);
   open_start_window();
 }
 

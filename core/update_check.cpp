@@ -64,7 +64,7 @@ std::optional<QByteArray> ask_update_server(const UpdateServer& server) {
   // A failed or partial answer, an error page or an empty text says nothing about versions.
   if (!answer.succeeded()) return std::nullopt;
   const QByteArray version = cut_version_text(answer.body);
-  if (version.isEmpty()) return std::nullopt;
+  if (!is_version_text(version)) return std::nullopt;
   return version;
 }
 

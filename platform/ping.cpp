@@ -104,7 +104,14 @@ PingResult ping_address(const QByteArray& address, int timeout_ms) {
   in_addr target{};
   if (address.isEmpty() || ::inet_pton(AF_INET, address.constData(), &target) != 1) return PingResult::NoAnswer;
   int answered = ping_by_datagram_socket(target, timeout_ms);
-  if (answered < 0) answered = ping_by_program(address, timeout_ms);
+  if (answered < 0) return ping_with_program(address, timeout_ms);
+  return answered ? PingResult::Answered : PingResult::NoAnswer;
+}
+
+PingResult ping_with_program(const QByteArray& address, int timeout_ms) {
+  in_addr target{};
+  if (address.isEmpty() || ::inet_pton(AF_INET, address.constData(), &target) != 1) return PingResult::NoAnswer;
+  const int answered = ping_by_program(address, timeout_ms);
   if (answered < 0) return PingResult::CannotSend;
   return answered ? PingResult::Answered : PingResult::NoAnswer;
 }

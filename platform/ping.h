@@ -16,3 +16,6 @@ enum class PingResult {
 // system allows one, else through the `ping` program. Blocks for at most about timeout_ms; safe
 // on a worker thread.
 PingResult ping_address(const QByteArray& address, int timeout_ms);
+
+// The same echo through the `ping` program only (the way taken where no ICMP socket is allowed).
+PingResult ping_with_program(const QByteArray& address, int timeout_ms);

@@ -5,8 +5,9 @@
 #include <vector>
 
 // Mail over SMTP through libcurl: a login check and the sending of one mail with attachments.
-// Port 465 speaks TLS from the first byte (SMTPS); any other port upgrades with STARTTLS when the server
-// offers it. Certificates and host names are always checked.
+// Port 465 speaks TLS from the first byte (SMTPS); any other port upgrades with STARTTLS. With a user
+// set, STARTTLS is required: a server that does not offer it gets no login and the exchange fails.
+// Certificates and host names are always checked.
 
 struct SmtpAccount {
   QString host;  // server name, letters, digits, "-" and "." only

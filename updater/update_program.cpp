@@ -5,6 +5,7 @@
 
 #include "program_start.h"
 #include "range_downloader.h"
+#include "staged_install.h"
 #include "update_window.h"
 
 RangeDownloader* downloader = nullptr;
@@ -24,10 +25,13 @@ int update_program_entry(int argc, char** argv) {
   load_qt_chinese_texts(app);
   const QString run_folder = QCoreApplication::applicationDirPath();
   QDir::setCurrent(run_folder);
+  // An installation cut off earlier is finished (or undone) before anything else is done here.
+  const InstallRecovery recovery = recover_interrupted_install(run_folder);
   create_downloader();
   int code = 0;
   {
     UpdateWindow window(*downloader, run_folder);
+    if (!recovery.message.isEmpty()) window.show_note(recovery.message);
     window.show();
     code = app.exec();
   }

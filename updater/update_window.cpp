@@ -104,14 +104,25 @@ void UpdateWindow::on_update_extract_progress(int percent) {
   ui->标签EX1->setText(QStringLiteral("抽取：") + ZIP压缩1->current_entry_name());
   if (percent != 100) return;
 
-  if (const auto version = fetch_version_text(setting(QStringLiteral("新版本号地址"))))
-    write_ini_value(kSection, QStringLiteral("版本"), *version, run_folder_ + "/skin/update.ini");
+  const VersionAnswer answer = fetch_version_text(setting(QStringLiteral("新版本号地址")));
+  QString version_problem = answer.problem;
+  if (answer.version &&
+      !write_ini_value(kSection, QStringLiteral("版本"), *answer.version, run_folder_ + "/skin/update.ini"))
+    version_problem = QStringLiteral("skin/update.ini 无法写入");
   const QString program = run_folder_ + "/" + setting(QStringLiteral("程序名"));
   const bool started = start_program_detached(program, {}, run_folder_);
   downloader_.close();
   if (!started) {
     // The window stays, so the operator learns that the program has to be started by hand.
     ui->标签EX1->setText(QStringLiteral("程序启动失败：") + program);
+    return;
+  }
+  if (!version_problem.isEmpty()) {
+    // The installed version keeps its old record, so the update will be offered again: the
+    // window stays to say why. The archive is installed and of no more use.
+    QFile::remove(archive_path());
+    ui->标签EX1->setText(QStringLiteral("安装完成，但新版本号没有记录（") + version_problem +
+                         QStringLiteral("），下次启动时可能再次提示更新。"));
     return;
   }
   // Closed once the click handler that runs all of this has returned.
@@ -124,6 +135,8 @@ void UpdateWindow::on_update_destroyed() {
   downloader_.abort();
   if (const QString archive = archive_path(); !archive.isEmpty()) QFile::remove(archive);
 }
+
+void UpdateWindow::show_note(const QString& text) { ui->标签EX1->setText(text); }
 
 void UpdateWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);

@@ -27,6 +27,8 @@ class UpdateWindow : public QWidget {
   void on_update_extract_progress(int percent);
   // Runs once, when the window closes (by the operator or at the end of the installation).
   void on_update_destroyed();
+  // A text in place of the first progress text (what the start found of an earlier run).
+  void show_note(const QString& text);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

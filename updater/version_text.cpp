@@ -7,16 +7,23 @@
 namespace {
 constexpr std::int64_t kTimeoutMs = 30000;
 constexpr std::int64_t kMaxBytes = 64 * 1024;
+
+VersionAnswer missing(const QString& why) { return {std::nullopt, why}; }
 }  // namespace
 
-std::optional<QString> version_text_from_answer(const HttpAnswer& answer) {
-  if (!answer.succeeded()) return std::nullopt;
-  const QByteArray bytes = cut_version_text(answer.body);
-  if (bytes.isEmpty()) return std::nullopt;
-  return gbk::decode(bytes);
+VersionAnswer version_text_from_answer(const HttpAnswer& answer) {
+  if (answer.end != HttpAnswer::End::Complete)
+    return missing(answer.error.isEmpty() ? QStringLiteral("没有完整的应答") : answer.error);
+  if (!answer.succeeded())
+    return missing(QStringLiteral("服务器应答 ") + QString::number(answer.status) + ' ' +
+                   QString::fromLatin1(answer.status_text));
+  const QByteArray line = cut_version_text(answer.body);
+  if (line.isEmpty()) return missing(QStringLiteral("应答的第一行是空的"));
+  if (!is_version_text(line)) return missing(QStringLiteral("应答的第一行不是版本号"));
+  return {gbk::decode(line), {}};
 }
 
-std::optional<QString> fetch_version_text(const QString& url) {
-  if (url.isEmpty()) return std::nullopt;
+VersionAnswer fetch_version_text(const QString& url) {
+  if (url.isEmpty()) return missing(QStringLiteral("没有设置新版本号地址"));
   return version_text_from_answer(http_get(url, kTimeoutMs, kMaxBytes));
 }

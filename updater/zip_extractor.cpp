@@ -163,7 +163,18 @@ bool ZipExtractor::extract(const QString& archive_path, const QString& target_fo
   if (!read_entries(archive.get(), entries, error_)) return archive_fault();
   if (!check_targets(entries, target_folder, error_)) return false;
 
-  std::optional<QTemporaryDir> staging(std::in_place, target_folder + "/.update-staging-XXXXXX");
+  // Another update writing here, or a main program finishing an interrupted one, goes first.
+  const InstallLock lock(target_folder, true);
+  if (!lock.held()) {
+    error_ = QStringLiteral("文件夹无法锁定：") + target_folder;
+    return false;
+  }
+  if (const InstallRecovery earlier = recover_interrupted_install_locked(target_folder);
+      earlier.outcome == InstallRecovery::Outcome::Failed) {
+    error_ = earlier.message;
+    return false;
+  }
+  std::optional<QTemporaryDir> staging(std::in_place, target_folder + "/" + kStagingPattern);
   if (!staging->isValid()) {
     error_ = QStringLiteral("临时文件夹无法创建：") + target_folder;
     return false;

@@ -11,6 +11,7 @@
 #include "kit/modal.h"
 #include "maintenance/database_backup.h"
 #include "maintenance/database_purge.h"
+#include "maintenance/maintenance_progress.h"
 #include "message_window.h"
 #include "program_state.h"
 #include "refresh_counter.h"
@@ -38,11 +39,14 @@ void fill_backup_list(SettingsWindow& window) {
   }
 }
 
+// The dump runs while the window goes on; its progress window reports and can cancel it.
 void on_settings_backup_clicked(SettingsWindow& window) {
   QApplication::processEvents();
-  const MaintenanceResult r = run_mysqldump(shop_database_params(), backup_folder());
-  fill_backup_list(window);
-  tell(r.message, r.ok);
+  run_with_progress(&window, MaintenanceTask::backup(shop_database_params(), backup_folder()),
+                    [&window](const MaintenanceResult& r) {
+                      fill_backup_list(window);
+                      tell(r.message, r.ok);
+                    });
 }
 
 void on_settings_backup_item_clicked(SettingsWindow& window, QListWidgetItem* item) {
@@ -52,15 +56,17 @@ void on_settings_backup_item_clicked(SettingsWindow& window, QListWidgetItem* it
                              "】\r\n\r\n【建议先备份】,请谨慎操作！！"))
     return;
   QApplication::processEvents();
-  const MaintenanceResult r = restore_backup(shop_database_params(), file, backup_folder());
-  fill_backup_list(window);  // the safety copy is listed too
-  if (r.ok) {
-    // The window shows the restored row, so closing it does not write the old one back.
-    apply_saved_settings();
-    window.show_settings_values();
-    bump_refresh_counter();
-  }
-  tell(r.message, r.ok);
+  run_with_progress(&window, MaintenanceTask::restore(shop_database_params(), file, backup_folder()),
+                    [&window](const MaintenanceResult& r) {
+                      fill_backup_list(window);  // the safety copy is listed too
+                      if (r.ok) {
+                        // The window shows the restored row, so closing it does not write the old one back.
+                        apply_saved_settings();
+                        window.show_settings_values();
+                        bump_refresh_counter();
+                      }
+                      tell(r.message, r.ok);
+                    });
 }
 
 void on_settings_init_database_clicked(SettingsWindow& window) {

@@ -111,3 +111,15 @@ QByteArray cut_version_text(const QByteArray& bytes) {
     if (const qsizetype at = cut.indexOf(end); at >= 0) cut.truncate(at);
   return cut;
 }
+
+bool is_version_text(const QByteArray& text) {
+  constexpr qsizetype kLongest = 64;
+  if (text.isEmpty() || text.size() > kLongest || text.front() == ' ' || text.back() == ' ') return false;
+  bool digit = false;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || QByteArray("<>{}\"'=;&").contains(c)) return false;
+    digit = digit || (c >= '0' && c <= '9');
+  }
+  return digit;
+}

@@ -39,3 +39,7 @@ QString format_byte_size(std::int64_t bytes);
 
 // A version text as the updater stores it: the bytes before the first NUL, CR or LF.
 QByteArray cut_version_text(const QByteArray& bytes);
+
+// True when a cut version text can be one: 1 to 64 bytes holding a digit, no blank at either
+// end, no control character and nothing of markup ("<!DOCTYPE html>" is an error page).
+bool is_version_text(const QByteArray& text);

@@ -92,7 +92,10 @@ class Exchange {
                                .arg(account.port)
                                .toLatin1();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    if (!implicit_tls) curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // A login only ever travels encrypted: with a user set, a server (or anyone in between) that
+    // offers no STARTTLS ends the exchange before AUTH. Without one, nothing secret is sent.
+    if (!implicit_tls)
+      curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(account.user.isEmpty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!account.ca_file.isEmpty()) {
@@ -151,6 +154,9 @@ class Exchange {
       case CURLE_PEER_FAILED_VERIFICATION:
       case CURLE_SSL_CACERT_BADFILE:
       case CURLE_SSL_CONNECT_ERROR: what = QStringLiteral("与邮件服务器的加密连接失败"); break;
+      case CURLE_USE_SSL_FAILED:
+        what = QStringLiteral("邮件服务器不支持加密连接（STARTTLS），为保护密码没有登录");
+        break;
       case CURLE_SEND_ERROR:
       case CURLE_RECV_ERROR: what = QStringLiteral("与邮件服务器的连接中断"); break;
       default: what = QStringLiteral("邮件发送失败"); break;

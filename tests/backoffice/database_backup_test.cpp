@@ -2,13 +2,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sys/stat.h>
 
 #include "database/schema_upgrade.h"
 #include "maintenance/database_backup.h"
+#include "silent_listener.h"
 #include "test_db.h"
 #include "test_helpers.h"
 
@@ -173,6 +177,7 @@ TEST_F(DatabaseBackup, ARestoreThatFailsHalfWayIsReportedAndTheSafetyCopyBringsT
   EXPECT_TRUE(r.message.startsWith(QString(kRestoreFailedMessage) + "：")) << r.message.toStdString();
   EXPECT_TRUE(r.message.contains("2014年05月24日11时00分00秒还原前")) << r.message.toStdString();
   EXPECT_NE(table_checksums(*conn_), before) << "the failed load changed the database half way";
+  EXPECT_EQ(interrupted_restore(folder_.path()), r.file) << "the next start is to offer the safety copy";
 
   const MaintenanceResult back = run_mysql_restore(params(), r.file);
   ASSERT_TRUE(back.ok) << back.message.toStdString();
@@ -208,6 +213,83 @@ TEST_F(DatabaseBackup, ThePasswordReachesTheToolsOnlyThroughAPrivateOptionFile) 
   const QString option_file = lines[0].section(' ', 0, 0).mid(QString("--defaults-file=").size());
   EXPECT_FALSE(QFileInfo::exists(option_file));
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(option_file).path()));
+}
+
+int mode_of(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// The dumps hold every account's password: files 0600 in a folder 0700, also when the folder was
+// made open before. The restore's mark is gone once the load completed.
+TEST_F(DatabaseBackup, DumpsAndTheSafetyCopyAreForTheOwnerOnly) {
+  const QString data = folder_.filePath("data");
+  ASSERT_TRUE(QDir().mkpath(data));
+  ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0755), 0);
+  const MaintenanceResult backup = run_mysqldump(params(), data, QDateTime(QDate(2014, 5, 24), QTime(9, 0)));
+  ASSERT_TRUE(backup.ok) << backup.message.toStdString();
+  EXPECT_EQ(mode_of(data), 0700);
+  EXPECT_EQ(mode_of(backup.file), 0600);
+  const MaintenanceResult restored = restore_backup(params(), backup.file, data, QDateTime(QDate(2014, 5, 24), QTime(10, 0)));
+  ASSERT_TRUE(restored.ok) << restored.message.toStdString();
+  EXPECT_EQ(mode_of(restored.file), 0600);
+  EXPECT_FALSE(QFileInfo::exists(restore_marker_path(data)));
+  EXPECT_EQ(files_in(data).size(), 2);
+}
+
+// Each step of a backup or a restore against a server that takes the connection and never
+// answers: the thread goes on serving its events, and the tool ends on cancel or once it has
+// made no progress for the time-out, its partial file removed and the database untouched.
+TEST_F(DatabaseBackup, AHangingServerEndsEveryStepOnCancelOrTimeOutWithoutLeftovers) {
+  seed();
+  QTemporaryDir dumps;
+  const MaintenanceResult good = run_mysqldump(params(), dumps.path(), QDateTime(QDate(2014, 5, 24), QTime(9, 0)));
+  ASSERT_TRUE(good.ok) << good.message.toStdString();
+  SilentListener server;
+  db::ConnectParams hanging = params();
+  hanging.port = server.port();
+  const QString timed_out = "数据库服务器 3 秒没有响应，已停止";
+  struct Case {
+    const char* what;
+    std::function<MaintenanceTask*()> make;
+    bool cancel;
+    QString message;  // how the result's message begins
+  };
+  const QString folder = folder_.path();
+  const Case cases[] = {
+      {"backup, time-out", [&] { return MaintenanceTask::backup(hanging, folder); }, false,
+       "备份失败：" + timed_out + "，未完成的文件已删除"},
+      {"backup, cancelled", [&] { return MaintenanceTask::backup(hanging, folder); }, true, kBackupCancelledMessage},
+      {"restore, time-out of the safety copy", [&] { return MaintenanceTask::restore(hanging, good.file, folder); },
+       false, "恢复失败：还原前的安全备份没有成功，数据库没有改动（备份失败：" + timed_out + "，未完成的文件已删除）"},
+      {"restore, cancelled", [&] { return MaintenanceTask::restore(hanging, good.file, folder); }, true,
+       "恢复已取消，数据库没有改动"},
+      {"load, time-out", [&] { return MaintenanceTask::load(hanging, good.file); }, false, "恢复失败：" + timed_out},
+  };
+  const auto before = table_checksums(*conn_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<MaintenanceTask> task(c.make());
+    // Long enough for a slow machine to start the tool and reach the server first.
+    task->set_stall_timeout_ms(c.cancel ? 600000 : 3000);
+    bool finished = false;
+    QObject::connect(task.get(), &MaintenanceTask::finished, [&] { finished = true; });
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    const int connected = server.accepted();
+    task->start();
+    EXPECT_TRUE(task->running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted() > connected && ticks >= 20; }, 20000));
+    EXPECT_FALSE(finished);
+    if (c.cancel) task->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
+    EXPECT_FALSE(task->result().ok);
+    EXPECT_EQ(task->result().message, c.message);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
+  EXPECT_EQ(table_checksums(*conn_), before);
 }
 
 TEST(BackupList, FindsSqlFilesWhateverTheirLetterCaseWithFullPathsAndCaptions) {

@@ -156,10 +156,14 @@ class MailReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+    qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
     database = std::make_unique<TestDatabase>();
     ASSERT_TRUE(files.isValid());
   }
-  void TearDown() override { qunsetenv("BUFFETPOS_SMTP_ADDRESS"); }
+  void TearDown() override {
+    qunsetenv("BUFFETPOS_SMTP_ADDRESS");
+    qunsetenv("BUFFETPOS_SMTP_CA");
+  }
 
   // A job whose workbooks are written by the maker on the worker's own connection.
   MailReportJob job_for(const QString& mail_setting) {
@@ -296,7 +300,7 @@ TEST_F(MailReportTest, LoginTestOfTypedValues) {
   FakeSmtpServer server;
   const QString port = QString::number(server.port());
   const MailOutcome ok = test_mail_login("example", port, "shop@example.com", "secret");
-  EXPECT_EQ(ok.message, kMailTestSucceeded);
+  EXPECT_EQ(ok.message, kMailTestSucceeded) << ok.detail.toStdString();
   EXPECT_EQ(ok.type, 64);
   const std::pair<QString, QString> failing[] = {{port, "wrong"}, {"abc", "secret"}, {"", "secret"}};
   for (const auto& [port_text, password] : failing) {
@@ -409,6 +413,7 @@ class MailReportTickTest : public ProgramTest {};
 
 TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
   qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
   FakeSmtpServer server;
   state().settings_row.邮件 = setting(server.port(), "secret", "是", "是", "否");
   QString worker_database;
@@ -441,6 +446,7 @@ TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
   tick(QDateTime(today.addDays(1), QTime(8, 30, 0)));
   EXPECT_FALSE(mail_report_running());
   qunsetenv("BUFFETPOS_SMTP_ADDRESS");
+  qunsetenv("BUFFETPOS_SMTP_CA");
 }
 
 // Every cell of the first sheet of a workbook given as bytes, as texts.
@@ -470,6 +476,7 @@ QByteArray file_bytes(const QString& path) {
 
 TEST_F(MailReportTickTest, TheRegisteredReportSendsTheDaysWorkbooks) {
   qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
   FakeSmtpServer server;
   const QDate today = QDate::currentDate();
   const QString day = today.toString("yyyy-MM-dd");
@@ -515,6 +522,7 @@ TEST_F(MailReportTickTest, TheRegisteredReportSendsTheDaysWorkbooks) {
   EXPECT_EQ(bills[1].value(0), "20260101083000");
   EXPECT_EQ(bills[1].value(10), "88.00");
   qunsetenv("BUFFETPOS_SMTP_ADDRESS");
+  qunsetenv("BUFFETPOS_SMTP_CA");
 }
 
 }  // namespace
@@ -528,6 +536,7 @@ class MailReportExportFailureTest : public ProgramTest {};
 // thread before the mail's own outcome, and the mail still goes out with its flags 假.
 TEST_F(MailReportExportFailureTest, FailedExportsShowTheirMessagesOnTheWindowThread) {
   qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
   FakeSmtpServer server;
   auto c = database->connect();
   ASSERT_TRUE(c->run("drop table 商品"));
@@ -555,6 +564,7 @@ TEST_F(MailReportExportFailureTest, FailedExportsShowTheirMessagesOnTheWindowThr
   ASSERT_EQ(mail.parts.size(), 1u);
   EXPECT_TRUE(QString::fromUtf8(mail.parts[0].body).endsWith(QStringLiteral("假假")));
   qunsetenv("BUFFETPOS_SMTP_ADDRESS");
+  qunsetenv("BUFFETPOS_SMTP_CA");
 }
 
 // A worker that cannot reach the database for its workbooks says so in the system's box.

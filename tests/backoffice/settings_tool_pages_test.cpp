@@ -13,22 +13,37 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 #include "database/schema_upgrade.h"
 #include "fake_smtp_server.h"
 #include "front_desk_state.h"
+#include "helpers.h"
 #include "ini_file.h"
 #include "mail/mail_report.h"
 #include "maintenance/database_backup.h"
 #include "maintenance/database_purge.h"
+#include "maintenance/maintenance_progress.h"
 #include "maintenance/prize_draw_tools.h"
 #include "printing/printer_choice.h"
 #include "program_fixture.h"
 #include "receipt/receipt_print.h"
+#include "login_window.h"
 #include "settings/settings_window.h"
 #include "settings_window_hooks.h"
+#include "silent_listener.h"
 
 namespace {
+
+int mode_of(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
 
 // A printer system that says yes to a change of the default but keeps the old one.
 class StubbornPrinters : public RecordingReceiptPrinter {
@@ -86,6 +101,15 @@ class SettingsToolPages : public ProgramTest {
     return c;
   }
   QString value(const QString& sql) { return first_value(c(), sql); }
+  // Waits, serving events, until the program has shown `count` messages in all.
+  bool wait_for_messages(size_t count) {
+    return QTest::qWaitFor([&] { return answers->messages.size() >= count; }, 60000);
+  }
+  static QDialog* progress_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == kProgressWindowName && w->isVisible()) return qobject_cast<QDialog*>(w);
+    return nullptr;
+  }
   std::unique_ptr<SettingsWindow> window;
 };
 
@@ -178,6 +202,7 @@ TEST_F(SettingsToolPages, BackUpListAndRestoreAndTheRestoredSettingsRowSurvivesC
 
   answers->expect_message(kBackupDoneMessage);
   click("备份_数据库按钮");
+  ASSERT_TRUE(wait_for_messages(1));
   ASSERT_EQ(list->count(), 1);
   const QString backup = runFolder->file("data/" + list->item(0)->text() + ".sql");
   EXPECT_TRUE(QFileInfo::exists(backup));
@@ -197,6 +222,7 @@ TEST_F(SettingsToolPages, BackUpListAndRestoreAndTheRestoredSettingsRowSurvivesC
                           "】\r\n\r\n【建议先备份】,请谨慎操作！！");
   answers->expect_message(kRestoreDoneMessage);
   click_item(list, 0);
+  ASSERT_TRUE(wait_for_messages(2));
   answers->verify();
   EXPECT_EQ(value("select 名称 from 商品"), "王老吉");
   EXPECT_EQ(list->count(), 2) << "the safety copy is listed";
@@ -210,8 +236,123 @@ TEST_F(SettingsToolPages, AFailedBackupIsReportedAndListsNothing) {
   EnvOverride port("BUFFETPOS_DB_PORT", QByteArray::number(free_port()));
   answers->expect_message_starting("备份失败：");
   click("备份_数据库按钮");
+  ASSERT_TRUE(wait_for_messages(1));
   EXPECT_EQ(find<QListWidget>("数据_历史备份列表框")->count(), 0);
   EXPECT_EQ(QDir(runFolder->file("data")).entryList(QDir::Files), QStringList());
+}
+
+// Against a server that takes the connection and never answers, the click returns at once, the
+// window goes on serving events with a progress window of its own, and the dump tool (of the
+// backup, or of the safety copy a restore takes first) ends when the operator cancels or when it
+// has made no progress for the time-out; nothing is left behind and the database is untouched.
+TEST_F(SettingsToolPages, BackupAndRestoreAgainstAHangingServerKeepTheWindowServingAndEndOnCancelOrTimeOut) {
+  // A backup to restore: complete as far as the window can tell.
+  const QString dump = runFolder->file("data/2014年05月24日09时00分00秒.sql");
+  ASSERT_TRUE(QDir().mkpath(runFolder->file("data")));
+  ASSERT_TRUE(write_bytes_file(dump, "-- MariaDB dump\n-- Dump completed on 2014-05-24  9:00:00\n"));
+  open(8);
+  QListWidget* list = find<QListWidget>("数据_历史备份列表框");
+  ASSERT_EQ(list->count(), 1);
+  SilentListener server;
+  EnvOverride port("BUFFETPOS_DB_PORT", QByteArray::number(server.port()));
+  const QString timed_out = "数据库服务器 3 秒没有响应，已停止，未完成的文件已删除";
+  struct Case {
+    const char* what;
+    bool restore;
+    QByteArray stall_ms;
+    bool cancel;
+    QString stage, message;
+  } cases[] = {
+      {"backup cancelled", false, "600000", true, "正在备份数据库", kBackupCancelledMessage},
+      {"backup timed out", false, "3000", false, "正在备份数据库", "备份失败：" + timed_out},
+      {"restore cancelled", true, "600000", true, "正在备份还原前的数据", "恢复已取消，数据库没有改动"},
+      {"restore timed out", true, "3000", false, "正在备份还原前的数据",
+       "恢复失败：还原前的安全备份没有成功，数据库没有改动（备份失败：" + timed_out + "）"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EnvOverride stall("BUFFETPOS_TEST_TOOL_STALL_MS", k.stall_ms);
+    const int connected = server.accepted();
+    const size_t shown = answers->messages.size();
+    if (k.restore) answers->expect_box("注意：", QMessageBox::Yes);
+    answers->expect_message(k.message);
+    if (k.restore) click_item(list, 0);
+    else click("备份_数据库按钮");
+    QDialog* progress = progress_window();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->findChild<QLabel*>("维护进度_文字")->text().startsWith(k.stage));
+    // The tool has reached the server and hangs there, while the window's own timer goes on.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted() > connected && ticks >= 20; }, 20000));
+    EXPECT_EQ(answers->messages.size(), shown);
+    EXPECT_EQ(progress_window(), progress);
+    if (k.cancel) QTest::mouseClick(progress->findChild<QPushButton*>("维护进度_取消按钮"), Qt::LeftButton);
+    ASSERT_TRUE(wait_for_messages(shown + 1));
+    answers->verify();
+    EXPECT_EQ(progress_window(), nullptr);
+    EXPECT_EQ(QDir(runFolder->file("data")).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(dump).fileName()});
+    EXPECT_EQ(list->count(), 1);
+  }
+}
+
+// The restore's load is cut off when the program ends (the settings window goes away while the
+// client runs): the next start says so and, asked, loads the safety copy taken before it.
+TEST_F(SettingsToolPages, ARestoreCutOffIsToldAtTheNextStartAndTheSafetyCopyBringsTheDataBack) {
+  register_interrupted_restore_check();
+  ASSERT_TRUE(c().run("insert into 商品 (名称,价格) values ('王老吉','5.00')"));
+  open(8);
+  answers->expect_message(kBackupDoneMessage);
+  click("备份_数据库按钮");
+  ASSERT_TRUE(wait_for_messages(1));
+  ASSERT_TRUE(c().run("delete from 商品"));
+  ASSERT_TRUE(c().run("insert into 会员 (卡号,姓名) values ('1001','张三丰')"));
+
+  // A client that loads the whole dump and then never ends, like one whose server went away.
+  QTemporaryDir tools;
+  const QString real_client = QStandardPaths::findExecutable("mariadb");
+  ASSERT_FALSE(real_client.isEmpty());
+  {
+    QFile script(tools.filePath("mariadb"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\n'" + real_client + "' \"$@\"\nexec sleep 600\n").toUtf8());
+  }
+  QFile::setPermissions(tools.filePath("mariadb"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  {
+    EnvOverride path("PATH", (tools.path() + ":" + qgetenv("PATH")).toUtf8());
+    QListWidget* list = find<QListWidget>("数据_历史备份列表框");
+    answers->expect_box("注意：", QMessageBox::Yes);
+    click_item(list, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("select count(*) from 商品") == "1"; }, 30000));
+    ASSERT_NE(progress_window(), nullptr);
+    EXPECT_TRUE(progress_window()->findChild<QLabel*>("维护进度_文字")->text().startsWith("正在还原数据库"));
+    window.reset();  // the program ends with the client still running
+  }
+  EXPECT_EQ(progress_window(), nullptr);
+  const QStringList files = QDir(runFolder->file("data")).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();  // the backup, the safety copy, the mark
+  EXPECT_EQ(mode_of(runFolder->file("data")), 0700);
+  for (const QString& f : files) EXPECT_EQ(mode_of(runFolder->file("data/" + f)), 0600) << f.toStdString();
+
+  // The next start: the question, then the safety copy loaded while the login window waits.
+  answers->expect_box("注意：", QMessageBox::Yes);
+  answers->expect_message(kRestoreDoneMessage);
+  QPointer<LoginWindow> login = new LoginWindow;
+  ASSERT_TRUE(wait_for_messages(2));
+  answers->verify();
+  EXPECT_TRUE(answers->boxes.last().contains("上次的数据库还原没有完成")) << answers->boxes.last().toStdString();
+  EXPECT_TRUE(answers->boxes.last().contains(kSafetyCopySuffix));
+  EXPECT_EQ(value("select count(*) from 商品"), "0");
+  EXPECT_EQ(value("select 姓名 from 会员"), "张三丰");
+  EXPECT_FALSE(interrupted_restore(runFolder->file("data")));
+  delete login.data();
+
+  // Once done, a start asks nothing.
+  QPointer<LoginWindow> again = new LoginWindow;
+  QCoreApplication::processEvents();
+  delete again.data();
 }
 
 TEST_F(SettingsToolPages, InitialisationAsksFirstAndIsRefusedWithATableOpen) {
@@ -296,6 +437,7 @@ TEST_F(SettingsToolPages, ThePrizePictureFolderIsMadeAndOpened) {
 
 TEST_F(SettingsToolPages, TheMailTestLogsInWithTheTypedValuesOffTheWindowThread) {
   qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
+  qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
   FakeSmtpServer server;
   const QString port = QString::number(server.port());
   const QString stored = value("select 邮件 from 设置 where id=1");
@@ -334,6 +476,7 @@ TEST_F(SettingsToolPages, TheMailTestLogsInWithTheTypedValuesOffTheWindowThread)
   EXPECT_TRUE(server.sessions().at(0).authenticated);
   EXPECT_EQ(value("select 邮件 from 设置 where id=1"), stored) << "a test saves nothing";
   qunsetenv("BUFFETPOS_SMTP_ADDRESS");
+  qunsetenv("BUFFETPOS_SMTP_CA");
 }
 
 }  // namespace

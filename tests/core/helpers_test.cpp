@@ -94,3 +94,11 @@ TEST(Loaders, RunInOrderSkippingAbsentOnes) {
                [&] { calls.push_back(5); }, [&] { calls.push_back(6); }});
   EXPECT_EQ(calls, (std::vector<int>{1, 3, 5, 6}));
 }
+
+TEST(VersionText, OnlyAShortLineWithADigitAndNoMarkupIsAVersion) {
+  for (const char* good : {"2.0", "V3.1.4", "2014-05-24", "1.2 beta"}) EXPECT_TRUE(is_version_text(good)) << good;
+  for (const char* bad : {"", " 2.0", "2.0 ", "<!DOCTYPE html>", "<html>2.0</html>", "release", "a=1;b=2", "2.0\t"})
+    EXPECT_FALSE(is_version_text(bad)) << bad;
+  EXPECT_FALSE(is_version_text(QByteArray(65, '1')));
+  EXPECT_TRUE(is_version_text(QByteArray(64, '1')));
+}

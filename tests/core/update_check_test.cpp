@@ -88,6 +88,9 @@ TEST_F(UpdateCheck, OnlyANewerCompleteVersionTextAsks) {
       {"404 with a body", "2.1", TestHttpServer::Mode::NotFound, QMessageBox::NoButton, UpdateCheckEnd::Silent},
       {"empty 200", "", TestHttpServer::Mode::Normal, QMessageBox::NoButton, UpdateCheckEnd::Silent},
       {"blank first line", "\r\n2.1", TestHttpServer::Mode::Normal, QMessageBox::NoButton, UpdateCheckEnd::Silent},
+      {"an HTML page", "<!DOCTYPE html>\n<html><body>2.1</body></html>", TestHttpServer::Mode::Normal,
+       QMessageBox::NoButton, UpdateCheckEnd::Silent},
+      {"500", "2.1", TestHttpServer::Mode::ServerError, QMessageBox::NoButton, UpdateCheckEnd::Silent},
   };
   place_updater(Updater::Script);
   EnvOverride host("BUFFETPOS_TEST_UPDATE_HOST", authority(server));

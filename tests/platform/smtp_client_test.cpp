@@ -21,6 +21,7 @@ SmtpAccount account_for(const FakeSmtpServer& server, const QString& password = 
   a.password = password;
   a.timeout_ms = 5000;
   a.connect_address = QStringLiteral("127.0.0.1");
+  a.ca_file = default_test_ca_file();
   return a;
 }
 
@@ -215,6 +216,34 @@ TEST(SmtpLogin, StalledServerEndsWithinTheTimeOut) {
     EXPECT_TRUE(error.contains(QStringLiteral("超时"))) << error.toStdString();
     EXPECT_LT(timer.elapsed(), 3000);
   }
+}
+
+// A server without STARTTLS, or someone stripping it on the way: the password stays home. Without
+// a login nothing secret is at stake, and such a server is still used.
+TEST(SmtpTls, NoLoginWithoutEncryption) {
+  FakeSmtpServer::Options options;
+  options.tls = FakeSmtpServer::Tls::None;
+  FakeSmtpServer server(options);
+  const QString login = smtp_check_login(account_for(server));
+  const QString send = smtp_send(account_for(server), plain_mail());
+  for (const QString& error : {login, send})
+    EXPECT_TRUE(error.contains(QStringLiteral("不支持加密连接"))) << error.toStdString();
+  ASSERT_TRUE(server.wait_for_ended_sessions(2, 5000));
+  for (const auto& session : server.sessions()) {
+    EXPECT_TRUE(session.sent("EHLO"));
+    EXPECT_FALSE(session.sent("AUTH"));
+    EXPECT_FALSE(session.authenticated);
+    EXPECT_FALSE(session.sent("MAIL"));
+    EXPECT_TRUE(session.messages.empty());
+  }
+
+  SmtpAccount anonymous = account_for(server);
+  anonymous.user.clear();
+  anonymous.password.clear();
+  ASSERT_EQ(smtp_send(anonymous, plain_mail()), QString());
+  ASSERT_TRUE(server.wait_for_ended_sessions(3, 5000));
+  EXPECT_FALSE(server.sessions().at(2).tls);
+  EXPECT_EQ(server.sessions().at(2).messages.size(), 1u);
 }
 
 TEST(SmtpReachable, OpenAndClosedPorts) {

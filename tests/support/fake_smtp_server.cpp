@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -450,4 +451,19 @@ TestCertificate make_test_certificate(const QByteArray& host_name) {
   X509_free(cert);
   EVP_PKEY_free(key);
   return made;
+}
+
+const TestCertificate& default_test_certificate() {
+  static const TestCertificate made = make_test_certificate("smtp.example.com");
+  return made;
+}
+
+QString default_test_ca_file() {
+  static QTemporaryFile* file = [] {
+    auto* f = new QTemporaryFile();  // kept until the test program ends
+    if (!f->open() || f->write(default_test_certificate().certificate_pem) < 0 || !f->flush())
+      throw std::runtime_error("test certificate: file not written");
+    return f;
+  }();
+  return file->fileName();
 }

@@ -19,6 +19,11 @@ struct TestCertificate {
 };
 TestCertificate make_test_certificate(const QByteArray& host_name);
 
+// The certificate a server has unless told otherwise: one per test program, for "smtp.example.com".
+const TestCertificate& default_test_certificate();
+// That certificate as a PEM file for clients to trust (the account's ca_file, BUFFETPOS_SMTP_CA).
+QString default_test_ca_file();
+
 // An SMTP server on 127.0.0.1 for tests: EHLO, STARTTLS, AUTH PLAIN and LOGIN, MAIL, RCPT, DATA,
 // NOOP, RSET and QUIT, one session at a time, on a thread of its own. It records what each
 // session did.
@@ -31,8 +36,9 @@ class FakeSmtpServer {
     QByteArray auth_mechanisms = "PLAIN LOGIN";  // empty: no AUTH offered at all
     bool stall = false;                          // accept, then never answer
     bool refuse_recipients = false;              // RCPT answered 550
-    Tls tls = Tls::None;
-    TestCertificate certificate;  // needed with TLS
+    // STARTTLS by default, as the client sends a login over TLS only.
+    Tls tls = Tls::StartTls;
+    TestCertificate certificate = default_test_certificate();  // needed with TLS
   };
 
   struct Session {

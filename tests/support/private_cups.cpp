@@ -163,15 +163,10 @@ QString PrivateCups::error_log() const {
 }
 
 ReceiptListener::ReceiptListener() {
-  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(socket_, 8) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return;
-  port_ = ntohs(address.sin_port);
+  int port = 0;
+  socket_ = listen_on_loopback(8, port);
+  if (socket_ < 0) return;
+  port_ = port;
   thread_ = std::thread([this] { serve(); });
 }
 

@@ -31,6 +31,10 @@ class EnvOverride {
 // from another range.
 unsigned free_port();
 
+// A TCP socket listening on 127.0.0.1 at a port the system picks; -1 when none could be made.
+// `port` receives the port.
+int listen_on_loopback(int backlog, int& port);
+
 // True when the process has ended (gone, or a zombie its starter has not reaped).
 bool process_gone(qint64 pid);
 

@@ -147,6 +147,10 @@ void TestHttpServer::handle(int client) {
     send_all(client, answer(404, "Not Found", {"Content-Type: text/plain"}, "no such file"));
     return;
   }
+  if (mode == Mode::ServerError) {
+    send_all(client, answer(500, "Internal Server Error", {"Content-Type: text/plain"}, file));
+    return;
+  }
   const QByteArray range = request.header("Range");
   if (mode == Mode::IgnoreRange || !range.startsWith("bytes=")) {
     send_all(client, answer(200, "OK", {"Content-Type: application/octet-stream"}, file));

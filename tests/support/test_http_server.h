@@ -20,6 +20,7 @@ class TestHttpServer {
     IgnoreRange,       // 200 with the whole file
     DropContentRange,  // 206 without Content-Range
     NotFound,          // 404 Not Found
+    ServerError,       // 500 Internal Server Error, with the file as its body
     CutShort,          // 206 that announces its whole range but closes after half of it
     Stall,             // never answers (until the client goes away)
     ShiftedRange,      // 206 whose range starts one byte after the one asked for

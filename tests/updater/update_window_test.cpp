@@ -148,12 +148,16 @@ TEST_F(UpdateWindowTest, AClickDownloadsInstallsRecordsTheVersionAndRestarts) {
     Mode version_mode;
     QByteArray version_body;
     QString version;  // what "版本" holds afterwards
+    QString why;      // what the window says when the version was not recorded
   };
   const Case cases[] = {
-      {"version served", Mode::Normal, "2.0", "2.0"},
-      {"version with a line end", Mode::Normal, "2.1\r\n", "2.1"},
-      {"version missing", Mode::NotFound, "2.0", "1.0"},
-      {"version empty", Mode::Normal, "", "1.0"},
+      {"version served", Mode::Normal, "2.0", "2.0", {}},
+      {"version with a line end", Mode::Normal, "2.1\r\n", "2.1", {}},
+      {"version missing", Mode::NotFound, "2.0", "1.0", "服务器应答 404 Not Found"},
+      {"server error", Mode::ServerError, "2.0", "1.0", "服务器应答 500 Internal Server Error"},
+      {"version empty", Mode::Normal, "", "1.0", "应答的第一行是空的"},
+      {"blank first line", Mode::Normal, "\r\n2.0", "1.0", "应答的第一行是空的"},
+      {"an HTML page", Mode::Normal, "<!DOCTYPE html>\n<html><body>2.0</body></html>", "1.0", "应答的第一行不是版本号"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,7 +173,12 @@ TEST_F(UpdateWindowTest, AClickDownloadsInstallsRecordsTheVersionAndRestarts) {
     w.show();
     click(w);
 
-    EXPECT_FALSE(w.isVisible());  // closed once the click was over
+    if (c.why.isEmpty()) {
+      EXPECT_FALSE(w.isVisible());  // closed once the click was over
+    } else {
+      EXPECT_TRUE(w.isVisible());
+      EXPECT_EQ(label(w), "安装完成，但新版本号没有记录（" + c.why + "），下次启动时可能再次提示更新。");
+    }
     EXPECT_EQ(server.requests_for("/app.zip").size() - before, (archive_bytes.size() + 1023) / 1024);
     EXPECT_EQ(read_ini_value("抽奖", "次数", ini()), "7");  // the shipped settings file is in place
     EXPECT_EQ(read_ini_value(kSection, "版本", ini()), c.version);
