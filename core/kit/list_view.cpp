@@ -24,6 +24,58 @@ constexpr int kMeasuredRows = 200;
 // The measured shapes kept for the next refills of a list.
 constexpr qsizetype kMeasuredShapes = 4096;
 
+// Laying out a text is most of a refill's cost, and a list's texts repeat their shape (ids,
+// amounts, row numbers, names numbered alike): where every digit of a font is as wide as any
+// other, a text is as wide as the same text with its digits made 0, and each shape is measured once.
+class ShapeSizes {
+ public:
+  template <typename Measure>
+  QSize size(const QFont& font, const QString& text, Measure&& measure) {
+    if (font_ != font || sizes_.size() > kMeasuredShapes) {
+      font_ = font;
+      sizes_.clear();
+      // Advances have fractions, which whole-pixel widths of single digits would hide.
+      const QFontMetricsF exact(font);
+      const qreal zero = exact.horizontalAdvance(QChar(u'0'));
+      even_digits_ = true;
+      for (char16_t digit = u'1'; digit <= u'9' && even_digits_; ++digit)
+        even_digits_ = exact.horizontalAdvance(QChar(digit)) == zero;
+    }
+    QString shape = text;
+    if (even_digits_)
+      for (QChar& c : shape)
+        if (c >= u'1' && c <= u'9') c = u'0';
+    auto it = sizes_.constFind(shape);
+    if (it == sizes_.constEnd()) it = sizes_.insert(shape, measure(shape));
+    return it.value();
+  }
+
+ private:
+  std::optional<QFont> font_;  // the font the sizes were measured in
+  bool even_digits_ = false;
+  QHash<QString, QSize> sizes_;  // by shape
+};
+
+// Row numbers sized by shape: the header measures up to 200 of them whenever the rows change.
+class RowNumberHeader : public QHeaderView {
+ public:
+  explicit RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+    // As a table view sets up its own row header.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+  }
+
+ protected:
+  QSize sectionSizeFromContents(int logical) const override {
+    if (!model()) return QHeaderView::sectionSizeFromContents(logical);
+    const QString text = model()->headerData(logical, Qt::Vertical, Qt::DisplayRole).toString();
+    return sizes_.size(font(), text, [&](const QString&) { return QHeaderView::sectionSizeFromContents(logical); });
+  }
+
+ private:
+  mutable ShapeSizes sizes_;
+};
+
 // Keeps the given widths of a list's columns and fits the shown widths to titles and values:
 // every column at least as wide as its title and its values need, and the given widths scaled
 // to this font as far as the list has room for them (beyond that the list scrolls).
@@ -88,26 +140,11 @@ class ColumnFitter : public QObject {
   }
 
  private:
-  // Laying out a text is most of a refill's cost, and a list's values repeat their shape (ids,
-  // amounts, names numbered alike): where every digit is as wide as any other, a text is as wide
-  // as the same text with its digits made 0, and each such shape is measured once.
   int text_advance(const QString& text) const {
     const QFontMetrics metrics = list_->fontMetrics();
-    if (metrics_font_ != list_->font() || advances_.size() > kMeasuredShapes) {
-      metrics_font_ = list_->font();
-      advances_.clear();
-      const int zero = metrics.horizontalAdvance(QStringLiteral("0"));
-      even_digits_ = metrics.horizontalAdvance(QStringLiteral("0123456789")) == 10 * zero;
-      for (char16_t digit = u'1'; digit <= u'9' && even_digits_; ++digit)
-        even_digits_ = metrics.horizontalAdvance(QString(QChar(digit))) == zero;
-    }
-    QString shape = text;
-    if (even_digits_)
-      for (QChar& c : shape)
-        if (c >= u'1' && c <= u'9') c = u'0';
-    auto it = advances_.constFind(shape);
-    if (it == advances_.constEnd()) it = advances_.insert(shape, metrics.horizontalAdvance(shape));
-    return it.value();
+    return advances_.size(list_->font(), text, [&](const QString& shape) {
+      return QSize(metrics.horizontalAdvance(shape), 0);
+    }).width();
   }
 
   double scale() const {
@@ -183,9 +220,7 @@ class ColumnFitter : public QObject {
   int yielding_ = -1;
   bool applying_ = false;
   bool room_changed_ = false;
-  mutable std::optional<QFont> metrics_font_;  // the font the widths below were measured in
-  mutable bool even_digits_ = false;
-  mutable QHash<QString, int> advances_;  // by text shape
+  mutable ShapeSizes advances_;
 };
 
 ColumnFitter* fitter(QTableView* list) {
@@ -360,6 +395,9 @@ TextRowsModel* list_model(QTableView* list) {
   list->setModel(m);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto* numbers = new RowNumberHeader(list);
+  numbers->setHidden(list->verticalHeader()->isHidden());
+  list->setVerticalHeader(numbers);
   list->verticalHeader()->setDefaultSectionSize(22);
   new ColumnFitter(list, m);
   return m;

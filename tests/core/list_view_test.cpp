@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QImage>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <QTableView>
 
@@ -119,4 +121,31 @@ TEST(ListView, RowsShownSelectedArePaintedSelectedAndOutliveClicks) {
   QApplication::processEvents();
   EXPECT_FALSE(list_row_shown_selected(&list, 2));
   EXPECT_FALSE(painted_selected(2));
+}
+
+// Row numbers and values are measured once per shape: the row header and the columns come out as
+// wide as a plain header and plain measuring make them, for numbers of every length.
+TEST(ListView, MeasuringByShapeGivesThePlainWidths) {
+  std::vector<QStringList> rows;
+  for (int r = 1; r <= 1200; ++r) rows.push_back({QString::number(r * 7919 % 100000), QString("商品%1").arg(r)});
+  QTableView list;
+  list_set_columns(&list, {{"编号", 10}, {"名称", 10}});
+  list_set_rows(&list, rows);
+  QTableView plain;
+  TextRowsModel model;
+  model.set_headers({"编号", "名称"});
+  model.set_rows(rows);
+  plain.setModel(&model);
+  EXPECT_EQ(list.verticalHeader()->sizeHint(), plain.verticalHeader()->sizeHint());
+  for (int column = 1; column <= 2; ++column) {
+    int widest = list_title_width(&list, column);
+    for (int r = 0; r < 200; ++r) widest = std::max(widest, list_value_width(&list, rows[static_cast<size_t>(r)][column - 1]));
+    const QFontMetrics metrics = list.fontMetrics();
+    int plain_widest = list_title_width(&list, column);
+    const int margin = list_value_width(&list, "0") - metrics.horizontalAdvance("0");
+    for (int r = 0; r < 200; ++r)
+      plain_widest = std::max(plain_widest, metrics.horizontalAdvance(rows[static_cast<size_t>(r)][column - 1]) + margin);
+    EXPECT_EQ(widest, plain_widest) << "column " << column;
+    EXPECT_EQ(list_column_width(&list, column), plain_widest) << "column " << column;
+  }
 }
