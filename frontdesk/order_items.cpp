@@ -1,5 +1,7 @@
 #include "order_items.h"
 
+#include "order_store.h"
+
 #include "gbk.h"
 #include "helpers.h"
 #include "money.h"
@@ -35,7 +37,6 @@ bool return_stock(db::Connection& conn, const QString& goods_id, const QString& 
   if (!id) return true;
   return conn.run("update 商品 set 数量=数量+CAST(? AS DECIMAL(30,6)) where id=?", {quantity, *id});
 }
-
 
 }  // namespace
 
@@ -260,16 +261,29 @@ TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QSt
 
 namespace {
 
-CancelResult cancel_order_once(db::Connection& conn, const QString& serial, bool keep_stock, QString* error) {
+// Cancels the serial's order. An abandoned order is cancelled only while nothing holds its serial:
+// no bill, no table, no reservation (locking reads, so an opening or a new reservation waits
+// for this or is seen).
+CancelResult cancel_order_once(db::Connection& conn, const QString& serial, bool keep_stock, bool only_abandoned,
+                               QString* error, int* lines_cancelled = nullptr) {
   const auto failed = [&] {
     set_error(error, conn.last_error());
     return CancelResult::Failed;
   };
   db::Transaction transaction(conn);
   if (!transaction.ok()) return failed();
-  const auto bills = conn.query("select count(*) as n from 账单 where 流水=?", {serial});
+  const auto bills = conn.query(only_abandoned ? "select count(*) as n from 账单 where 流水=? for update"
+                                               : "select count(*) as n from 账单 where 流水=?",
+                                {serial});
   if (!bills) return failed();
   if (bills->first("n").toLongLong() > 0) return CancelResult::BillExists;
+  if (only_abandoned) {
+    const auto tables = conn.query("select 编号 from 桌台 where 流水=? for update", {serial});
+    if (!tables) return failed();
+    const auto reserved = conn.query("select 终端 from 流水预留 where 流水=? for update", {serial});
+    if (!reserved) return failed();
+    if (!tables->empty() || !reserved->empty()) return CancelResult::BillExists;
+  }
   const auto lines = conn.query("select 数量,商品编号 from 酒水账单 where 流水=? for update", {serial});
   if (!lines) return failed();
   if (keep_stock)
@@ -277,13 +291,98 @@ CancelResult cancel_order_once(db::Connection& conn, const QString& serial, bool
       if (!return_stock(conn, line["商品编号"], quantity_text(Rate::from_text(line["数量"])))) return failed();
   if (!conn.run("delete from 酒水账单 where 流水=?", {serial})) return failed();
   if (!conn.run("delete from 二消表 where 自动编号=?", {serial})) return failed();
-  return transaction.commit() ? CancelResult::Cancelled : failed();
+  // The order is left: its serial needs no reservation any more.
+  if (!conn.run("delete from 流水预留 where 流水=?", {serial})) return failed();
+  if (!transaction.commit()) return failed();
+  if (lines_cancelled) *lines_cancelled = lines->size();
+  return CancelResult::Cancelled;
 }
+
+// Lines of an order nobody can finish any more: no bill, no table and no reservation holds their
+// serial. The serials are time texts, so the range keeps to recent orders on the index.
+const QString kAbandonedLines = QStringLiteral(
+    " from 酒水账单 l where l.流水 >= ? and not exists (select 1 from 账单 b where b.流水=l.流水)"
+    " and not exists (select 1 from 桌台 t where t.流水=l.流水)"
+    " and not exists (select 1 from 流水预留 r where r.流水=l.流水)");
+
+// Orders older than this are left alone: their stock may have been counted and set by hand since.
+constexpr int kRecoveryDays = 7;
+// A server that restarted dropped every terminal's alive lock; a live terminal takes its lock
+// again when it next reaches the server. Until the server has run this long, a reservation made
+// before its start is not taken for a dead terminal's.
+constexpr int kReconnectGraceSeconds = 300;
+
+QString oldest_recovered_serial(const QDateTime& now) { return now.addDays(-kRecoveryDays).toString("yyyyMMdd"); }
 
 }  // namespace
 
 CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep_stock, QString* error) {
-  return db::retry_conflicts(conn, [&] { return cancel_order_once(conn, serial, keep_stock, error); });
+  return db::retry_conflicts(conn, [&] { return cancel_order_once(conn, serial, keep_stock, false, error); });
+}
+
+std::optional<int> release_dead_reservations(db::Connection& conn, QString* error) {
+  const auto failed = [&]() -> std::optional<int> {
+    set_error(error, conn.last_error());
+    return std::nullopt;
+  };
+  const auto uptime =
+      conn.query("select variable_value as up from information_schema.global_status where variable_name='UPTIME'");
+  if (!uptime || !mark_server_run(conn)) return failed();
+  const long long up = uptime->first("up").toLongLong();
+  // Dead: its terminal's lock is free, and either the terminal held it in this run of the server
+  // (it reserved or came back since the start, and has ended since) or every live terminal has
+  // had time to take its lock again after a restart.
+  const auto dead = conn.query_texts("select 流水,终端 from 流水预留 where is_used_lock(终端) is null and (启动=" +
+                                         kCurrentServerRun + " or ? >= ?)",
+                                     {up, kReconnectGraceSeconds}, {"流水", "终端"});
+  if (!dead) return failed();
+  int released = 0;
+  for (const QStringList& r : *dead) {
+    if (!conn.run("delete from 流水预留 where 流水=? and 终端=? and is_used_lock(终端) is null", {r[0], r[1]}))
+      return failed();
+    released += static_cast<int>(conn.affected_rows());
+  }
+  // A reservation left behind after its bill was written holds nothing. Deleted one by one by its
+  // key: a join would lock the bills' index for terminals opening tables meanwhile.
+  const auto billed =
+      conn.query_texts("select r.流水 from 流水预留 r join 账单 b on b.流水=r.流水", {}, {"流水"});
+  if (!billed) return failed();
+  for (const QStringList& r : *billed) {
+    if (!conn.run("delete from 流水预留 where 流水=?", {r[0]})) return failed();
+    released += static_cast<int>(conn.affected_rows());
+  }
+  return released;
+}
+
+std::optional<long long> count_abandoned_lines(db::Connection& conn, const QDateTime& now) {
+  const auto r = conn.query("select count(*) as n" + kAbandonedLines, {oldest_recovered_serial(now)});
+  if (!r) return std::nullopt;
+  return r->first("n").toLongLong();
+}
+
+std::optional<RecoveredOrders> recover_abandoned_orders(db::Connection& conn, const QDateTime& now, QString* error) {
+  if (!release_dead_reservations(conn, error)) return std::nullopt;
+  const auto failed = [&]() -> std::optional<RecoveredOrders> {
+    set_error(error, conn.last_error());
+    return std::nullopt;
+  };
+  const auto setting = conn.query("select 无限库存 from 设置 where id=1");
+  if (!setting) return failed();
+  const bool keep_stock = setting->first("无限库存") == "否";
+  const auto serials =
+      conn.query_texts("select distinct l.流水 as s" + kAbandonedLines, {oldest_recovered_serial(now)}, {"s"});
+  if (!serials) return failed();
+  RecoveredOrders recovered;
+  for (const QStringList& row : *serials) {
+    int lines = 0;
+    const CancelResult r =
+        db::retry_conflicts(conn, [&] { return cancel_order_once(conn, row.front(), keep_stock, true, error, &lines); });
+    if (r == CancelResult::Failed) return std::nullopt;
+    if (r != CancelResult::Cancelled) continue;
+    ++recovered.orders;
+    recovered.lines += lines;
+  }
+  return recovered;
 }
 
 bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error) {

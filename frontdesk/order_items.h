@@ -90,6 +90,27 @@ enum class CancelResult { Cancelled, BillExists, Failed };
 // Refused (BillExists, nothing changed) once a bill carries the serial.
 CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep_stock, QString* error = nullptr);
 
+// Gives back the reservations of terminals that are gone (their alive lock is free) and those of
+// serials whose bill was written since. The number given back; nullopt when the server refused.
+std::optional<int> release_dead_reservations(db::Connection& conn, QString* error = nullptr);
+
+struct RecoveredOrders {
+  int orders = 0;
+  int lines = 0;
+};
+
+// Abandoned orders: lines whose serial has no bill, is held by no table and is reserved by no
+// live terminal (a terminal killed, a window whose cancel failed). Their goods go back to stock
+// (when kept) and their lines are deleted, booking nothing. Run at safe moments (start,
+// hand-over); recent days only. nullopt when the server refused.
+std::optional<RecoveredOrders> recover_abandoned_orders(db::Connection& conn,
+                                                        const QDateTime& now = QDateTime::currentDateTime(),
+                                                        QString* error = nullptr);
+// The lines that recovery would take back now (reservations of dead terminals counting as gone
+// only once released).
+std::optional<long long> count_abandoned_lines(db::Connection& conn,
+                                               const QDateTime& now = QDateTime::currentDateTime());
+
 // Deletes the pending second-consumption lines of this bill only.
 bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error = nullptr);
 

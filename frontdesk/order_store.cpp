@@ -66,9 +66,10 @@ std::optional<bool> bill_serial_taken(db::Connection& conn, const QString& seria
   return r->first("n").toLongLong() > 0;
 }
 
-namespace {
-const QString kSerialLockPrefix = QStringLiteral("buffetpos bill serial ");
-}  // namespace
+bool mark_server_run(db::Connection& conn) {
+  // The first to find the row gone after a restart names the new run.
+  return conn.run("insert ignore into 服务器启动 (id,标记) values (1, uuid())");
+}
 
 std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now) {
   // A busy second is rare; an hour of them means something else is wrong. The serials taken in
@@ -78,22 +79,43 @@ std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& n
   const QString first = now.toString("yyyyMMddHHmmss"), last = now.addSecs(kSteps - 1).toString("yyyyMMddHHmmss");
   const auto taken = conn.query_texts(
       "select 流水 as s from 账单 where 流水 between ? and ? union select 流水 from 酒水账单 where 流水 between ? and ?"
-      " union select 自动编号 from 二消表 where 自动编号 between ? and ?",
-      {first, last, first, last, first, last}, {"s"});
+      " union select 自动编号 from 二消表 where 自动编号 between ? and ?"
+      " union select 流水 from 流水预留 where 流水 between ? and ?",
+      {first, last, first, last, first, last, first, last}, {"s"});
   if (!taken) return std::nullopt;
   QSet<QString> used;
   for (const QStringList& row : *taken) used.insert(row.front());
+  const QString terminal = conn.alive_lock();
+  // Back after a reconnect, this terminal's reservations are marked made since the server's start:
+  // should it die from now on, its free lock says so at once, without waiting out the time other
+  // terminals get to reconnect.
+  if (!conn.has_on_reconnect())
+    conn.set_on_reconnect([](db::Connection& c) {
+      if (mark_server_run(c)) c.run("update 流水预留 set 启动=" + kCurrentServerRun + " where 终端=?", {c.alive_lock()});
+    });
+  if (!mark_server_run(conn)) return std::nullopt;
+  int conflicts = 0;
   for (int step = 0; step < kSteps; ++step) {
     const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");
     if (used.contains(serial)) continue;
-    // Until its first line or bill is written, a serial is held by a lock of this connection (named
-    // after the shop's database): another terminal starting an order in the same second steps on
-    // instead of sharing it.
-    const auto held = conn.query("select get_lock(concat(?, database(), ' ', ?), 0) as held", {kSerialLockPrefix, serial});
-    if (!held) return std::nullopt;
-    if (held->first("held") == "1") return serial;
+    // Until its bill is opened or its order is left, a serial is this terminal's by a row under
+    // a unique key, committed at once: it outlives a reconnect and a restart of the server, so
+    // another terminal starting an order in the same second steps on instead of sharing it.
+    if (conn.run("insert into 流水预留 (流水,终端,启动) values (?,?," + kCurrentServerRun + ")", {serial, terminal}))
+      return serial;
+    constexpr unsigned kDuplicateKey = 1062;
+    // Terminals reserving the same second at once may deadlock on the key: try it again.
+    if (db::is_transaction_conflict(conn.last_errno()) && ++conflicts < 5) {
+      --step;
+      continue;
+    }
+    if (conn.last_errno() != kDuplicateKey) return std::nullopt;
   }
   return std::nullopt;
+}
+
+bool release_bill_serial(db::Connection& conn, const QString& serial) {
+  return conn.run("delete from 流水预留 where 流水=? and 终端=?", {serial, conn.alive_lock()});
 }
 
 db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, QString* error) {
@@ -139,8 +161,14 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
       set_error(error, conn.last_error());
       return OpenTableResult::Failed;
   }
-  // A locking read sees what other terminals committed, and holds the serial until we commit.
-  const auto existing = conn.query("select id from 账单 where 流水=? for update", {b.serial});
+  // The serial is held by locking its reservation (by its key alone; a locking read of the bills
+  // by serial would also lock the gap where every newer serial's bill goes, and two openings at
+  // once would deadlock there). The bills are then read as committed now.
+  if (!conn.query("select 流水 from 流水预留 where 流水=? for update", {b.serial})) {
+    set_error(error, conn.last_error());
+    return OpenTableResult::Failed;
+  }
+  const auto existing = conn.query("select id from 账单 where 流水=?", {b.serial});
   if (!existing) {
     set_error(error, conn.last_error());
     return OpenTableResult::Failed;
@@ -153,7 +181,9 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
        format_local_time(2, request.now), b.tableware, b.goods, b.persons, b.custom_deposit, request.band,
        format_local_time(0, request.now), Money::from_text(b.hotpot).to_text()});
   *bill_row = conn.insert_id();
-  if (!inserted || !bump_refresh_counter(conn) || !transaction.commit()) {
+  // The bill holds the serial now: no terminal's reservation is needed for it any more.
+  if (!inserted || !conn.run("delete from 流水预留 where 流水=?", {b.serial}) || !bump_refresh_counter(conn) ||
+      !transaction.commit()) {
     set_error(error, conn.last_error());
     return conn.outcome_unknown() ? OpenTableResult::Unknown : OpenTableResult::Failed;
   }

@@ -13,12 +13,20 @@ void set_error(QString* error, const QString& text) {
 }  // namespace
 
 db::Outcome lock_table_holding(db::Connection& conn, const QString& serial) {
-  return conn.run_guarded("update 桌台 set 状态=状态 where 流水=? and 状态 in (?,?)",
-                          {serial, kTableInUse, kTableOvertime});
+  // Found first, then locked by its key alone: a lock taken through the serial's index would also
+  // hold the gap after it, where every newer serial goes, and keep other tables' openings waiting.
+  const auto table = conn.query("select 编号 from 桌台 where 流水=?", {serial});
+  if (!table) return db::Outcome::Failed;
+  if (table->empty()) return db::Outcome::Refused;
+  return conn.run_guarded("update 桌台 set 状态=状态 where 编号=? and 流水=? and 状态 in (?,?)",
+                          {table->first("编号").toLongLong(), serial, kTableInUse, kTableOvertime});
 }
 
 std::optional<Money> bill_takings(db::Connection& conn, const QString& serial) {
-  const auto rows = conn.query_texts("select 收入,支出 from 交班 where 流水=?", {serial}, {"收入", "支出"});
+  // A locking read: it sees every row committed for the bill, whenever the transaction's own
+  // snapshot was taken.
+  const auto rows =
+      conn.query_texts("select 收入,支出 from 交班 where 流水=? lock in share mode", {serial}, {"收入", "支出"});
   if (!rows) return std::nullopt;
   Money takings;
   for (const QStringList& row : *rows) takings += Money::from_text(row[0]) - Money::from_text(row[1]);

@@ -1,5 +1,7 @@
 #include "second_pay.h"
 
+#include "order_items.h"
+
 #include "helpers.h"
 #include "money.h"
 #include "paid_bill.h"

@@ -125,7 +125,12 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
   on_order_created();
 }
 
-TableOrderWindow::~TableOrderWindow() = default;
+TableOrderWindow::~TableOrderWindow() {
+  // However the window ended, its bill is opened, its order cancelled or left: the serial needs
+  // no reservation any more. One not given back is given back at the next safe moment.
+  if (!reserved_serial_.isEmpty() && state_exists())
+    if (db::Connection* conn = connection()) release_bill_serial(*conn, reserved_serial_);
+}
 
 // The six party buttons show pictures from the run folder; a missing picture leaves the caption,
 // so the button still says what it does.
@@ -182,6 +187,7 @@ void TableOrderWindow::on_order_created() {
   if (serial.isEmpty()) {
     std::optional<QString> fresh;
     if (db::Connection* conn = connection()) fresh = make_bill_serial(*conn);
+    if (fresh) reserved_serial_ = *fresh;
     // Unchecked, the serial is checked again when the table is opened.
     serial = fresh.value_or(QDateTime::currentDateTime().toString("yyyyMMddHHmmss"));
   }
@@ -591,11 +597,14 @@ void TableOrderWindow::on_order_deposit_changed() {
 }
 
 void TableOrderWindow::on_order_reserve_clicked() {
-  if (run_table_toggle(TableToggle::Reserve, *ui->按钮EX5, panel_.id, panel_.state)) done(QDialog::Accepted);
+  // The window closes on a change: the goods in its cart of an order never opened go back first.
+  if (run_table_toggle(TableToggle::Reserve, *ui->按钮EX5, panel_.id, panel_.state, [this] { return cancel_this_order(); }))
+    done(QDialog::Accepted);
 }
 
 void TableOrderWindow::on_order_disable_clicked() {
-  if (run_table_toggle(TableToggle::Disable, *ui->按钮EX4, panel_.id, panel_.state)) done(QDialog::Accepted);
+  if (run_table_toggle(TableToggle::Disable, *ui->按钮EX4, panel_.id, panel_.state, [this] { return cancel_this_order(); }))
+    done(QDialog::Accepted);
 }
 
 void TableOrderWindow::on_order_open_table_clicked() {

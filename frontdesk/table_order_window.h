@@ -129,6 +129,7 @@ class TableOrderWindow : public QDialog {
 
   std::unique_ptr<Ui::TableOrderWindow> ui;
   TablePanel panel_;
+  QString reserved_serial_;  // the new serial this window reserved, empty for none
   QString tag_;
   QStringList hints_;
   std::vector<long long> category_ids_;

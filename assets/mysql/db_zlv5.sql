@@ -46,7 +46,10 @@ CREATE TABLE `桌台` (
   `状态` varchar(50) NOT NULL DEFAULT '虚席以待',
   `时间` varchar(50) NOT NULL DEFAULT '100年1月1日',
   `流水` varchar(50) NOT NULL DEFAULT '',
-  PRIMARY KEY (`编号`)
+  PRIMARY KEY (`编号`),
+  KEY `流水` (`流水`),
+  KEY `区位` (`区位`, `桌号`),
+  KEY `桌号` (`桌号`)
 ) ENGINE=InnoDB DEFAULT CHARSET=gbk;
 
 CREATE TABLE `桌台分类` (
@@ -103,7 +106,9 @@ CREATE TABLE `交班` (
   `交班状态` varchar(50) DEFAULT NULL,
   `时间` varchar(50) DEFAULT NULL,
   `详细时间` varchar(50) DEFAULT NULL,
-  PRIMARY KEY (`id`)
+  PRIMARY KEY (`id`),
+  KEY `流水` (`流水`),
+  KEY `操作员交班状态` (`操作员`, `交班状态`)
 ) ENGINE=InnoDB DEFAULT CHARSET=gbk;
 
 CREATE TABLE `日记账` (
@@ -181,6 +186,24 @@ CREATE TABLE `锅底` (
   `价格` varchar(50) DEFAULT NULL,
   PRIMARY KEY (`id`)
 ) ENGINE=InnoDB DEFAULT CHARSET=gbk;
+
+-- A new bill's serial, reserved by the terminal that made it until its bill is opened or its
+-- order left; 终端 names the lock by which that terminal shows it is alive, 启动 the run of the
+-- server in which it last did (服务器启动).
+CREATE TABLE `流水预留` (
+  `流水` varchar(50) NOT NULL,
+  `终端` varchar(64) NOT NULL,
+  `启动` varchar(64) NOT NULL DEFAULT '',
+  `时间` datetime NOT NULL DEFAULT current_timestamp(),
+  PRIMARY KEY (`流水`)
+) ENGINE=InnoDB DEFAULT CHARSET=gbk;
+
+-- One row naming the server's current run: in memory, so a restart empties it.
+CREATE TABLE `服务器启动` (
+  `id` int NOT NULL,
+  `标记` varchar(64) NOT NULL,
+  PRIMARY KEY (`id`)
+) ENGINE=MEMORY DEFAULT CHARSET=gbk;
 
 CREATE TABLE `刷新` (
   `id` bigint NOT NULL AUTO_INCREMENT,

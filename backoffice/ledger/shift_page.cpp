@@ -4,6 +4,7 @@
 #include "ledger_pages.h"
 #include "main_window.h"
 #include "message_window.h"
+#include "order_items.h"
 #include "program_clock.h"
 #include "program_state.h"
 #include "shift_handover.h"
@@ -45,5 +46,7 @@ void ShiftPage::on_shift_handover_clicked() {
   if (result.status == HandoverStatus::Changed) fill();
   const bool done = result.status == HandoverStatus::Done;
   show_message(result.message(), done ? MessageInformation : MessageError, s.skin_picture);
+  // A safe moment: the goods of orders that no terminal can finish any more go back to stock.
+  if (done && s.db_connection) recover_abandoned_orders(*s.db_connection, program_now());
   if (done || result.status == HandoverStatus::Unknown) fill();
 }

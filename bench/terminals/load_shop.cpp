@@ -28,6 +28,41 @@ void compare_count(InvariantResult& r, const QString& what, std::int64_t in_db, 
     fault(r, QString("%1: %2 in the database, %3 done, %4 unknown").arg(what).arg(in_db).arg(done).arg(unknown));
 }
 
+// The stock check: what is in stock, on lines something holds (a bill, a table, a live
+// reservation), on abandoned lines and redeemed is the start stock. Abandoned lines are named, not
+// taken for sold.
+InvariantResult check_stock(const Shop& shop, const db::Result& goods, const db::Result& held_lines,
+                            const std::vector<AbandonedLine>& abandoned, const db::Result& redeemed) {
+  InvariantResult stock{"stock plus the goods on held order lines, on abandoned lines and redeemed equals the start stock, never below 0"};
+  QHash<QString, double> on_lines, left;
+  for (const db::Row& l : held_lines.rows) on_lines[l["商品编号"]] += l["数量"].toDouble();
+  for (const AbandonedLine& l : abandoned) left[l.goods_id] += l.quantity;
+  QHash<QString, double> redeemed_of;
+  for (const db::Row& r : redeemed.rows) redeemed_of[r["商品名称"]] += 1;
+  for (const SeededGoods& g : shop.goods) {
+    double now = -1;
+    for (const db::Row& row : goods.rows)
+      if (row["id"].toLongLong() == g.id) now = row["数量"].toDouble();
+    const QString id = QString::number(g.id);
+    const double used = on_lines.value(id) + left.value(id) + redeemed_of.value(g.name);
+    if (now < 0) fault(stock, QString("%1 has stock %2").arg(g.name).arg(now));
+    if (now + used != g.start_stock)
+      fault(stock, QString("%1: stock %2 + held lines %3 + abandoned %4 + redeemed %5 != %6")
+                       .arg(g.name)
+                       .arg(now)
+                       .arg(on_lines.value(id))
+                       .arg(left.value(id))
+                       .arg(redeemed_of.value(g.name))
+                       .arg(g.start_stock));
+  }
+  return stock;
+}
+
+// Whether something holds the serial of an order line.
+const QString kLineHeld = QStringLiteral(
+    "(exists (select 1 from 账单 b where b.流水=l.流水) or exists (select 1 from 桌台 t where t.流水=l.流水)"
+    " or exists (select 1 from 流水预留 r where r.流水=l.流水 and is_used_lock(r.终端) is not null))");
+
 }  // namespace
 
 bool seed_shop(db::Connection& conn, const ShopShape& shape, Shop* shop, QString* error) {
@@ -37,6 +72,8 @@ bool seed_shop(db::Connection& conn, const ShopShape& shape, Shop* shop, QString
     return false;
   };
   if (!conn.run("insert into 桌台分类 (分类) values ('一区')")) return fail();
+  // The terminals keep stock; so does the shop, for what it gives back on its own.
+  if (!conn.run("update 设置 set 无限库存='否' where id=1")) return fail();
   for (int i = 0; i < shape.tables; ++i) {
     const bool first = i % 2 == 1;
     const QString name = (first ? kPayFirstPrefix : kPayLaterPrefix) + QString("%1").arg(i / 2 + 1, 2, 10, QChar('0'));
@@ -79,11 +116,12 @@ std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& 
   const auto shift = conn.query("select 流水,消费类型,收入,支出,交班状态 from 交班");
   const auto pending = conn.query("select 自动编号 from 二消表");
   const auto goods = conn.query("select id,名称,数量 from 商品");
-  const auto lines = conn.query("select 商品编号,数量 from 酒水账单");
+  const auto lines = conn.query("select 商品编号,数量 from 酒水账单 l where " + kLineHeld);
+  const auto abandoned = abandoned_lines(conn);
   const auto members = conn.query("select id,卡号,消费积分,已兑积分,消费次数 from 会员");
   const auto redeemed = conn.query("select 卡号,商品名称,消费积分 from 兑换记录");
   const auto journal = conn.query("select 收入 from 日记账 where 摘要='交班现金'");
-  if (!tables || !bills || !shift || !pending || !goods || !lines || !members || !redeemed || !journal) {
+  if (!tables || !bills || !shift || !pending || !goods || !lines || !members || !redeemed || !journal || !abandoned) {
     InvariantResult r{"the database could be read"};
     fault(r, conn.last_error());
     return {r};
@@ -183,21 +221,7 @@ std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& 
   compare_count(counted, "hand-overs", journal->size(), done.handovers, done.handover_unknown);
   out.push_back(counted);
 
-  InvariantResult stock{"stock plus the goods on bills and redeemed equals the start stock, never below 0"};
-  QHash<QString, double> on_lines;
-  for (const db::Row& l : lines->rows) on_lines[l["商品编号"]] += l["数量"].toDouble();
-  QHash<QString, double> redeemed_of;
-  for (const db::Row& r : redeemed->rows) redeemed_of[r["商品名称"]] += 1;
-  for (const SeededGoods& g : shop.goods) {
-    double now = -1;
-    for (const db::Row& row : goods->rows)
-      if (row["id"].toLongLong() == g.id) now = row["数量"].toDouble();
-    const double used = on_lines.value(QString::number(g.id)) + redeemed_of.value(g.name);
-    if (now < 0) fault(stock, QString("%1 has stock %2").arg(g.name).arg(now));
-    if (now + used != g.start_stock)
-      fault(stock, QString("%1: stock %2 + used %3 != %4").arg(g.name).arg(now).arg(used).arg(g.start_stock));
-  }
-  out.push_back(stock);
+  out.push_back(check_stock(shop, *goods, *lines, *abandoned, *redeemed));
 
   InvariantResult pending_ok{"pending second-consumption lines only for open pay-first bills"};
   for (const db::Row& p : pending->rows) {
@@ -231,6 +255,26 @@ std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& 
     fault(journal_ok, "journal " + booked.to_text() + " against handed-over rows " + handed_over.to_text());
   out.push_back(journal_ok);
   return out;
+}
+
+std::optional<std::vector<AbandonedLine>> abandoned_lines(db::Connection& conn) {
+  const auto rows = conn.query("select 流水,商品编号,数量 from 酒水账单 l where not " + kLineHeld);
+  if (!rows) return std::nullopt;
+  std::vector<AbandonedLine> out;
+  for (const db::Row& r : rows->rows) out.push_back({r["流水"], r["商品编号"], r["数量"].toDouble()});
+  return out;
+}
+
+InvariantResult check_no_abandoned_lines(db::Connection& conn) {
+  InvariantResult r{"no abandoned order lines (goods out of stock for no bill)"};
+  const auto lines = abandoned_lines(conn);
+  if (!lines) {
+    fault(r, conn.last_error());
+    return r;
+  }
+  for (const AbandonedLine& l : *lines)
+    fault(r, QString("serial %1: %2 of goods %3").arg(l.serial).arg(l.quantity).arg(l.goods_id));
+  return r;
 }
 
 }  // namespace load

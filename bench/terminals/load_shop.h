@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "database/db.h"
@@ -48,8 +49,9 @@ bool seed_shop(db::Connection& conn, const ShopShape& shape, Shop* shop, QString
 // database alone. 0 for a bill paid without a member.
 std::int64_t member_of_serial(const Shop& shop, const QString& serial);
 
-// What the terminals report they did: counts of operations done, and of those that failed at a
-// point where the server may or may not have committed them.
+// What the terminals report they did: counts of operations done, and of those whose outcome is
+// unknown (the connection died with the operation in flight: the server may or may not have
+// committed it). An operation that failed otherwise wrote nothing.
 struct DoneCounts {
   std::int64_t bills_opened = 0;        // open_table and paying first
   std::int64_t bills_settled = 0;       // both kinds of collect
@@ -74,5 +76,16 @@ struct InvariantResult {
 
 // Every check, each by name. A read failure is reported as a check that did not hold.
 std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& shop, const DoneCounts& done);
+
+// Order lines nothing holds: their serial has no bill, no table holds it and no terminal whose
+// alive lock is held reserves it. Their goods are out of stock for no bill until recovery.
+struct AbandonedLine {
+  QString serial;
+  QString goods_id;
+  double quantity = 0;
+};
+std::optional<std::vector<AbandonedLine>> abandoned_lines(db::Connection& conn);
+// The check that none are left (after the recovery a start or a hand-over runs).
+InvariantResult check_no_abandoned_lines(db::Connection& conn);
 
 }  // namespace load

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "change_table.h"
+#include "latency_proxy.h"
+#include "load_locks.h"
 #include "checkout_collect.h"
 #include "clear_table.h"
 #include "commit_forwarder.h"
@@ -93,9 +95,11 @@ struct Shared {
   QString database;
   PauseGate gate;
   std::atomic<std::int64_t> progress{0};
+  std::atomic<int> holding{0};  // terminals holding a reserved serial not opened yet
   std::mutex counts_mutex;
   DoneCounts counts;
   std::map<QString, std::int64_t> refusals, failures, done, unknown;
+  std::int64_t recovered_lines = 0;  // given back by the recoveries during the run
   std::vector<std::atomic<std::int64_t>> last_done_ms;  // per terminal, since the run began
   Clock::time_point begun = Clock::now();
   QHash<std::int64_t, QString> table_names;
@@ -128,6 +132,8 @@ class Terminal {
         one_operation();
       }
       f.longest_wait_ms = std::max(f.longest_wait_ms, ms_since(t));
+      f.operation_ms.push_back(static_cast<float>(ms_since(t)));
+      f.operation_what.push_back(what_);
       ++f.operations;
       s_.progress.fetch_add(1);
       if (last_ == Last::Failed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -165,24 +171,28 @@ class Terminal {
   }
   void done(Kind kind, const QString& what) {
     last_ = Last::Done;
+    what_ = what;
     std::lock_guard lock(s_.counts_mutex);
     ++s_.done[what];
     if (std::int64_t* n = counter(kind, false)) ++*n;
   }
   void refused(const QString& cause) {
     last_ = Last::Refused;
+    what_ = "refused: " + cause.section(':', 0, 0);
     std::lock_guard lock(s_.counts_mutex);
     ++s_.refusals[cause];
   }
   // Known to have written nothing.
   void failed(Kind, const QString& what, const QString& cause) {
     last_ = Last::Failed;
+    what_ = "failed: " + what;
     std::lock_guard lock(s_.counts_mutex);
     ++s_.failures[what + ": " + cause];
   }
   // Sent, unanswered, and not readable back: the cashier would be told to check the bills page.
   void unknown(Kind kind, const QString& what) {
     last_ = Last::Failed;
+    what_ = "unknown: " + what;
     std::lock_guard lock(s_.counts_mutex);
     ++s_.unknown[what];
     if (std::int64_t* n = counter(kind, true)) ++*n;
@@ -192,6 +202,26 @@ class Terminal {
     const QString text = conn_->last_errno() == 0 && error && !error->isEmpty() ? *error : conn_->last_error();
     failed(kind, what, failure_cause(conn_->last_errno(), text));
   }
+
+  // A serial made for an order window, given back however the order ends, as the window does
+  // when it closes.
+  class HeldSerial {
+   public:
+    HeldSerial(Terminal& t) : t_(t) {
+      serial_ = make_bill_serial(*t.conn_);
+      if (serial_) t_.s_.holding.fetch_add(1);
+    }
+    ~HeldSerial() {
+      if (!serial_) return;
+      t_.s_.holding.fetch_sub(1);
+      if (t_.conn_) release_bill_serial(*t_.conn_, *serial_);
+    }
+    const std::optional<QString>& serial() const { return serial_; }
+
+   private:
+    Terminal& t_;
+    std::optional<QString> serial_;
+  };
 
   void one_operation() {
     if (window_left_open_ && --window_left_open_->operations_left <= 0) return recalculate_window_left_open();
@@ -279,7 +309,8 @@ class Terminal {
   }
 
   void order_and_leave() {
-    const auto serial = make_bill_serial(*conn_);
+    const HeldSerial held(*this);
+    const auto& serial = held.serial();
     if (!serial) return failed(Kind::Other, "bill serial");
     if (!order(*serial, false)) return;
     leave_unopened(*serial);
@@ -312,7 +343,8 @@ class Terminal {
   }
 
   void open_table_now(const TablePanel& panel) {
-    const auto serial = make_bill_serial(*conn_);
+    const HeldSerial held(*this);
+    const auto& serial = held.serial();
     if (!serial) return failed(Kind::Other, "bill serial");
     OpenTableRequest r;
     r.table_id = panel.id;
@@ -369,7 +401,8 @@ class Terminal {
   }
 
   void pay_first(const TablePanel& panel) {
-    const auto serial = make_bill_serial(*conn_);
+    const HeldSerial held(*this);
+    const auto& serial = held.serial();
     if (!serial) return failed(Kind::Other, "bill serial");
     Money goods;
     for (int n = pick(3); n > 0; --n) order(*serial, false, &goods);
@@ -441,7 +474,14 @@ class Terminal {
     if (!rows) return failed(Kind::Other, "read the shift");
     const HandoverResult r = hand_over_shift(*conn_, operator_name_, cash_totals(*rows, 1, 2), QDateTime::currentDateTime());
     switch (r.status) {
-      case HandoverStatus::Done: return done(Kind::Handover, "hand over the shift");
+      case HandoverStatus::Done:
+        done(Kind::Handover, "hand over the shift");
+        // As the shift page does after a hand-over: the goods of orders nothing holds go back.
+        if (const auto r = recover_abandoned_orders(*conn_)) {
+          std::lock_guard lock(s_.counts_mutex);
+          s_.recovered_lines += r->lines;
+        }
+        return;
       case HandoverStatus::Negative: return refused("hand-over: negative");
       case HandoverStatus::NothingOpen: return refused("hand-over: nothing open");
       case HandoverStatus::Changed: return refused("hand-over: rows changed");
@@ -496,6 +536,7 @@ class Terminal {
   std::unique_ptr<db::Connection> conn_;
   std::optional<OpenOrderWindow> window_left_open_;
   Last last_ = Last::Done;
+  QString what_;  // what the last operation was, for its time
 };
 
 bool all_held(const std::vector<InvariantResult>& results) {
@@ -543,6 +584,65 @@ bool create_shop_database(PrivateServer& server, const QString& database, const 
   return seed_shop(*conn, shape, shop, error);
 }
 
+namespace {
+
+// The terminals are gone: what they left is abandoned. It is named, then given back as the next
+// start does, and every check runs on what is left.
+void finish_with_recovery(db::Connection& conn, const Shop& shop, const DoneCounts& counts, LoadReport& report) {
+  if (const auto left = abandoned_lines(conn)) report.abandoned_at_end = static_cast<std::int64_t>(left->size());
+  if (const auto r = recover_abandoned_orders(conn)) report.recovered_at_end = r->lines;
+  report.invariants = check_invariants(conn, shop, counts);
+  report.invariants.push_back(check_no_abandoned_lines(conn));
+}
+
+}  // namespace
+
+double LoadReport::operations_per_second() const {
+  std::int64_t n = 0;
+  for (const TerminalFigures& f : terminals) n += f.operations;
+  return seconds > 0 ? static_cast<double>(n) / seconds : 0;
+}
+
+namespace {
+
+// The median time of an operation in each quarter of every terminal's run: flat when the cost
+// of an operation does not grow with the day.
+QString cost_by_quarter(const std::vector<TerminalFigures>& terminals) {
+  QString out = "median operation time by quarter of the run:";
+  for (int q = 0; q < 4; ++q) {
+    std::vector<float> all;
+    for (const TerminalFigures& f : terminals) {
+      const size_t n = f.operation_ms.size();
+      all.insert(all.end(), f.operation_ms.begin() + static_cast<std::ptrdiff_t>(n * q / 4),
+                 f.operation_ms.begin() + static_cast<std::ptrdiff_t>(n * (q + 1) / 4));
+    }
+    if (all.empty()) continue;
+    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2), all.end());
+    out += QString(" %1 ms").arg(all[all.size() / 2], 0, 'f', 2);
+  }
+  out += "\n";
+  // By kind: the mean time in the first and the last quarter of each terminal's run.
+  std::map<QString, std::pair<std::vector<double>, std::vector<double>>> by_kind;
+  for (const TerminalFigures& f : terminals) {
+    const size_t n = f.operation_ms.size();
+    for (size_t i = 0; i < n && i < f.operation_what.size(); ++i) {
+      if (i < n / 4) by_kind[f.operation_what[i]].first.push_back(f.operation_ms[i]);
+      else if (i >= n - n / 4) by_kind[f.operation_what[i]].second.push_back(f.operation_ms[i]);
+    }
+  }
+  const auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+  };
+  out += "mean operation time by kind, first quarter -> last quarter:\n";
+  for (const auto& [what, times] : by_kind)
+    out += QString("  %1: %2 ms -> %3 ms\n").arg(what).arg(mean(times.first), 0, 'f', 2).arg(mean(times.second), 0, 'f', 2);
+  return out;
+}
+
+}  // namespace
+
 bool LoadReport::all_held() const {
   return load::all_held(invariants) && load::all_held(outcome_checks) && pause_faults.isEmpty();
 }
@@ -567,6 +667,9 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
   }
   LoadReport report;
   report.terminals.resize(static_cast<size_t>(options.terminals));
+  std::unique_ptr<LockWatch> watch;
+  if (options.watch_locks) watch = std::make_unique<LockWatch>(server.params(database));
+  const Clock::time_point run_start = Clock::now();
   std::atomic<int> running{options.terminals};
   std::vector<std::thread> threads;
   const int each = std::max(1, options.operations / options.terminals);
@@ -589,6 +692,10 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
     figures.kind = plan[static_cast<size_t>(f)];
     const Clock::time_point fault_at = Clock::now();
     if (figures.kind == "kill") {
+      // A restart while a terminal holds a serial it has not opened yet, when one comes soon.
+      for (int wait = 0; wait < 1000 && s.holding.load() == 0 && running.load() > 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      figures.serials_held = s.holding.load();
       server.kill();
       server.start();
     } else if (figures.kind != "stall") {
@@ -621,12 +728,18 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
     report.faults.push_back(figures);
   }
   for (std::thread& t : threads) t.join();
+  report.seconds = ms_since(run_start) / 1000.0;
+  if (watch) {
+    watch->stop();
+    report.locks = lock_report(*watch);
+  }
   report.refusals = s.refusals;
   report.failures = s.failures;
   report.done = s.done;
   report.unknown = s.unknown;
+  report.recovered_during_run = s.recovered_lines;
   if (auto conn = db::Connection::open(server.params(database))) {
-    report.invariants = check_invariants(*conn, shop, s.counts);
+    finish_with_recovery(*conn, shop, s.counts, report);
     report.outcome_checks = check_outcomes(*conn, s.counts, s.unknown);
   } else {
     report.invariants = {InvariantResult{"the database could be read", false, {"no connection"}}};
@@ -651,6 +764,9 @@ QString LoadReport::text() const {
                .arg(f.longest_wait_ms, 0, 'f', 0);
   }
   out += QString("longest wait of any terminal: %1 ms\n").arg(longest, 0, 'f', 0);
+  out += QString("all terminals: %1 operations per second\n").arg(operations_per_second(), 0, 'f', 1);
+  out += cost_by_quarter(terminals);
+  out += locks;
   out += "done:\n";
   for (const auto& [what, n] : done) out += QString("  %1: %2\n").arg(what).arg(n);
   out += "refusals by cause:\n";
@@ -665,8 +781,14 @@ QString LoadReport::text() const {
                .arg(f + 1)
                .arg(faults[f].server_back_ms, 0, 'f', 0)
                .arg(faults[f].recovered_ms, 0, 'f', 0)
-               .arg(faults[f].invariants_held ? "held" : "BROKEN");
+               .arg(faults[f].invariants_held ? "held" : "BROKEN") +
+           (faults[f].kind == "kill" ? QString("  (%1 terminals holding a serial not opened)\n").arg(faults[f].serials_held)
+                                     : QString());
   for (const QString& p : pause_faults) out += "  " + p + "\n";
+  out += QString("abandoned order lines: %1 given back during the run, %2 left at the end, %3 given back at the end\n")
+             .arg(recovered_during_run)
+             .arg(abandoned_at_end)
+             .arg(recovered_at_end);
   out += "invariants at the end:\n";
   for (const std::vector<InvariantResult>* checks : {&invariants, &outcome_checks})
     for (const InvariantResult& r : *checks)

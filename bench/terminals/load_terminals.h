@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <vector>
@@ -21,12 +22,15 @@ struct LoadOptions {
   unsigned seed = 1;
   int latency_ms = 0;  // held back each way between the terminals and the server
   int lost_commits = 0;  // COMMITs lost on the way, or their answers on the way back, taking turns
+  bool watch_locks = false;  // sample lock waits and count conflicts by statement
 };
 
 struct TerminalFigures {
   std::int64_t operations = 0, done = 0, refused = 0, failed = 0;
   double seconds = 0;
   double longest_wait_ms = 0;
+  std::vector<float> operation_ms;  // each operation's time, in order
+  QStringList operation_what;       // and what it was
 };
 
 struct FaultFigures {
@@ -34,6 +38,7 @@ struct FaultFigures {
   double server_back_ms = 0;  // until the server answered again (kill: restart)
   double recovered_ms = 0;    // from the fault until every terminal had done an operation again
   bool invariants_held = true;
+  int serials_held = 0;       // kill: terminals holding a serial not opened yet at the kill
 };
 
 struct LoadReport {
@@ -46,6 +51,13 @@ struct LoadReport {
   std::vector<InvariantResult> invariants;   // at the end
   std::vector<InvariantResult> outcome_checks;  // at the end: outcomes told against the books
   QStringList pause_faults;                  // invariants broken at a pause
+  std::int64_t recovered_during_run = 0;     // abandoned lines given back after hand-overs
+  std::int64_t abandoned_at_end = 0;         // abandoned lines when the terminals had gone
+  std::int64_t recovered_at_end = 0;         // of those, given back as the next start does
+  double seconds = 0;                        // the run from the first operation to the last
+  QString locks;                             // the lock watch's report, when watched
+  // All operations of the terminals per second of the run.
+  double operations_per_second() const;
   bool all_held() const;
   QString text() const;
 };

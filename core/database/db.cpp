@@ -1,6 +1,7 @@
 #include "db.h"
 
 #include <QDebug>
+#include <QUuid>
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -151,7 +152,26 @@ Connection::~Connection() {
 std::unique_ptr<Connection> Connection::open(const ConnectParams& p, QString* error) {
   MYSQL* m = connect_handle(p, error, nullptr);
   if (!m) return nullptr;
-  return std::unique_ptr<Connection>(new Connection(m, p));
+  std::unique_ptr<Connection> c(new Connection(m, p));
+  c->take_alive_lock();
+  return c;
+}
+
+void Connection::take_alive_lock() {
+  if (params_.alive_lock.isEmpty()) return;
+  // Held by another connection of the same terminal, or not granted: the terminal still shows
+  // alive by that one, or is taken for gone, which only delays giving back what it left.
+  const QByteArray sql = "select get_lock(" + quote(params_.alive_lock).toUtf8() + ", 0)";
+  if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
+  if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+}
+
+QString Connection::alive_lock() {
+  if (params_.alive_lock.isEmpty()) {
+    params_.alive_lock = "buffetpos " + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    take_alive_lock();
+  }
+  return params_.alive_lock;
 }
 
 void Connection::record_error() {
@@ -176,6 +196,21 @@ bool Connection::reopen() {
   }
   mysql_close(mysql_);
   mysql_ = m;
+  take_alive_lock();
+  if (on_reconnect_ && !in_reconnect_hook_) {
+    // The hook's statements must not stand for the one being sent (its error, its outcome left
+    // unknown), nor reconnect into it again.
+    const unsigned code = last_errno_;
+    const QString text = last_error_;
+    const bool unknown = unknown_;
+    const unsigned long lost = lost_session_;
+    in_reconnect_hook_ = true;
+    on_reconnect_(*this);
+    in_reconnect_hook_ = false;
+    set_error(code, text);
+    unknown_ = unknown;
+    lost_session_ = lost;
+  }
   return true;
 }
 
@@ -188,7 +223,10 @@ bool Connection::take_over(Connection& fresh) {
   if (in_transaction_ || fresh.in_transaction_) return false;
   std::swap(mysql_, fresh.mysql_);
   std::swap(open_, fresh.open_);
+  // The terminal keeps its name: its reservations are made under it.
+  const QString lock = params_.alive_lock;
   params_ = fresh.params_;
+  if (params_.alive_lock.isEmpty()) params_.alive_lock = lock;
   last_errno_ = 0;
   last_error_.clear();
   return true;

@@ -26,7 +26,15 @@ struct ConnectParams {
   // Seconds a write whose answer was lost keeps trying to read back what it did: long enough
   // for a server restart, so that the cashier is seldom left not knowing.
   unsigned read_back_timeout = 10;
+  // A named lock the connection holds while it is open, taken again after every reconnect
+  // (when no other connection holds it): other terminals see by it that this one is alive.
+  // Empty for none.
+  QString alive_lock;
 };
+
+class Connection;
+// Run on a connection after every reconnect, once its alive lock is held again.
+using ReconnectHook = std::function<void(Connection&)>;
 
 // One row of a result, read by column name. NULL reads as empty text; so does an unknown
 // column, which debug builds warn about (it is nearly always a misspelt name).
@@ -181,6 +189,12 @@ class Connection {
   // the thread that sends it: the program shows that it waits while the server is slow.
   void set_wait_notice(std::function<void(bool waiting)> notice) { wait_notice_ = std::move(notice); }
   MYSQL* raw() const { return mysql_; }
+  // The name of the lock that shows this connection's terminal alive; a connection opened
+  // without one gets a name of its own here, held from now on.
+  QString alive_lock();
+  // What to run after every reconnect (the rows this terminal holds told that it is back).
+  void set_on_reconnect(ReconnectHook hook) { on_reconnect_ = std::move(hook); }
+  bool has_on_reconnect() const { return static_cast<bool>(on_reconnect_); }
 
  private:
   friend class Transaction;
@@ -190,6 +204,7 @@ class Connection {
   bool send(const QByteArray& sql, bool repeatable);
   bool send_once(const QByteArray& sql);
   bool reopen();
+  void take_alive_lock();
   bool peer_closed() const;
   void record_error();
   void set_error(unsigned code, const QString& text);
@@ -205,6 +220,8 @@ class Connection {
   std::uint64_t affected_ = 0;
   std::uint64_t insert_id_ = 0;
   bool in_transaction_ = false;
+  ReconnectHook on_reconnect_;
+  bool in_reconnect_hook_ = false;
   bool committing_ = false;
   bool unknown_ = false;
   unsigned long lost_session_ = 0;

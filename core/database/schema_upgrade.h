@@ -28,6 +28,7 @@ QString upgrade_schema(db::Connection* conn);
 // unknown) and the failures other than "already there".
 struct UpgradeLog {
   QSet<QString> existing;
+  QSet<QString> indexes;  // "table(a,b)" for the leading columns of every index
   QStringList errors;
 };
 
@@ -35,6 +36,9 @@ bool add_column_if_missing(db::Connection* conn, const QString& table, const QSt
                            int length, UpgradeLog* log = nullptr);
 // True when the table was created now.
 bool create_table_with_id(db::Connection* conn, const QString& table, UpgradeLog* log = nullptr);
+// True when the index was added now: only where no index of the table starts with these columns.
+bool add_index_if_missing(db::Connection* conn, const QString& table, const QString& name, const QStringList& columns,
+                          UpgradeLog* log = nullptr);
 
 // Runs one statement on the shared connection; false when there is none or it failed.
 bool execute_sql(const QString& sql);

@@ -21,6 +21,7 @@
 #include "main_pages.h"
 #include "main_window.h"
 #include "message_window.h"
+#include "order_items.h"
 #include "program_clock.h"
 #include "program_state.h"
 #include "table_order_window.h"
@@ -205,6 +206,9 @@ void register_floor_page() {
   register_main_page(1, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
   MainWindowHooks& hooks = main_window_hooks();
   hooks.load_floor_areas = [](MainWindow& w) {
+    // The main window opens once per start: a safe moment to give back the goods of orders that
+    // no terminal can finish any more (a terminal killed, an order window whose cancel failed).
+    if (db::Connection* conn = state().db_connection.get()) recover_abandoned_orders(*conn, program_now());
     if (FloorPage* page = FloorPage::of(w)) page->load_table_areas();
   };
   hooks.refill_floor = [](MainWindow& w) {

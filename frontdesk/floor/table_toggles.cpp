@@ -12,7 +12,8 @@ namespace {
 void say(const QString& text, int type) { show_message(text, type, state().skin_picture); }
 }  // namespace
 
-bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString& table_id, const QString& table_state) {
+bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString& table_id, const QString& table_state,
+                      const std::function<bool()>& before_change) {
   const ToggleStep step = decide_toggle(toggle, table_state, button.text());
   if (step.kind == ToggleStep::Refuse) say("当前状态无法更改，只有预留和停用才可以操作", MessageError);
   if (step.kind != ToggleStep::Change) return false;
@@ -23,6 +24,7 @@ bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString
     say("操作失败：没有数据库连接", MessageError);
     return false;
   }
+  if (before_change && !before_change()) return false;
   switch (change_table_state(*conn, id, step.from, step.to)) {
     case db::Outcome::Done:
       break;

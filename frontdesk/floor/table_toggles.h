@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 #include "floor/table_states.h"
 
 class QAbstractButton;
@@ -8,5 +10,8 @@ class QAbstractButton;
 // The order window's reserve (按钮EX5) and disable (按钮EX4) buttons for the table as the floor
 // showed it: changes the table when the state and the caption allow it, only while the table
 // still is in that state, and tells the user what happened. True when the table changed: the
-// order window then closes.
-bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString& table_id, const QString& state);
+// order window then closes. `before_change` runs once the change is decided and before it is
+// written (the window cancels the order it would leave behind); when it returns false nothing
+// changes.
+bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString& table_id, const QString& state,
+                      const std::function<bool()>& before_change = {});

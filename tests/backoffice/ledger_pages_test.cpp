@@ -128,6 +128,27 @@ TEST_F(LedgerPages, ShiftPageRefusesRowsItDidNotShowAndRefills) {
   EXPECT_EQ(value("select count(*) from 日记账"), "0");
 }
 
+TEST_F(LedgerPages, AHandOverGivesBackTheGoodsOfOrdersNothingHolds) {
+  ASSERT_TRUE(conn().run("update 设置 set 无限库存='否' where id=1"));
+  ASSERT_TRUE(conn().run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',2,'0')"));
+  // A dead terminal's order of 3 beers; a table's open bill keeps its line of 1.
+  const QString today = program_now().toString("yyyyMMdd");
+  ASSERT_TRUE(conn().run("insert into 酒水账单 (名称,数量,单价,流水,商品编号) values ('啤酒','3','13.5',?,'1')",
+                         {today + "100000"}));
+  ASSERT_TRUE(conn().run("insert into 酒水账单 (名称,数量,单价,流水,商品编号) values ('啤酒','1','4.5',?,'1')",
+                         {today + "100001"}));
+  ASSERT_TRUE(conn().run("insert into 账单 (流水,结算) values (?,'0')", {today + "100001"}));
+  add_shift_row("10.00", "");
+  ShiftPage* page = open_page<ShiftPage>(5);
+  ASSERT_TRUE(page);
+  answers->expect_message("交班成功！账目会填写到日记账栏目里");
+  page->form()->交班按钮->click();
+  answers->verify();
+  EXPECT_EQ(value("select 数量 from 商品 where id=1"), "5");
+  EXPECT_EQ(value("select group_concat(流水) from 酒水账单"), today + "100001");
+  EXPECT_EQ(value("select count(*) from 交班"), "1") << "booking nothing";
+}
+
 // ---- bills page ----
 
 TEST_F(LedgerPages, BillsPageListsTodayAndOpensTheDetailOfColumnFourteen) {

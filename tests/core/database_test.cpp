@@ -166,3 +166,69 @@ TEST_F(SchemaUpgrade, FailuresOtherThanAlreadyThereAreReported) {
   const QString errors = upgrade_schema(state().db_connection.get());
   EXPECT_TRUE(errors.contains("酒水账单")) << errors;
 }
+
+TEST_F(SchemaUpgrade, AnInterruptedUpgradeIsCompletedAtTheNextStart) {
+  connectProgram();
+  auto c = database->connect();
+  // Starts that died halfway through a step: the table made but not its columns; the marker of
+  // the member types there but not their column; two of the five types seeded but not the marker;
+  // a setting's column added but not its default.
+  ASSERT_TRUE(c->run("drop table 二消表"));
+  ASSERT_TRUE(c->run("CREATE TABLE `二消表` (`id` bigint(20) NOT NULL AUTO_INCREMENT, PRIMARY KEY (`id`)) ENGINE=InnoDB"));
+  ASSERT_TRUE(c->run("alter table 会员 drop column 会员类型"));
+  connectProgram();
+  EXPECT_EQ(columnsOf(*c, "二消表"),
+            QStringList({"id", "名称", "数量", "单价", "编号", "自动编号", "时间", "锅底编号"}));
+  EXPECT_TRUE(columnsOf(*c, "会员").contains("会员类型"));
+  ASSERT_TRUE(c->run("insert into 二消表 (名称,数量,单价,编号,自动编号) values ('啤酒','1','4.5',1,'20260304050607')"))
+      << "lines can be written again";
+
+  ASSERT_TRUE(c->run("drop table `2014`"));
+  ASSERT_TRUE(c->run("delete from 分类 where 名称 in ('高级会员','VIP会员','黄金会员')"));
+  ASSERT_TRUE(c->run("alter table 设置 drop column 抽奖"));
+  ASSERT_TRUE(c->run("alter table 设置 add (抽奖 text(0))"));
+  connectProgram();
+  EXPECT_EQ(first_value(*c, "select group_concat(名称 order by id) from 分类 where 类型='会员类型'"),
+            "免费会员,普通会员,高级会员,VIP会员,黄金会员");
+  EXPECT_EQ(first_value(*c, "select count(*) from 大类 where 类='会员类型'"), "1");
+  EXPECT_EQ(columnsOf(*c, "2014"), QStringList({"id"}));
+  EXPECT_EQ(first_value(*c, "select 抽奖 from 设置 where id=1"), "1,2|-1|2,3,4");
+  EXPECT_EQ(upgrade_schema(state().db_connection.get()), "");
+}
+
+TEST_F(SchemaUpgrade, TheFrontDeskIndexesAreAddedToAnExistingDatabaseOnce) {
+  auto c = database->connect();
+  // A database of an older program: the indexes the front desk's statements need are missing.
+  for (const char* sql : {"alter table 桌台 drop index 流水, drop index 区位, drop index 桌号", "alter table 交班 drop index 流水",
+                          "alter table 交班 drop index 操作员交班状态", "alter table 账单 drop index 流水"})
+    ASSERT_TRUE(c->run(sql)) << sql;
+  // One the shop made itself under another name already serves.
+  ASSERT_TRUE(c->run("alter table 酒水账单 drop index 流水, add index 我的索引 (流水, 名称)"));
+  const QString indexes =
+      "select group_concat(concat(table_name,'.',index_name,':',column_name) order by table_name,index_name,seq_in_index)"
+      " from information_schema.statistics where table_schema=database() and index_name<>'PRIMARY'"
+      " and table_name in ('桌台','交班','账单','酒水账单','二消表')";
+  connectProgram();
+  const QString after = first_value(*c, indexes);
+  for (const char* index : {"桌台.流水:流水", "桌台.区位:区位", "桌台.区位:桌号", "桌台.桌号:桌号", "交班.流水:流水", "交班.操作员交班状态:操作员", "交班.操作员交班状态:交班状态",
+                            "账单.流水:流水", "二消表.自动编号:自动编号", "酒水账单.我的索引:流水"})
+    EXPECT_TRUE(after.split(',').contains(index)) << index << " in " << after.toStdString();
+  EXPECT_FALSE(after.contains("酒水账单.流水")) << after.toStdString();
+  connectProgram();
+  EXPECT_EQ(first_value(*c, indexes), after) << "a second start adds nothing";
+  EXPECT_EQ(upgrade_schema(state().db_connection.get()), "");
+}
+
+TEST_F(SchemaUpgrade, OneOperatorsOpenShiftRowsAreLockedWithoutTheOthers) {
+  connectProgram();
+  auto first = database->connect();
+  auto other = database->connect();
+  ASSERT_TRUE(other->run("set innodb_lock_wait_timeout=1"));
+  ASSERT_TRUE(other->run("insert into 交班 (流水,操作员,交班状态,收入) values ('20260304050608','乙','0','6.00')"));
+  db::Transaction t(*first);
+  ASSERT_TRUE(first->run("insert into 交班 (流水,操作员,交班状态,收入) values ('20260304050607','甲','0','5.00')"));
+  ASSERT_TRUE(first->query("select 收入,支出 from 交班 where 交班状态='0' and 操作员='甲' for update"));
+  // The hand-over's locking read of one operator passes another's rows by on the index.
+  EXPECT_TRUE(other->query("select 收入,支出 from 交班 where 交班状态='0' and 操作员='乙' for update").has_value())
+      << other->last_error();
+}

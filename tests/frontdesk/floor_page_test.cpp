@@ -416,3 +416,15 @@ TEST_F(FloorTest, TheAdministrationPageGetsEveryAreaWhateverTheOperator) {
   EXPECT_EQ(box->currentIndex(), 0);
   EXPECT_EQ(front_desk_state().admin_area, "一区");
 }
+
+TEST_F(FloorTest, TheMainWindowsOpeningGivesBackTheGoodsOfAKilledTerminalsOrder) {
+  ASSERT_TRUE(terminal->run("update 设置 set 无限库存='否' where id=1"));
+  ASSERT_TRUE(terminal->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',2,'0')"));
+  // A terminal ordered 3 beers for a new bill and died before opening the table or leaving.
+  ASSERT_TRUE(terminal->run(
+      "insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values ('啤酒','3','13.5','20140524115900','1','2014-05-24')"));
+  open_main_window();
+  EXPECT_EQ(first_value(*terminal, "select 数量 from 商品 where id=1"), "5");
+  EXPECT_EQ(first_value(*terminal, "select count(*) from 酒水账单"), "0");
+  EXPECT_EQ(first_value(*terminal, "select count(*) from 交班"), "0");
+}

@@ -121,12 +121,17 @@ TEST_F(OrderStoreTest, TwoTerminalsStartingAnOrderInTheSameSecondGetTwoSerials) 
   // Neither has written anything yet.
   EXPECT_EQ(make_bill_serial(*first, at), "20260304050607");
   EXPECT_EQ(make_bill_serial(*other, at), "20260304050608");
-  // A serial made but never used stays this terminal's own.
-  EXPECT_EQ(make_bill_serial(*first, at), "20260304050607");
-  // Once the first terminal is gone, its serial is free again.
+  // A serial stays reserved until given back, also for the terminal that made it.
+  EXPECT_EQ(make_bill_serial(*first, at), "20260304050609");
+  ASSERT_TRUE(release_bill_serial(*other, "20260304050607"));
+  EXPECT_EQ(other->affected_rows(), 0u) << "only the terminal that made it gives it back";
+  ASSERT_TRUE(release_bill_serial(*first, "20260304050607"));
+  EXPECT_EQ(make_bill_serial(*other, at), "20260304050607");
+  // A terminal gone keeps its reservation until a safe moment gives it back.
   first.reset();
   auto third = database->connect();
-  EXPECT_EQ(make_bill_serial(*third, at), "20260304050607");
+  EXPECT_EQ(make_bill_serial(*third, at), "20260304050610");
+  EXPECT_EQ(first_value(*conn, "select count(*) from 流水预留"), "4");
 }
 
 TEST_F(OrderStoreTest, RewriteTouchesOnlyAnOpenBill) {

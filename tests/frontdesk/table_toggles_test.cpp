@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "front_desk_state.h"
+#include "order_items.h"
 #include "program_fixture.h"
 #include "table_order_window.h"
 #include "ui_TableOrderWindow.h"
@@ -91,4 +92,30 @@ TEST_F(TableToggleTest, ATableChangedOnAnotherTerminalIsNotReserved) {
   EXPECT_EQ(w->form()->按钮EX5->text(), "预留");
   EXPECT_EQ(counter(), before);
   EXPECT_EQ(w->result(), -1);
+}
+
+TEST_F(TableToggleTest, TheTogglesGiveBackTheGoodsOfTheOrderInTheCart) {
+  ASSERT_TRUE(conn->run("update 设置 set 无限库存='否' where id=1"));
+  ASSERT_TRUE(conn->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',5,'0')"));
+  for (const bool reserve : {true, false}) {
+    auto w = open_window("虚席以待");
+    GoodsPick beer;
+    beer.serial = w->serial();
+    beer.goods_id = "1";
+    beer.name = "啤酒";
+    beer.quantity = 3;
+    beer.unit_price = "4.50";
+    beer.keep_stock = true;
+    ASSERT_EQ(order_goods(*conn, beer).outcome, db::Outcome::Done);
+    ASSERT_EQ(first_value(*conn, "select 数量 from 商品 where id=1"), "2");
+    answers->expect_message("操作成功");
+    if (reserve) w->on_order_reserve_clicked();
+    else w->on_order_disable_clicked();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(first_value(*conn, "select 数量 from 商品 where id=1"), "5") << reserve;
+    EXPECT_EQ(first_value(*conn, "select count(*) from 酒水账单"), "0");
+    w.reset();
+    EXPECT_EQ(first_value(*conn, "select count(*) from 流水预留"), "0") << "the closed window's serial is given back";
+    answers->verify();
+  }
 }

@@ -34,7 +34,7 @@ class TerminalsLoadTest : public ::testing::Test {
 TEST_F(TerminalsLoadTest, RacingTerminalsKeepEveryInvariant) {
   const load::LoadReport report = run(4, 400, 0, 0);
   EXPECT_TRUE(report.all_held()) << report.text().toStdString();
-  EXPECT_EQ(report.invariants.size(), 8u);
+  EXPECT_EQ(report.invariants.size(), 9u);
   // Every kind of operation got through, and the races were really run.
   for (const char* what : {"open a table", "collect after the meal", "collect paying first", "clear a table",
                            "change table", "hand over the shift", "order goods", "exit an unopened order",

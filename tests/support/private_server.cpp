@@ -87,6 +87,7 @@ db::ConnectParams PrivateServer::params(const QString& database) const {
   db::ConnectParams p = database_params("127.0.0.1");
   p.port = port_;
   p.database = database;
+  p.alive_lock.clear();  // each connection a terminal of its own
   p.connect_timeout = 2;
   p.read_timeout = 2;
   p.write_timeout = 2;

@@ -12,6 +12,8 @@
 db::ConnectParams test_server_params() {
   db::ConnectParams p = database_params("127.0.0.1");
   p.database.clear();
+  // Each connection a test opens stands for a terminal of its own (its lock made on first use).
+  p.alive_lock.clear();
   return p;
 }
 
