@@ -625,7 +625,7 @@ QString cost_by_quarter(const std::vector<TerminalFigures>& terminals) {
   std::map<QString, std::pair<std::vector<double>, std::vector<double>>> by_kind;
   for (const TerminalFigures& f : terminals) {
     const size_t n = f.operation_ms.size();
-    for (size_t i = 0; i < n && i < f.operation_what.size(); ++i) {
+    for (size_t i = 0; i < n && i < static_cast<size_t>(f.operation_what.size()); ++i) {
       if (i < n / 4) by_kind[f.operation_what[i]].first.push_back(f.operation_ms[i]);
       else if (i >= n - n / 4) by_kind[f.operation_what[i]].second.push_back(f.operation_ms[i]);
     }
