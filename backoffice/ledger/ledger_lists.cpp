@@ -1,7 +1,5 @@
 #include "ledger_lists.h"
 
-#include <QItemSelectionModel>
-#include <QSignalBlocker>
 #include <QTableView>
 
 #include "helpers.h"
@@ -42,27 +40,12 @@ constexpr int kBillShownColumns = 13;
 constexpr int kBillSettledColumn = 14;  // under the link column, read for the row marks
 constexpr int kBillIdColumn = 15;       // not shown
 
-// Unsettled bills are the list's selected rows, as the page's hint says; the cashier's clicks open
-// a bill's detail and leave the marks as they are.
+// Unsettled bills are shown as the list's selected rows, as the page's hint says; the cashier's
+// clicks open a bill's detail and leave the marks as they are.
 void mark_unsettled_bills(QTableView* list, const std::vector<int>& rows) {
   list->setSelectionMode(QAbstractItemView::NoSelection);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  QItemSelection marks;
-  const int last_column = list->model()->columnCount() - 1;
-  // Runs of marked rows are one range each.
-  for (size_t i = 0; i < rows.size();) {
-    size_t end = i;
-    while (end + 1 < rows.size() && rows[end + 1] == rows[end] + 1) ++end;
-    marks.select(list->model()->index(rows[i] - 1, 0), list->model()->index(rows[end] - 1, last_column));
-    i = end + 1;
-  }
-  // Told of the change, the view would work out the region of every marked row of a long day
-  // (thousands of them) to repaint; it repaints what it shows instead.
-  {
-    const QSignalBlocker quiet(list->selectionModel());
-    list->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
-  }
-  list->viewport()->update();
+  list_show_rows_selected(list, rows);
 }
 
 }  // namespace

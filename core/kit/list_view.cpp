@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -19,6 +21,60 @@ constexpr double kGivenDigitsAndHanzi = 10 * 6 + 2 * 12;
 const QString kMeasureText = QStringLiteral("0123456789汉字");
 // Enough rows to see the values a list typically holds, few enough for a hundred thousand rows.
 constexpr int kMeasuredRows = 200;
+// The measured shapes kept for the next refills of a list.
+constexpr qsizetype kMeasuredShapes = 4096;
+
+// Laying out a text is most of a refill's cost, and a list's texts repeat their shape (ids,
+// amounts, row numbers, names numbered alike): where every digit of a font is as wide as any
+// other, a text is as wide as the same text with its digits made 0, and each shape is measured once.
+class ShapeSizes {
+ public:
+  template <typename Measure>
+  QSize size(const QFont& font, const QString& text, Measure&& measure) {
+    if (font_ != font || sizes_.size() > kMeasuredShapes) {
+      font_ = font;
+      sizes_.clear();
+      // Advances have fractions, which whole-pixel widths of single digits would hide.
+      const QFontMetricsF exact(font);
+      const qreal zero = exact.horizontalAdvance(QChar(u'0'));
+      even_digits_ = true;
+      for (char16_t digit = u'1'; digit <= u'9' && even_digits_; ++digit)
+        even_digits_ = exact.horizontalAdvance(QChar(digit)) == zero;
+    }
+    QString shape = text;
+    if (even_digits_)
+      for (QChar& c : shape)
+        if (c >= u'1' && c <= u'9') c = u'0';
+    auto it = sizes_.constFind(shape);
+    if (it == sizes_.constEnd()) it = sizes_.insert(shape, measure(shape));
+    return it.value();
+  }
+
+ private:
+  std::optional<QFont> font_;  // the font the sizes were measured in
+  bool even_digits_ = false;
+  QHash<QString, QSize> sizes_;  // by shape
+};
+
+// Row numbers sized by shape: the header measures up to 200 of them whenever the rows change.
+class RowNumberHeader : public QHeaderView {
+ public:
+  explicit RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+    // As a table view sets up its own row header.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+  }
+
+ protected:
+  QSize sectionSizeFromContents(int logical) const override {
+    if (!model()) return QHeaderView::sectionSizeFromContents(logical);
+    const QString text = model()->headerData(logical, Qt::Vertical, Qt::DisplayRole).toString();
+    return sizes_.size(font(), text, [&](const QString&) { return QHeaderView::sectionSizeFromContents(logical); });
+  }
+
+ private:
+  mutable ShapeSizes sizes_;
+};
 
 // Keeps the given widths of a list's columns and fits the shown widths to titles and values:
 // every column at least as wide as its title and its values need, and the given widths scaled
@@ -32,8 +88,9 @@ class ColumnFitter : public QObject {
       for (auto it = given_.cbegin(); it != given_.cend(); ++it) measure(it.key());
       apply();
     });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-      if (from.row() >= kMeasuredRows) return;
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+      if (from.row() >= kMeasuredRows || (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))) return;
       bool wider = false;
       for (int column = from.column(); column <= to.column(); ++column) {
         if (given_.value(column, -1) <= 0) continue;
@@ -72,7 +129,7 @@ class ColumnFitter : public QObject {
     if (text.isEmpty()) return 0;
     // The view draws a cell's text inside its grid line and the style's text margins.
     const int margin = list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
-    return list_->fontMetrics().horizontalAdvance(text) + 2 * margin + (list_->showGrid() ? 1 : 0) + 2;
+    return text_advance(text) + 2 * margin + (list_->showGrid() ? 1 : 0) + 2;
   }
 
  protected:
@@ -83,6 +140,13 @@ class ColumnFitter : public QObject {
   }
 
  private:
+  int text_advance(const QString& text) const {
+    const QFontMetrics metrics = list_->fontMetrics();
+    return advances_.size(list_->font(), text, [&](const QString& shape) {
+      return QSize(metrics.horizontalAdvance(shape), 0);
+    }).width();
+  }
+
   double scale() const {
     return std::max(1.0, list_->fontMetrics().horizontalAdvance(kMeasureText) / kGivenDigitsAndHanzi);
   }
@@ -156,6 +220,7 @@ class ColumnFitter : public QObject {
   int yielding_ = -1;
   bool applying_ = false;
   bool room_changed_ = false;
+  mutable ShapeSizes advances_;
 };
 
 ColumnFitter* fitter(QTableView* list) {
@@ -183,6 +248,8 @@ QVariant TextRowsModel::data(const QModelIndex& index, int role) const {
       auto it = alignments_.constFind(index.column());
       return it == alignments_.constEnd() ? QVariant() : QVariant(int(it.value()));
     }
+    case kRowMarkRole:
+      return static_cast<size_t>(index.row()) < row_marks_.size() && row_marks_[static_cast<size_t>(index.row())];
     case Qt::ForegroundRole: {
       if (auto it = row_colors_.constFind(index.row()); it != row_colors_.constEnd()) return it.value();
       if (auto it = column_colors_.constFind(index.column()); it != column_colors_.constEnd()) return it.value();
@@ -211,6 +278,7 @@ void TextRowsModel::set_rows(std::vector<QStringList> rows) {
   table_ = db::TextTable();
   flat_ = false;
   row_colors_.clear();
+  row_marks_.clear();
   endResetModel();
 }
 
@@ -220,6 +288,7 @@ void TextRowsModel::set_table(db::TextTable table) {
   table_ = std::move(table);
   flat_ = true;
   row_colors_.clear();
+  row_marks_.clear();
   endResetModel();
 }
 
@@ -290,6 +359,34 @@ void TextRowsModel::set_row_color(int row, const QColor& color) {
   if (columnCount() > 0) emit dataChanged(index(row - 1, 0), index(row - 1, columnCount() - 1));
 }
 
+void TextRowsModel::set_marked_rows(const std::vector<int>& rows) {
+  row_marks_.assign(static_cast<size_t>(rowCount()), false);
+  for (int row : rows)
+    if (row >= 1 && row <= rowCount()) row_marks_[static_cast<size_t>(row - 1)] = true;
+  if (rowCount() > 0 && columnCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {kRowMarkRole});
+}
+
+bool TextRowsModel::row_marked(int row) const {
+  return row >= 1 && static_cast<size_t>(row) <= row_marks_.size() && row_marks_[static_cast<size_t>(row - 1)];
+}
+
+namespace {
+
+// Paints a marked row's cells as selected cells.
+class MarkedRowsDelegate : public QStyledItemDelegate {
+ public:
+  explicit MarkedRowsDelegate(QObject* parent) : QStyledItemDelegate(parent) { setObjectName("marked_rows"); }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(TextRowsModel::kRowMarkRole).toBool()) option->state |= QStyle::State_Selected;
+  }
+};
+
+}  // namespace
+
 TextRowsModel* list_model(QTableView* list) {
   QAbstractItemModel* current = list->model();
   if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(current)) current = proxy->sourceModel();
@@ -298,6 +395,9 @@ TextRowsModel* list_model(QTableView* list) {
   list->setModel(m);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto* numbers = new RowNumberHeader(list);
+  numbers->setHidden(list->verticalHeader()->isHidden());
+  list->setVerticalHeader(numbers);
   list->verticalHeader()->setDefaultSectionSize(22);
   new ColumnFitter(list, m);
   return m;
@@ -329,6 +429,14 @@ int list_current_row(QTableView* list) {
   if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(list->model())) current = proxy->mapToSource(current);
   return current.row() + 1;
 }
+
+void list_show_rows_selected(QTableView* list, const std::vector<int>& rows) {
+  TextRowsModel* model = list_model(list);
+  if (!dynamic_cast<MarkedRowsDelegate*>(list->itemDelegate())) list->setItemDelegate(new MarkedRowsDelegate(list));
+  model->set_marked_rows(rows);
+}
+
+bool list_row_shown_selected(QTableView* list, int row) { return list_model(list)->row_marked(row); }
 
 int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
                          QTableView* list, const db::Values& values) {

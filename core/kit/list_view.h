@@ -40,6 +40,10 @@ class TextRowsModel : public QAbstractTableModel {
   void set_column_color(int column, const QColor& color);
   // A row's colour wins over its column's; an invalid colour removes the mark.
   void set_row_color(int row, const QColor& color);
+  // Marks kept with the rows (cleared with them), served in kRowMarkRole: rows from 1.
+  static constexpr int kRowMarkRole = Qt::UserRole + 1;
+  void set_marked_rows(const std::vector<int>& rows);
+  bool row_marked(int row) const;
 
  private:
   void make_editable();
@@ -51,6 +55,7 @@ class TextRowsModel : public QAbstractTableModel {
   QHash<int, Qt::Alignment> alignments_;  // by 0-based column
   QHash<int, QColor> column_colors_;
   QHash<int, QColor> row_colors_;  // by 0-based row; cleared with the rows
+  std::vector<bool> row_marks_;    // by 0-based row; cleared with the rows
 };
 
 // Lists with columns as callers count them: rows and columns from 1. The list's model is a
@@ -67,6 +72,11 @@ void list_set_rows(QTableView* list, std::vector<QStringList> rows);
 void list_set_table(QTableView* list, db::TextTable table);
 // The model row (from 1) of the view's current row, 0 when none.
 int list_current_row(QTableView* list);
+// The given rows (model rows from 1) are shown as selected rows until the rows change, whatever
+// the user clicks; the view's selection is left alone. A selection of thousands of scattered rows
+// would be searched range by range for every cell painted; a mark is read off its row.
+void list_show_rows_selected(QTableView* list, const std::vector<int>& rows);
+bool list_row_shown_selected(QTableView* list, int row);
 
 // Runs the query and fills the list with the named columns (NULL as empty text); returns the
 // number of rows. A failed query leaves the list empty and returns 0.

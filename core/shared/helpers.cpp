@@ -90,6 +90,19 @@ QString format_byte_size(std::int64_t bytes) {
 }
 
 double text_to_number(const QString& text) {
+  // Counts and flags of long lists are plain digits: up to 15 of them are a double exactly.
+  if (!text.isEmpty() && text.size() <= 15) {
+    std::int64_t whole = 0;
+    bool plain = true;
+    for (const QChar c : text) {
+      if (c < u'0' || c > u'9') {
+        plain = false;
+        break;
+      }
+      whole = whole * 10 + (c.unicode() - u'0');
+    }
+    if (plain) return static_cast<double>(whole);
+  }
   const NumberPrefix n = scan_number_prefix(text);
   if (n.empty()) return 0;
   const auto point = static_cast<std::string::size_type>(n.point);

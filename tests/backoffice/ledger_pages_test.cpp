@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
 
@@ -179,8 +178,8 @@ TEST_F(LedgerPages, BillsPageListsTodayAndOpensTheDetailOfColumnFourteen) {
   EXPECT_EQ(shown_serial, "20140524190000 A02");
   // The unsettled bill is a selected row, and stays so after clicks on either row.
   click_cell(list, 1, 2);
-  EXPECT_TRUE(list->selectionModel()->isRowSelected(1, {}));
-  EXPECT_FALSE(list->selectionModel()->isRowSelected(0, {}));
+  EXPECT_TRUE(list_row_shown_selected(list, 2));
+  EXPECT_FALSE(list_row_shown_selected(list, 1));
 }
 
 TEST_F(LedgerPages, BillsQueryChecksAndBindsTheTypedDates) {

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
 
@@ -193,7 +192,7 @@ TEST_F(LedgerWindows, BillListMarksUnsettledBillsAndKeepsIdsAndTotals) {
             "人次：【9】； 老人：【3】；  成人：【3】；  儿童：【3】；  未退押金：【150.00】；  合计金额：【385.50】");
   for (int r = 1; r <= 3; ++r) {
     EXPECT_EQ(list_cell(&list, r, 14), "详情补打");
-    EXPECT_EQ(list.selectionModel()->isRowSelected(r - 1, {}), r != 1) << "row " << r;
+    EXPECT_EQ(list_row_shown_selected(&list, r), r != 1) << "row " << r;
   }
   for (int r = 1; r <= 3; ++r)
     EXPECT_EQ(value("select 流水 from 账单 where id=" + bill_list_id(&list, r)), list_cell(&list, r, 1)) << "row " << r;

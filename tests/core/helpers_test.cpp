@@ -71,8 +71,12 @@ TEST(TextToNumber, LeadingNumberOrZero) {
   } cases[] = {{"", 0},    {"abc", 0},      {"12元", 12},   {" 3.5 ", 3.5}, {"-2", -2},
                {"1e3", 1000}, {"0x10", 0}, {"inf", 0},     {"1|", 1},      {"1.5e", 1.5},
                {"+5", 5},     {".5", 0.5}, {"-", 0},       {".", 0},       {"1.2.3", 1.2},
-               {"1e-400", 0}, {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL}, {"0e999999999", 0}};
+               {"1e-400", 0}, {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL}, {"0e999999999", 0},
+               // plain digits, read on a short way up to 15 of them
+               {"0", 0},      {"007", 7},  {"4", 4},       {"999999999999999", 999999999999999.0},
+               {"9007199254740993", 9007199254740992.0}, {"12345678901234567890", 12345678901234567890.0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(text_to_number(c.text), c.value) << c.text;
+  EXPECT_EQ(text_to_number("999999999999999"), 999999999999999.0) << "exactly";
 }
 
 TEST(Folders, MakeDirectoryJoinsOnceAndReportsOnlyANewFolder) {

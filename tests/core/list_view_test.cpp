@@ -1,4 +1,11 @@
+#include <QApplication>
+#include <QImage>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -65,4 +72,80 @@ TEST(ListView, RowsHeldFlatServeTheirCellsAndBecomeEditable) {
   list_set_rows(&list, {{"a"}});
   EXPECT_EQ(list_row_count(&list), 1);
   EXPECT_EQ(list_cell(&list, 1, 1), "a");
+}
+
+// Rows shown selected are painted as the style paints selected rows, follow the rows behind a
+// sort proxy, stay through clicks, and end with the rows.
+TEST(ListView, RowsShownSelectedArePaintedSelectedAndOutliveClicks) {
+  QTableView list;
+  list_set_columns(&list, QStringList{"id", "桌号"});
+  list_set_rows(&list, {{"1", "A01"}, {"2", "A02"}, {"3", "A03"}, {"4", "A04"}});
+  list.setSelectionMode(QAbstractItemView::NoSelection);
+  list_show_rows_selected(&list, {2, 4, 9});
+  list.resize(300, 200);
+  list.show();
+  QApplication::processEvents();
+
+  // A pixel of a cell away from its text and the focus frame: near the right end of the second column.
+  const auto pixel = [&](int row) {
+    const QImage shown = list.viewport()->grab().toImage();
+    return shown.pixelColor(list.columnViewportPosition(1) + list.columnWidth(1) - 6,
+                             list.rowViewportPosition(row - 1) + list.rowHeight(row - 1) / 2);
+  };
+  const QColor highlight = list.palette().color(QPalette::Inactive, QPalette::Highlight);
+  const QColor active_highlight = list.palette().color(QPalette::Active, QPalette::Highlight);
+  // The style may shade a focused selection a step lighter or darker.
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 6;
+  };
+  const auto painted_selected = [&](int row) { return near(pixel(row), highlight) || near(pixel(row), active_highlight); };
+  for (int row = 1; row <= 4; ++row) {
+    EXPECT_EQ(list_row_shown_selected(&list, row), row % 2 == 0) << "row " << row;
+    EXPECT_EQ(painted_selected(row), row % 2 == 0) << "row " << row;
+  }
+  EXPECT_FALSE(list_row_shown_selected(&list, 9)) << "a row beyond the list is no mark";
+
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(0, 1)).center());
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 1)).center());
+  QApplication::processEvents();
+  EXPECT_FALSE(painted_selected(1));
+  EXPECT_TRUE(painted_selected(2));
+
+  list_enable_sorting(&list);
+  list.sortByColumn(0, Qt::DescendingOrder);  // rows 4 3 2 1 on the screen
+  QApplication::processEvents();
+  EXPECT_TRUE(painted_selected(1));
+  EXPECT_FALSE(painted_selected(2));
+
+  list_set_rows(&list, {{"5", "B01"}, {"6", "B02"}});
+  QApplication::processEvents();
+  EXPECT_FALSE(list_row_shown_selected(&list, 2));
+  EXPECT_FALSE(painted_selected(2));
+}
+
+// Row numbers and values are measured once per shape: the row header and the columns come out as
+// wide as a plain header and plain measuring make them, for numbers of every length.
+TEST(ListView, MeasuringByShapeGivesThePlainWidths) {
+  std::vector<QStringList> rows;
+  for (int r = 1; r <= 1200; ++r) rows.push_back({QString::number(r * 7919 % 100000), QString("商品%1").arg(r)});
+  QTableView list;
+  list_set_columns(&list, {{"编号", 10}, {"名称", 10}});
+  list_set_rows(&list, rows);
+  QTableView plain;
+  TextRowsModel model;
+  model.set_headers({"编号", "名称"});
+  model.set_rows(rows);
+  plain.setModel(&model);
+  EXPECT_EQ(list.verticalHeader()->sizeHint(), plain.verticalHeader()->sizeHint());
+  for (int column = 1; column <= 2; ++column) {
+    int widest = list_title_width(&list, column);
+    for (int r = 0; r < 200; ++r) widest = std::max(widest, list_value_width(&list, rows[static_cast<size_t>(r)][column - 1]));
+    const QFontMetrics metrics = list.fontMetrics();
+    int plain_widest = list_title_width(&list, column);
+    const int margin = list_value_width(&list, "0") - metrics.horizontalAdvance("0");
+    for (int r = 0; r < 200; ++r)
+      plain_widest = std::max(plain_widest, metrics.horizontalAdvance(rows[static_cast<size_t>(r)][column - 1]) + margin);
+    EXPECT_EQ(widest, plain_widest) << "column " << column;
+    EXPECT_EQ(list_column_width(&list, column), plain_widest) << "column " << column;
+  }
 }
