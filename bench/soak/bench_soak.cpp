@@ -32,6 +32,14 @@ namespace {
 constexpr int kLines = 30;
 constexpr int kVisitTables = 50;  // a visit takes the next of these, round the day
 
+// What the program's event loop does between two clicks. processEvents() alone, called outside
+// exec(), never runs deleteLater(): everything Qt hands to it (e.g. the main window's finished
+// layout animations, one per page switch) would pile up here, though never in the program.
+void settle() {
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QString serial_of(int visit) { return QString("2026121300%1").arg(visit, 6, 10, QChar('0')); }
 
 bool open_bill(db::Connection& c, int table_id, const QString& serial) {
@@ -49,7 +57,7 @@ bool open_order_window(int table_id) {
   if (!select_floor_table(QString::number(table_id))) return false;
   TableOrderWindow w;
   w.show();
-  QApplication::processEvents();
+  settle();
   return true;
 }
 
@@ -112,11 +120,11 @@ int main(int argc, char** argv) {
       }
       case 'p':
         main->on_main_toolbar_clicked(1 + page++ % 8);
-        app.processEvents();
+        settle();
         return true;
       case 'c':
         main->on_main_clock_tick();
-        app.processEvents();
+        settle();
         return true;
       default:
         return false;
