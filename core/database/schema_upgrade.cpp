@@ -152,10 +152,14 @@ bool add_index_if_missing(db::Connection* conn, const QString& table, const QStr
 QString upgrade_schema(db::Connection* conn) {
   if (!conn) return {};
   UpgradeLog log;
-  // What is there already; when this cannot be read, every change is simply tried.
+  // What is there already; when this cannot be read, every change is simply tried. Only the
+  // tables changed below: the server opens the definition of every table this reads (a table
+  // missing from the list is merely tried and answered "already there").
+  const QStringList tables = {"设置", "酒水账单", "二消表", "账单", "会员", "2014", "流水预留", "服务器启动"};
   if (auto columns = conn->query_texts(
-          "select table_name, column_name from information_schema.columns where table_schema=database()", {},
-          {"table_name", "column_name"})) {
+          "select table_name, column_name from information_schema.columns where table_schema=database() "
+          "and table_name in (" + QStringList(tables.size(), "?").join(",") + ")",
+          db::Values(tables.begin(), tables.end()), {"table_name", "column_name"})) {
     for (const QStringList& c : *columns) {
       log.existing.insert(c[0]);
       log.existing.insert(c[0] + "." + c[1]);

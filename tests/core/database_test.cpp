@@ -52,6 +52,21 @@ TEST_F(SchemaUpgrade, FreshDatabaseGetsTablesSeedsAndDefaultsOnceOnly) {
   EXPECT_EQ(first_value(*c, "select count(*) from 大类"), "3");
 }
 
+// The start-up reads what is there and changes nothing on a database that is up to date: every
+// table it changes must be among those it reads, or each start pays for a failing ALTER.
+TEST_F(SchemaUpgrade, AnUpToDateDatabaseIsOnlyRead) {
+  connectProgram();
+  auto c = database->connect();
+  ASSERT_TRUE(upgrade_schema(c.get()).isEmpty());
+  const auto changes = [&] {
+    return first_value(*c, "select sum(variable_value) from information_schema.session_status where variable_name in "
+                           "('COM_ALTER_TABLE','COM_CREATE_TABLE','COM_CREATE_INDEX')");
+  };
+  const QString before = changes();
+  EXPECT_TRUE(upgrade_schema(c.get()).isEmpty());
+  EXPECT_EQ(changes(), before);
+}
+
 TEST_F(SchemaUpgrade, TemplateIsWrittenOnlyWhenItsColumnIsNew) {
   auto c = database->connect();
   connectProgram();
