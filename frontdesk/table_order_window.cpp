@@ -46,11 +46,13 @@ void set_columns(QTableView* list, const std::vector<Column>& columns) {
   QStringList titles;
   for (const Column& c : columns) titles << c.title;
   list_set_columns(list, titles);
+  std::vector<std::pair<int, int>> widths;
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
     if (columns[i].width == 0) list->setColumnHidden(i, true);
-    else list_set_column_width(list, i + 1, columns[i].width);
+    else widths.emplace_back(i + 1, columns[i].width);
     if (columns[i].action) list_model(list)->set_column_color(i + 1, kActionColour);
   }
+  list_set_column_widths(list, widths);
 }
 
 db::Connection* connection() { return order_connection(); }

@@ -103,9 +103,12 @@ class ColumnFitter : public QObject {
     });
   }
 
-  void set_given(int column, int width) {
-    given_[column] = width;
-    measure(column);
+  // All the columns given at once are fitted once, not once per column.
+  void set_given(const std::vector<std::pair<int, int>>& widths) {
+    for (const auto& [column, width] : widths) {
+      given_[column] = width;
+      measure(column);
+    }
     apply();
   }
   int given(int column) const { return given_.value(column, -1); }
@@ -391,13 +394,14 @@ TextRowsModel* list_model(QTableView* list) {
   QAbstractItemModel* current = list->model();
   if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(current)) current = proxy->sourceModel();
   if (auto* m = qobject_cast<TextRowsModel*>(current)) return m;
+  // The row header first: given the model after it, only this header is connected to the model.
+  auto* numbers = new RowNumberHeader(list);
+  numbers->setHidden(list->verticalHeader()->isHidden());
+  list->setVerticalHeader(numbers);
   auto* m = new TextRowsModel(list);
   list->setModel(m);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  auto* numbers = new RowNumberHeader(list);
-  numbers->setHidden(list->verticalHeader()->isHidden());
-  list->setVerticalHeader(numbers);
   list->verticalHeader()->setDefaultSectionSize(22);
   new ColumnFitter(list, m);
   return m;
@@ -458,16 +462,24 @@ void list_add_columns(QTableView* list, const QStringList& captions) {
 
 void list_set_columns(QTableView* list, const std::vector<std::pair<QString, int>>& columns) {
   QStringList captions;
-  for (const auto& column : columns) captions << column.first;
+  std::vector<std::pair<int, int>> widths;
+  for (const auto& column : columns) {
+    captions << column.first;
+    widths.emplace_back(static_cast<int>(captions.size()), column.second);
+  }
   list_set_columns(list, captions);
-  for (size_t i = 0; i < columns.size(); ++i) list_set_column_width(list, static_cast<int>(i) + 1, columns[i].second);
+  list_set_column_widths(list, widths);
 }
 
-void list_set_column_width(QTableView* list, int column, int width) {
+void list_set_column_width(QTableView* list, int column, int width) { list_set_column_widths(list, {{column, width}}); }
+
+void list_set_column_widths(QTableView* list, const std::vector<std::pair<int, int>>& widths) {
   ColumnFitter* f = fitter(list);
   // A zero width must stay zero: the header would otherwise keep its minimum section size.
   list->horizontalHeader()->setMinimumSectionSize(0);
-  f->set_given(column - 1, width);
+  std::vector<std::pair<int, int>> from_zero;
+  for (const auto& [column, width] : widths) from_zero.emplace_back(column - 1, width);
+  f->set_given(from_zero);
 }
 
 int list_column_width(QTableView* list, int column) { return list->columnWidth(column - 1); }

@@ -91,6 +91,8 @@ void list_set_columns(QTableView* list, const std::vector<std::pair<QString, int
 // font's scale as far as the list has room, and never narrower than its title and the values it
 // holds (the first rows' values, measured whenever the rows change). A width of 0 hides it.
 void list_set_column_width(QTableView* list, int column, int width);
+// Several columns' widths at once (column from 1, width), fitted together.
+void list_set_column_widths(QTableView* list, const std::vector<std::pair<int, int>>& widths);
 // The width a column is shown with, and the width it was given.
 int list_column_width(QTableView* list, int column);
 int list_given_width(QTableView* list, int column);
