@@ -194,7 +194,12 @@ bool ZipExtractor::extract(const QString& archive_path, const QString& target_fo
   }
   std::vector<StagedItem> items;
   for (const Entry& e : entries) items.push_back({e.path, e.directory, e.unix_mode});
-  if (!install_staged(items, staging->path(), target_folder, error_)) return false;
+  if (!install_staged(items, staging->path(), target_folder, error_)) {
+    // A journal left behind names files that could not go back and are kept in the staging
+    // folder: the next start finishes or undoes the install from there, so it must stay.
+    if (QFileInfo::exists(target_folder + "/" + kInstallJournal)) staging->setAutoRemove(false);
+    return false;
+  }
   staging.reset();  // gone before anyone is told that the installation is complete
   current_entry_name_ = entries.empty() ? QString() : entries.back().name;
   emit extract_progress(100);
