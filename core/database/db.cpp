@@ -5,7 +5,9 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <mutex>
@@ -196,6 +198,13 @@ bool Connection::reopen() {
   }
   mysql_close(mysql_);
   mysql_ = m;
+  local_port_ = 0;
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  if (::getsockname(static_cast<int>(mysql_get_socket(mysql_)), reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+    if (local.ss_family == AF_INET) local_port_ = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+    if (local.ss_family == AF_INET6) local_port_ = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+  }
   take_alive_lock();
   if (on_reconnect_ && !in_reconnect_hook_) {
     // The hook's statements must not stand for the one being sent (its error, its outcome left
@@ -204,12 +213,14 @@ bool Connection::reopen() {
     const QString text = last_error_;
     const bool unknown = unknown_;
     const unsigned long lost = lost_session_;
+    const int lost_port = lost_port_;
     in_reconnect_hook_ = true;
     on_reconnect_(*this);
     in_reconnect_hook_ = false;
     set_error(code, text);
     unknown_ = unknown;
     lost_session_ = lost;
+    lost_port_ = lost_port;
   }
   return true;
 }
@@ -272,6 +283,7 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     if (!reopen()) return false;
   }
   const unsigned long session = mysql_thread_id(mysql_);
+  const int port = local_port_;
   if (send_once(sql)) return true;
   if (!is_connection_error(last_errno_)) return false;
   // A statement lost on its way back may have run: only a read is sent a second time.
@@ -280,6 +292,7 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
   if (!never_arrived && !repeatable && (!in_transaction_ || committing_)) {
     unknown_ = true;
     lost_session_ = session;
+    lost_port_ = port;
   }
   if (in_transaction_) return false;
   const unsigned code = last_errno_;
@@ -561,23 +574,32 @@ Outcome resolve_unknown(Connection& conn, const Witness& witness) {
   const unsigned code = conn.last_errno_;
   const QString text = conn.last_error_;
   const unsigned long lost = conn.lost_session_;
+  const int lost_port = conn.lost_port_;
   // For the server to come back, or for a COMMIT it still runs.
   const int wait_ms = static_cast<int>(conn.params_.read_back_timeout) * 1000;
   const auto settle = [&](Outcome o) {
     conn.set_error(code, text);
     conn.unknown_ = o == Outcome::Unknown;
     conn.lost_session_ = conn.unknown_ ? lost : 0;
+    conn.lost_port_ = conn.unknown_ ? lost_port : 0;
     return o;
   };
   // The server may not have seen the connection die yet: a COMMIT it still runs would make a
-  // read-back now report a write that is about to appear as missing.
+  // read-back now report a write that is about to appear as missing, and one still unread in an
+  // idle session's socket could apply after it. An idle lost session is ended first (its open
+  // transaction rolls back); one that runs is waited for. Its client port tells it from another
+  // terminal's session that took its id after a restart.
   const auto begun = std::chrono::steady_clock::now();
   for (;;) {
-    // After a restart the lost id may be this very connection's: then the lost one is gone.
-    const std::optional<Result> running = conn.query(
-        "select 1 from information_schema.PROCESSLIST where ID=? and ID<>CONNECTION_ID() and COMMAND<>'Sleep'",
-        {static_cast<long long>(lost)});
-    if (running && running->empty()) break;
+    const std::optional<Result> session = conn.query(
+        "select COMMAND from information_schema.PROCESSLIST where ID=? and ID<>CONNECTION_ID() and HOST like ?",
+        {static_cast<long long>(lost),
+         lost_port != 0 ? Value::like("%:", QString::number(lost_port), "") : Value::like("%", "", "")});
+    if (session) {
+      const bool idle = !session->empty() && session->first("COMMAND") == "Sleep";
+      if (session->empty() || (idle && lost_port == 0)) break;
+      if (idle) conn.run("kill ?", {static_cast<long long>(lost)});
+    }
     if (std::chrono::steady_clock::now() - begun >= std::chrono::milliseconds(wait_ms)) return settle(Outcome::Unknown);
     ::poll(nullptr, 0, kLostSessionPollMs);
   }

@@ -225,6 +225,8 @@ class Connection {
   bool committing_ = false;
   bool unknown_ = false;
   unsigned long lost_session_ = 0;
+  int local_port_ = 0;  // this side's TCP port: with the session id it names our session, also after a restart
+  int lost_port_ = 0;
   bool open_ = true;
   std::function<void(bool)> wait_notice_;
 };
