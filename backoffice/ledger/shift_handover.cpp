@@ -64,7 +64,6 @@ HandoverResult hand_over_shift_once(db::Connection& conn, const QString& operato
     return result;
   }
   result.status = HandoverStatus::Done;
-  result.booked = locked.net();
   return result;
 }
 
