@@ -141,11 +141,9 @@ void TableAdminPage::on_table_admin_toolbar_clicked(int position) {
 }
 
 void register_table_admin_page() {
-  register_main_page(kPageValue, {[](MainWindow& w) { TableAdminPage::create_in(w); },
-                                  [](MainWindow& w) {
-                                    if (TableAdminPage* page = TableAdminPage::of(w)) page->fill_table_admin_list();
-                                  },
-                                  [](MainWindow& w) {
-                                    if (TableAdminPage* page = TableAdminPage::of(w)) page->fill_table_admin_list();
-                                  }});
+  // Showing the page and refreshing it after another window's change both read the tables again.
+  const auto fill = [](MainWindow& w) {
+    if (TableAdminPage* page = TableAdminPage::of(w)) page->fill_table_admin_list();
+  };
+  register_main_page(kPageValue, {[](MainWindow& w) { TableAdminPage::create_in(w); }, fill, fill});
 }
