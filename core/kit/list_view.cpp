@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
 #include <QSortFilterProxyModel>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -84,13 +86,12 @@ class ColumnFitter : public QObject {
   ColumnFitter(QTableView* list, TextRowsModel* model) : QObject(list), list_(list), model_(model) {
     setObjectName("column_fitter");
     list->viewport()->installEventFilter(this);
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-      for (auto it = given_.cbegin(); it != given_.cend(); ++it) measure(it.key());
-      apply();
-    });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { refit(true); });
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
       if (from.row() >= kMeasuredRows || (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))) return;
+      // A value made narrower keeps the width it needed: measured anew, the column could shrink.
+      changed_since_measured_ = true;
       bool wider = false;
       for (int column = from.column(); column <= to.column(); ++column) {
         if (given_.value(column, -1) <= 0) continue;
@@ -112,6 +113,14 @@ class ColumnFitter : public QObject {
     apply();
   }
   int given(int column) const { return given_.value(column, -1); }
+  // The widths as the rows now held need them, as after the rows were set; measured again only
+  // when a value changed since (or `measure_all`).
+  void refit(bool measure_all) {
+    if (measure_all || changed_since_measured_)
+      for (auto it = given_.cbegin(); it != given_.cend(); ++it) measure(it.key());
+    changed_since_measured_ = false;
+    apply();
+  }
   void set_yielding(int column) {
     yielding_ = column;
     apply();
@@ -223,6 +232,7 @@ class ColumnFitter : public QObject {
   int yielding_ = -1;
   bool applying_ = false;
   bool room_changed_ = false;
+  bool changed_since_measured_ = false;
   mutable ShapeSizes advances_;
 };
 
@@ -283,6 +293,11 @@ void TextRowsModel::set_rows(std::vector<QStringList> rows) {
   row_colors_.clear();
   row_marks_.clear();
   endResetModel();
+}
+
+bool TextRowsModel::shows_rows(const std::vector<QStringList>& rows) const {
+  return !flat_ && row_colors_.isEmpty() && std::find(row_marks_.begin(), row_marks_.end(), true) == row_marks_.end() &&
+         rows_ == rows;
 }
 
 void TextRowsModel::set_table(db::TextTable table) {
@@ -376,16 +391,82 @@ bool TextRowsModel::row_marked(int row) const {
 
 namespace {
 
-// Paints a marked row's cells as selected cells.
-class MarkedRowsDelegate : public QStyledItemDelegate {
+// The texts laid out once for the next paints of a list.
+constexpr qsizetype kLaidOutTexts = 4096;
+
+// Paints the cells of a list. A plain cell (a line of text that fits, not selected, no focus
+// frame) is drawn as the style draws it, from its text laid out once: laying every text out anew
+// and asking the style for each part of every cell was most of the cost of painting a filled
+// list. Any other cell is the style's. A marked row's cells are painted as selected cells.
+class TextCellDelegate : public QStyledItemDelegate {
  public:
-  explicit MarkedRowsDelegate(QObject* parent) : QStyledItemDelegate(parent) { setObjectName("marked_rows"); }
+  explicit TextCellDelegate(QObject* parent) : QStyledItemDelegate(parent) { setObjectName("text_cells"); }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!paint_plain(painter, option, index)) QStyledItemDelegate::paint(painter, option, index);
+  }
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.data(TextRowsModel::kRowMarkRole).toBool()) option->state |= QStyle::State_Selected;
   }
+
+ private:
+  bool paint_plain(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing)) return false;
+    if (option.direction != Qt::LeftToRight || !option.widget) return false;
+    if (index.data(TextRowsModel::kRowMarkRole).toBool()) return false;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    // The style draws nothing else for a cell without a background, picture or check box.
+    if (text.isEmpty()) return true;
+    for (const QChar c : text)
+      if (c == u'\n' || c == QChar::LineSeparator || c == u'\t') return false;
+    if (text.back().isSpace()) return false;
+    if (option.font != font_ || margin_ < 0) {
+      font_ = option.font;
+      laid_out_.clear();
+      margin_ = option.widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    }
+    auto it = laid_out_.find(text);
+    if (it == laid_out_.end()) {
+      if (laid_out_.size() >= kLaidOutTexts) laid_out_.clear();
+      QStaticText laid(text);
+      laid.setTextFormat(Qt::PlainText);
+      laid.setPerformanceHint(QStaticText::AggressiveCaching);
+      laid.prepare(QTransform(), font_);
+      it = laid_out_.insert(text, laid);
+    }
+    const QStaticText& laid = it.value();
+    const QRect box = option.rect.adjusted(margin_, 0, -margin_, 0);
+    const QSizeF size = laid.size();
+    if (size.width() > box.width()) return false;  // elided or wrapped: the style's
+    const QVariant aligned = index.data(Qt::TextAlignmentRole);
+    const Qt::Alignment alignment =
+        aligned.isValid() ? Qt::Alignment(aligned.toInt()) : option.displayAlignment;
+    // Placed as the style places its laid-out line: the line's box centred (or put at the top or
+    // bottom) in whole pixels, the text within the line where its alignment puts it.
+    const QRect line = QStyle::alignedRect(Qt::LeftToRight, alignment & Qt::AlignVertical_Mask, size.toSize(), box);
+    qreal x = box.x();
+    if (alignment & Qt::AlignRight) x += box.width() - size.width();
+    else if (alignment & Qt::AlignHCenter) x += (box.width() - size.width()) / 2;
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active)) group = QPalette::Inactive;
+    const QColor colour = foreground.canConvert<QBrush>() && foreground.isValid() ? qvariant_cast<QBrush>(foreground).color()
+                                                                                  : option.palette.color(group, QPalette::Text);
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->setFont(font_);
+    painter->setPen(colour);
+    painter->drawStaticText(QPointF(x, line.top()), laid);
+    painter->restore();
+    return true;
+  }
+
+  mutable QFont font_;
+  mutable int margin_ = -1;
+  mutable QHash<QString, QStaticText> laid_out_;
 };
 
 }  // namespace
@@ -403,6 +484,7 @@ TextRowsModel* list_model(QTableView* list) {
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->verticalHeader()->setDefaultSectionSize(22);
+  list->setItemDelegate(new TextCellDelegate(list));
   new ColumnFitter(list, m);
   return m;
 }
@@ -424,7 +506,18 @@ void list_set_cell(QTableView* list, int row, int column, const QString& text) {
 }
 QString list_cell(QTableView* list, int row, int column) { return list_model(list)->cell(row, column); }
 int list_row_count(QTableView* list) { return list_model(list)->rowCount(); }
-void list_set_rows(QTableView* list, std::vector<QStringList> rows) { list_model(list)->set_rows(std::move(rows)); }
+void list_set_rows(QTableView* list, std::vector<QStringList> rows) {
+  TextRowsModel* model = list_model(list);
+  // The same rows again (a window filled anew at its next opening): the list is left as a reset
+  // leaves it, nothing selected, no current row, the widths fitted, without laying out every row
+  // of the view and its row header again.
+  if (list->model() == model && model->shows_rows(rows)) {
+    list->selectionModel()->reset();
+    fitter(list)->refit(false);
+    return;
+  }
+  model->set_rows(std::move(rows));
+}
 void list_set_table(QTableView* list, db::TextTable table) { list_model(list)->set_table(std::move(table)); }
 
 int list_current_row(QTableView* list) {
@@ -436,7 +529,6 @@ int list_current_row(QTableView* list) {
 
 void list_show_rows_selected(QTableView* list, const std::vector<int>& rows) {
   TextRowsModel* model = list_model(list);
-  if (!dynamic_cast<MarkedRowsDelegate*>(list->itemDelegate())) list->setItemDelegate(new MarkedRowsDelegate(list));
   model->set_marked_rows(rows);
 }
 

@@ -27,6 +27,8 @@ class TextRowsModel : public QAbstractTableModel {
   // Rows and columns count from 1 here, as the program's callers count them.
   void set_headers(const QStringList& headers);
   void set_rows(std::vector<QStringList> rows);
+  // True when the model shows exactly these rows, held as rows, with no row coloured or marked.
+  bool shows_rows(const std::vector<QStringList>& rows) const;
   // Rows held flat (the long lists): columns beyond the headers are kept but not shown.
   void set_table(db::TextTable table);
   // Every row of the column reads this text (a column of links); an empty text ends that.

@@ -149,3 +149,82 @@ TEST(ListView, MeasuringByShapeGivesThePlainWidths) {
     EXPECT_EQ(list_column_width(&list, column), plain_widest) << "column " << column;
   }
 }
+
+// The kit paints plain cells itself: every cell must come out as the style paints it, whatever the
+// text, its alignment and colour, and whether it fits, is selected or is the current one.
+TEST(ListView, CellsArePaintedAsTheStylePaintsThem) {
+  QTableView list;
+  list_set_columns(&list, {{"编号", 40}, {"名称", 60}, {"金额", 60}, {"备注", 50}});
+  list_set_rows(&list, {{"1", "可乐", "9.00", "左"},
+                        {"22", "Spicy 锅底 beef", "120.50", ""},
+                        {"333", "一个很长很长很长很长的商品名称", "3.00", "居中"},
+                        {"4444", "ygjpq", "-17.25", "x y"},
+                        {"5", "尾 ", "0.00", "a\tb"},
+                        {"6", "两行\n文字", "1.00", "!"}});
+  TextRowsModel* model = list_model(&list);
+  model->set_column_alignment(3, Qt::AlignRight | Qt::AlignVCenter);
+  model->set_column_alignment(4, Qt::AlignHCenter | Qt::AlignBottom);
+  model->set_column_color(1, QColor(0, 0, 255));
+  model->set_row_color(4, Qt::red);
+  QTableView plain;  // the same rows through the style's own cell painter
+  plain.setModel(model);
+  plain.setSelectionBehavior(list.selectionBehavior());
+  for (QTableView* view : {&list, &plain}) {
+    view->resize(420, 220);
+    view->show();
+  }
+  for (int column = 0; column < 4; ++column) plain.setColumnWidth(column, list.columnWidth(column));
+  plain.verticalHeader()->setFixedWidth(list.verticalHeader()->width());
+  plain.verticalHeader()->setDefaultSectionSize(list.verticalHeader()->defaultSectionSize());
+  QApplication::processEvents();
+
+  const auto same_pictures = [&](const char* what) {
+    QApplication::processEvents();
+    const QImage mine = list.viewport()->grab().toImage();
+    const QImage theirs = plain.viewport()->grab().toImage();
+    ASSERT_EQ(mine.size(), theirs.size()) << what;
+    int differing = 0;
+    for (int y = 0; y < mine.height(); ++y)
+      for (int x = 0; x < mine.width(); ++x) differing += mine.pixel(x, y) != theirs.pixel(x, y);
+    EXPECT_EQ(differing, 0) << what;
+  };
+  same_pictures("plain");
+  for (QTableView* view : {&list, &plain}) {
+    view->selectRow(1);
+    view->setCurrentIndex(model->index(2, 1));
+  }
+  same_pictures("a selected row and a current cell");
+  list_show_rows_selected(&list, {5});
+  for (int column = 0; column < 4; ++column) plain.selectionModel()->select(model->index(4, column), QItemSelectionModel::Select);
+  same_pictures("a marked row");
+  list.setEnabled(false);
+  plain.setEnabled(false);
+  same_pictures("a disabled list");
+}
+
+// Set again, the same rows leave the list as new rows do: nothing selected, no current row, each
+// column as wide as its values need, though a value was narrowed meanwhile.
+TEST(ListView, TheSameRowsSetAgainLeaveTheListAsNewRowsDo) {
+  const std::vector<QStringList> rows = {{"1", "可乐"}, {"2", "雪碧"}, {"3", "果汁"}};
+  QTableView list;
+  list_set_columns(&list, {{"编号", 10}, {"名称", 10}});
+  list_set_rows(&list, rows);
+  list.show();
+  list.selectRow(1);
+  list.setCurrentIndex(list.model()->index(2, 1));
+  const int name_width = list_column_width(&list, 2);
+  list_set_cell(&list, 1, 2, "一个很长的商品名称");
+  ASSERT_GT(list_column_width(&list, 2), name_width);
+  list_set_cell(&list, 1, 2, "可乐");
+  ASSERT_GT(list_column_width(&list, 2), name_width) << "a narrowed value keeps its width until measured";
+
+  list_set_rows(&list, rows);
+  EXPECT_FALSE(list.selectionModel()->hasSelection());
+  EXPECT_FALSE(list.currentIndex().isValid());
+  EXPECT_EQ(list_current_row(&list), 0);
+  EXPECT_EQ(list_column_width(&list, 2), name_width);
+  EXPECT_EQ(list_cell(&list, 3, 2), "果汁");
+
+  list_set_rows(&list, {{"1", "可乐"}, {"2", "雪碧"}});
+  EXPECT_EQ(list_row_count(&list), 2) << "other rows are set";
+}
