@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
 
@@ -85,10 +86,37 @@ bool select_floor_table(const QString& table_id) {
   return true;
 }
 
+namespace {
+
+// Marks the window an opening left with its parent for the next one.
+const char* const kKeptProperty = "kept_for_next_opening";
+
+TableOrderWindow* kept_order_window(QWidget* parent) {
+  for (TableOrderWindow* w : parent->findChildren<TableOrderWindow*>(Qt::FindDirectChildrenOnly))
+    if (w->property(kKeptProperty).toBool() && !w->isVisible()) return w;
+  return nullptr;
+}
+
+}  // namespace
+
 int open_table_order_window(QWidget* parent) {
-  TableOrderWindow window(parent);
-  if (!window.ready()) return QDialog::Rejected;
-  return open_modal(window);
+  if (!parent) {
+    TableOrderWindow window;
+    return window.ready() ? open_modal(window) : QDialog::Rejected;
+  }
+  // Setting up the form and its five lists costs more than filling them: the window stays with
+  // its parent between openings. One still open (an opening from inside an opening) is not taken.
+  TableOrderWindow* window = kept_order_window(parent);
+  if (window) {
+    window->reopen();
+  } else {
+    window = new TableOrderWindow(parent);
+    window->setProperty(kKeptProperty, true);
+  }
+  const QPointer<TableOrderWindow> alive(window);
+  const int result = window->ready() ? open_modal(*window) : QDialog::Rejected;
+  if (alive) window->end_opening();
+  return result;
 }
 
 TableOrderWindow::TableOrderWindow(QWidget* parent)
@@ -124,14 +152,91 @@ TableOrderWindow::TableOrderWindow(QWidget* parent)
   connect(ui->按钮EX2, &QPushButton::clicked, this, &TableOrderWindow::on_order_change_table_clicked);
   connect(ui->开台_退保按钮, &QPushButton::clicked, this, &TableOrderWindow::on_order_exit_clicked);
   connect(ui->商品_分类添加, &QPushButton::clicked, this, &TableOrderWindow::on_order_potbase_setup_clicked);
+  set_up_lists();
+  remember_form_look();
   on_order_created();
 }
 
-TableOrderWindow::~TableOrderWindow() {
+TableOrderWindow::~TableOrderWindow() { release_reserved_serial(); }
+
+void TableOrderWindow::release_reserved_serial() {
   // However the window ended, its bill is opened, its order cancelled or left: the serial needs
   // no reservation any more. One not given back is given back at the next safe moment.
   if (!reserved_serial_.isEmpty() && state_exists())
     if (db::Connection* conn = connection()) release_bill_serial(*conn, reserved_serial_);
+  reserved_serial_.clear();
+}
+
+void TableOrderWindow::end_opening() {
+  release_reserved_serial();
+  hide();
+}
+
+namespace {
+
+// The controls the form names; the parts a control makes for itself (a list's scroll bars and
+// headers) are left to it.
+std::vector<QWidget*> form_controls(QWidget* window) {
+  std::vector<QWidget*> controls;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) controls.push_back(w);
+  return controls;
+}
+
+}  // namespace
+
+void TableOrderWindow::remember_form_look() {
+  for (QWidget* w : form_controls(this)) {
+    const auto* button = qobject_cast<QAbstractButton*>(w);
+    form_look_.push_back({w, w->property("text").toString(), w->styleSheet(), !w->testAttribute(Qt::WA_Disabled),
+                          w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden(),
+                          button && button->isChecked()});
+  }
+}
+
+void TableOrderWindow::restore_form_look() {
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
+  for (const ControlLook& look : form_look_) {
+    QWidget* w = look.control;
+    if (!w) continue;
+    // The program's own setting of a control is not the user's: no search, no recalculation.
+    const QSignalBlocker quiet(w);
+    if (w->property("text").isValid() && w->property("text").toString() != look.text) w->setProperty("text", look.text);
+    if (w->styleSheet() != look.style) w->setStyleSheet(look.style);
+    if (w->testAttribute(Qt::WA_Disabled) == look.enabled) w->setEnabled(look.enabled);
+    if (w->isHidden() != look.hidden) w->setVisible(!look.hidden);
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isChecked() != look.checked)
+      button->setChecked(look.checked);
+    if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(w)) {
+      scrolled->horizontalScrollBar()->setValue(0);
+      scrolled->verticalScrollBar()->setValue(0);
+    }
+  }
+}
+
+void TableOrderWindow::reopen() {
+  end_opening();
+  restore_form_look();
+  list_clear(ui->二次消费列表框);
+  panel_ = front_desk_state().floor_panel;
+  tag_.clear();
+  hints_.clear();
+  category_ids_.clear();
+  ready_ = true;
+  typed_deposit_.clear();
+  table_changed_ = false;
+  // Centred on its parent again, as a new window opens, wherever this one was moved to.
+  setAttribute(Qt::WA_Moved, false);
+  setResult(0);
+  on_order_created();
+  // A new window without a focused control gives the focus to the first one it can take when it
+  // is first activated; this one may still count as the active window and not be activated anew.
+  if (!focusWidget())
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled()) {
+        w->setFocus(Qt::ActiveWindowFocusReason);
+        break;
+      }
 }
 
 // The six party buttons show pictures from the run folder; a missing picture leaves the caption,
@@ -205,7 +310,6 @@ void TableOrderWindow::on_order_created() {
                                                    : "提示：您现在开启的是一人一锅底模式 、请设置适合自己的模式！");
   }
 
-  set_up_lists();
   load_goods_categories();
   load_potbase_list();
   fill_order_cart();
@@ -361,9 +465,19 @@ void TableOrderWindow::fill_second_consumption() {
 
 void TableOrderWindow::fill_order_goods(const std::optional<db::Result>& goods) {
   std::vector<QStringList> rows;
-  if (goods)
-    for (const db::Row& row : goods->rows)
-      rows.push_back({row["id"], row["名称"], row["数量"], two_decimals(row["价格"]), "+"});
+  if (goods) {
+    // Hundreds of rows at every opening and keystroke: columns found once, each price written once.
+    const auto column = [&goods](const char* name) { return static_cast<int>(goods->columns.indexOf(QString::fromUtf8(name))); };
+    const int id = column("id"), name = column("名称"), count = column("数量"), price = column("价格");
+    QHash<QString, QString> prices;
+    rows.reserve(goods->rows.size());
+    for (const db::Row& row : goods->rows) {
+      const QString stored = row.at(price);
+      auto shown = prices.constFind(stored);
+      if (shown == prices.constEnd()) shown = prices.insert(stored, two_decimals(stored));
+      rows.push_back({row.at(id), row.at(name), row.at(count), shown.value(), QStringLiteral("+")});
+    }
+  }
   list_set_rows(ui->商品列表框, std::move(rows));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,8 @@ class TableOrderWindow;
 bool select_floor_table(const QString& table_id);
 
 // Opens the order window modally for the table of the floor's snapshot (a double-click on its
-// icon). Returns the window's result; nothing opens when the open bill cannot be read.
+// icon). Returns the window's result; nothing opens when the open bill cannot be read. With a
+// parent the window stays with it, hidden, and the next opening fills it anew.
 int open_table_order_window(QWidget* parent = nullptr);
 
 // The order window of one table: the party, the deposit, the goods and hot-pot bases ordered,
@@ -37,6 +39,12 @@ class TableOrderWindow : public QDialog {
   // False when the bill of an open table could not be read: then the window must not be used,
   // or an empty figure would overwrite the bill.
   bool ready() const { return ready_; }
+
+  // Shows the table of the floor's snapshot as a window made now would: the form as it was set up,
+  // then filled. The window must be hidden.
+  void reopen();
+  // The end of an opening: the serial this window reserved goes back, the window hides.
+  void end_opening();
 
   void on_order_created();
   void load_open_bill();
@@ -127,7 +135,20 @@ class TableOrderWindow : public QDialog {
   std::vector<BillLine> cart_lines() const;
   BillRowTexts bill_row_texts() const;
 
+  // What the window's code changes on the form's controls, as they were before the first filling.
+  struct ControlLook {
+    QPointer<QWidget> control;
+    QString text;
+    QString style;
+    bool enabled, hidden, checked;
+  };
+  void remember_form_look();
+  void restore_form_look();
+  void release_reserved_serial();
+
   std::unique_ptr<Ui::TableOrderWindow> ui;
+  std::vector<ControlLook> form_look_;
+  // From here on, what one opening holds: reopen() sets each anew.
   TablePanel panel_;
   QString reserved_serial_;  // the new serial this window reserved, empty for none
   QString tag_;

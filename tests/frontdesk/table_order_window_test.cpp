@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -437,3 +438,125 @@ TEST_F(OrderWindowTest, ABillSettledElsewhereIsNotOverwritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a cashier sees of the window, and what it hands on: each named control's text, state,
+// look and place in the tab of focus, each list's cells, widths, scrolling and selection, and the
+// party values it leaves in the front desk's state.
+QStringList what_the_window_shows(TableOrderWindow& w) {
+  QStringList shown{"title " + w.windowTitle(), "serial " + w.serial(), "tag " + w.tag(), "hints " + w.hints().join('|'),
+                    "focus " + (w.focusWidget() ? w.focusWidget()->objectName() : QString()),
+                    QString("place %1,%2 %3x%4").arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height())};
+  for (QWidget* c : w.findChildren<QWidget*>()) {
+    if (c->objectName().isEmpty() || c->objectName().startsWith("qt_")) continue;
+    QString line = c->objectName() + " text=" + c->property("text").toString() + " enabled=" +
+                   QString::number(c->isEnabled()) + " visible=" + QString::number(c->isVisibleTo(&w)) +
+                   " style=" + c->styleSheet();
+    if (auto* b = qobject_cast<QAbstractButton*>(c)) line += " checked=" + QString::number(b->isChecked());
+    if (auto* b = qobject_cast<QPushButton*>(c)) line += " default=" + QString::number(b->isDefault());
+    if (auto* list = qobject_cast<QTableView*>(c)) {
+      line += QString(" scroll=%1,%2 current=%3 selected=%4")
+                  .arg(list->horizontalScrollBar()->value())
+                  .arg(list->verticalScrollBar()->value())
+                  .arg(list_current_row(list))
+                  .arg(list->selectionModel()->selectedIndexes().size());
+      for (int column = 1; column <= list_model(list)->columnCount(); ++column)
+        line += QString(" w%1=%2").arg(column).arg(list_column_width(list, column));
+      for (int row = 1; row <= list_row_count(list); ++row) {
+        QStringList cells;
+        for (int column = 1; column <= list_model(list)->columnCount(); ++column) cells << list_cell(list, row, column);
+        line += " [" + cells.join(',') + "]";
+      }
+    }
+    shown << line;
+  }
+  const FrontDeskState& fd = front_desk_state();
+  shown << QString("opened %1 %2 %3 %4").arg(fd.opened_elder_count).arg(fd.opened_adult_count).arg(fd.opened_child_count)
+                                         .arg(fd.opened_person_count)
+        << "prices " + fd.order_elder_price + " " + fd.order_adult_price + " " + fd.order_child_price
+        << "band " + fd.order_band_prices.join('-') << "hotpot " + fd.order_hotpot_settings.join('|');
+  return shown;
+}
+
+}  // namespace
+
+// The floor keeps its order window between openings. Opened for one table and used there, then
+// opened for another, it must show what a window made for the other shows: nothing of the first.
+TEST_F(OrderWindowTest, AWindowOpenedAgainShowsOnlyTheNextTable) {
+  ASSERT_TRUE(conn->run("insert into 锅底 (锅底,价格) values ('清汤','25'),('麻辣','30.5')"));
+  ASSERT_TRUE(conn->run("insert into 分类 (名称,类型) values ('饮料','商品类型')"));
+  for (int g = 1; g <= 40; ++g)
+    ASSERT_TRUE(conn->run("insert into 商品 (名称,数量,价格,拼音,商品类型,状态) values (?,50,'4',?,'饮料','0')",
+                          {QString("商品%1").arg(g), g % 2 ? QString("SP") : QString("KL")}));
+  ASSERT_TRUE(conn->run("insert into 桌台 (编号,桌号,区位) values (8,'A8','一区')"));
+  struct Case {
+    const char* mode;
+    const char* first_state;
+    const char* next_state;
+  };
+  const Case cases[] = {{"后结算", "使用中", "虚席以待"}, {"后结算", "使用中", "使用中"}, {"先结算", "使用中", "预留中"},
+                        {"先结算", "超时了", "停用中"},   {"后结算", "预留中", "使用中"}, {"先结算", "虚席以待", "使用中"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.first_state + " then " + c.next_state);
+    ASSERT_TRUE(conn->run("delete from 账单"));
+    ASSERT_TRUE(conn->run("delete from 酒水账单"));
+    settings(c.mode, "10|否", "否");
+    table_in(c.first_state, "真", "150");
+    const bool pay_first = QString(c.mode) == "先结算";
+    // Paying first, an open table's bill has been paid.
+    if (pay_first) ASSERT_TRUE(conn->run("update 账单 set 结算='1'"));
+    for (int l = 1; l <= 30; ++l)
+      ASSERT_TRUE(conn->run("insert into 酒水账单 (名称,数量,单价,流水,商品编号) values (?,'1','4',?,?)",
+                            {QString("商品%1").arg(l), kSerial, l}));
+    const bool next_open = QString(c.next_state) == "使用中";
+    ASSERT_TRUE(conn->run("update 桌台 set 状态=?,流水=? where 编号=8", {c.next_state, next_open ? "20260404040404" : ""}));
+    if (next_open)
+      ASSERT_TRUE(conn->run("insert into 账单 (流水,桌号,人次,老人,成人,儿童,押金,现金消费,餐具,酒水,成老童,自定义押金,"
+                            "结算,时间段,锅底) values ('20260404040404','A8','1','1','0','0','20.00','62.00','2.00',"
+                            "'0.00','40.00','假',?,'40-60-30','0')",
+                            {pay_first ? "1" : "0"}));
+
+    QWidget floor;
+    answers->expect_dialog("TableOrderWindow", [](QDialog& d) {
+      auto& w = static_cast<TableOrderWindow&>(d);
+      QApplication::processEvents();
+      // Used as a cashier uses it: counts, the deposit box, a search, a picked row, scrolled lists.
+      w.form()->老人加按钮->click();
+      w.form()->后结算_押金选择框->click();
+      w.form()->后结算_拼音编辑框->setFocus();
+      QTest::keyClick(w.form()->后结算_拼音编辑框, Qt::Key_K);
+      for (QTableView* list : {w.form()->商品列表框, w.form()->临时商品列表框}) {
+        list->selectRow(3);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+      }
+      w.move(w.pos() + QPoint(40, 30));
+      return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(select_floor_table("7"));
+    open_table_order_window(&floor);
+    answers->verify();
+
+    ASSERT_TRUE(select_floor_table("8"));
+    QStringList again;
+    TableOrderWindow* kept = nullptr;
+    answers->expect_dialog("TableOrderWindow", [&](QDialog& d) {
+      kept = static_cast<TableOrderWindow*>(&d);
+      QApplication::processEvents();
+      again = what_the_window_shows(*kept);
+      return int(QDialog::Rejected);
+    });
+    open_table_order_window(&floor);
+    answers->verify();
+    EXPECT_EQ(floor.findChildren<TableOrderWindow*>().size(), 1u) << "the one window serves both openings";
+    EXPECT_FALSE(kept->isVisible());
+
+    ASSERT_TRUE(select_floor_table("8"));
+    TableOrderWindow fresh(&floor);
+    fresh.show();
+    QApplication::processEvents();
+    const QStringList made = what_the_window_shows(fresh);
+    ASSERT_EQ(again.size(), made.size());
+    for (qsizetype i = 0; i < made.size(); ++i) EXPECT_EQ(again[i], made[i]);
+  }
+}
