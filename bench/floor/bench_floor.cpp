@@ -3,7 +3,8 @@
 // against the bare query the redraw makes. Then the order window on an in-use table with 50
 // ordered lines among 500 goods on sale, each with a 30 KB picture: opened, shown and painted,
 // against its floor, the bare form set up, shown and painted plus the bare queries of what it
-// lists; and one keystroke of the initials search against its bare query into a bare model.
+// lists, both as the floor opens it (the window kept with the floor since the last opening) and
+// as a new window; and one keystroke of the initials search against its bare query into a bare model.
 // A private server is started unless BUFFETPOS_DB_PORT names one.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_floor [tables] [rounds] [goods]
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "front_desk_state.h"
 #include "helpers.h"
 #include "kit/list_view.h"
+#include "kit/modal.h"
 #include "program_state.h"
 #include "test_db.h"
 #include "ui_FloorPage.h"
@@ -153,9 +155,17 @@ int main(int argc, char** argv) {
     conn.query_texts("select id,名称 from 分类 where 类型='商品类型'", {}, {"id", "名称"});
     conn.query_texts("select id,锅底,价格 from 锅底", {}, {"id", "锅底", "价格"});
   };
-  double order_us = 0, order_queries_us = 0, bare_form_us = 0, key_us = 0, bare_key_us = 0, star_key_us = 0;
+  double order_us = 0, new_order_us = 0, order_queries_us = 0, bare_form_us = 0, key_us = 0, bare_key_us = 0, star_key_us = 0;
   if (seeded && select_floor_table(order_table)) {
-    order_us = median_us(rounds, [&] {
+    // The floor's opening: shown modally, painted, closed.
+    set_modal_hook([](QDialog& d) {
+      d.repaint();
+      QApplication::processEvents();
+      return int(QDialog::Accepted);
+    });
+    order_us = median_us(rounds, [&] { open_table_order_window(&page); });
+    set_modal_hook({});
+    new_order_us = median_us(rounds, [&] {
       TableOrderWindow w;
       w.show();
       w.repaint();
@@ -207,7 +217,8 @@ int main(int argc, char** argv) {
   std::printf("  ratio redraw / its query (before painting):    %.2f\n", grid_us / query_us);
   std::printf("order window on an in-use table with 50 lines among %d goods with pictures, median of %d rounds\n",
               goods, rounds);
-  std::printf("  opened, shown and painted:                  %7.0f us\n", order_us);
+  std::printf("  opened from the floor, shown and painted:   %7.0f us\n", order_us);
+  std::printf("  a new window, shown and painted:            %7.0f us\n", new_order_us);
   std::printf("  bare form set up, shown and painted:        %7.0f us\n", bare_form_us);
   std::printf("  bare queries of what it lists:              %7.0f us\n", order_queries_us);
   std::printf("  ratio window / (bare form + queries):          %.2f\n",
