@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStaticText>
 #include <QStyledItemDelegate>
@@ -11,6 +12,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -58,14 +60,97 @@ class ShapeSizes {
   QHash<QString, QSize> sizes_;  // by shape
 };
 
-// Row numbers sized by shape: the header measures up to 200 of them whenever the rows change.
-class RowNumberHeader : public QHeaderView {
+// The pictures of header sections kept for the next paints.
+constexpr int kSectionPictures = 512;
+
+// A header whose sections the style draws once per look (title, size, state, font) and which are
+// copied from then on: the style's shaded section costs many times a copy, and a list paints its
+// headers whenever it is painted.
+class SectionPictureHeader : public QHeaderView {
  public:
-  explicit RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
-    // As a table view sets up its own row header.
+  SectionPictureHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {
+    // As a table view sets up its own headers.
     setSectionsClickable(true);
     setHighlightSections(true);
   }
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
+    if (!rect.isValid()) return;
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    const QBrush button = option.palette.brush(QPalette::Button);
+    const QBrush window = option.palette.brush(QPalette::Window);
+    initStyleOptionForIndex(&option, logical);
+    // A section with its own brushes or a picture, or a scaled screen, is left to the style.
+    if (option.palette.brush(QPalette::Button) != button || option.palette.brush(QPalette::Window) != window ||
+        !option.icon.isNull() || painter->device()->devicePixelRatio() != 1.0) {
+      QHeaderView::paintSection(painter, rect, logical);
+      return;
+    }
+    option.rect = QRect(QPoint(0, 0), rect.size());
+    const SectionLook look{option.text,
+                           rect.size(),
+                           int(option.state),
+                           {int(option.position), int(option.selectedPosition), int(option.sortIndicator),
+                            int(option.textAlignment), int(option.textElideMode), int(option.isSectionDragTarget)},
+                           painter->font(),
+                           option.palette.cacheKey()};
+    auto it = pictures_.constFind(look);
+    if (it == pictures_.constEnd()) {
+      // Drawn once, a section is drawn by the style: a long list scrolled shows each row number
+      // once, and only what is painted again is worth keeping.
+      if (!seen_.contains(look)) {
+        if (seen_.size() >= kSectionPictures) seen_.clear();
+        seen_.insert(look);
+        QHeaderView::paintSection(painter, rect, logical);
+        return;
+      }
+      if (pictures_.size() >= kSectionPictures) pictures_.clear();
+      QImage picture(rect.size(), QImage::Format_ARGB32_Premultiplied);
+      picture.fill(Qt::transparent);
+      QPainter p(&picture);
+      p.setFont(painter->font());
+      p.setPen(painter->pen());
+      p.setBrush(painter->brush());
+      p.setLayoutDirection(painter->layoutDirection());
+      style()->drawControl(QStyle::CE_Header, &option, &p, this);
+      p.end();
+      // A section the style covers whole is copied without blending.
+      bool opaque = true;
+      for (int y = 0; y < picture.height() && opaque; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width() && opaque; ++x) opaque = qAlpha(line[x]) == 255;
+      }
+      it = pictures_.insert(look, QPixmap::fromImage(opaque ? picture.convertToFormat(QImage::Format_RGB32) : picture));
+    }
+    painter->drawPixmap(rect.topLeft(), it.value());
+  }
+
+ private:
+  struct SectionLook {
+    QString text;
+    QSize size;
+    int state;
+    std::array<int, 6> places;  // position, selected position, sort mark, alignment, eliding, drag target
+    QFont font;
+    qint64 palette;
+    bool operator==(const SectionLook& o) const {
+      return size == o.size && state == o.state && places == o.places && palette == o.palette && text == o.text &&
+             font == o.font;
+    }
+    friend size_t qHash(const SectionLook& l, size_t seed = 0) {
+      return qHashMulti(seed, l.text, l.size.width(), l.size.height(), l.state, l.places[0], l.places[3], l.palette);
+    }
+  };
+  mutable QHash<SectionLook, QPixmap> pictures_;
+  mutable QSet<SectionLook> seen_;
+};
+
+// Row numbers sized by shape: the header measures up to 200 of them whenever the rows change.
+class RowNumberHeader : public SectionPictureHeader {
+ public:
+  explicit RowNumberHeader(QWidget* parent) : SectionPictureHeader(Qt::Vertical, parent) {}
 
  protected:
   QSize sectionSizeFromContents(int logical) const override {
@@ -479,6 +564,9 @@ TextRowsModel* list_model(QTableView* list) {
   auto* numbers = new RowNumberHeader(list);
   numbers->setHidden(list->verticalHeader()->isHidden());
   list->setVerticalHeader(numbers);
+  auto* titles = new SectionPictureHeader(Qt::Horizontal, list);
+  titles->setHidden(list->horizontalHeader()->isHidden());
+  list->setHorizontalHeader(titles);
   auto* m = new TextRowsModel(list);
   list->setModel(m);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -150,8 +150,9 @@ TEST(ListView, MeasuringByShapeGivesThePlainWidths) {
   }
 }
 
-// The kit paints plain cells itself: every cell must come out as the style paints it, whatever the
-// text, its alignment and colour, and whether it fits, is selected or is the current one.
+// The kit paints plain cells and copies header sections itself: every cell and title must come out
+// as the style paints them, whatever the text, its alignment and colour, and whether it fits, is
+// selected or is the current one.
 TEST(ListView, CellsArePaintedAsTheStylePaintsThem) {
   QTableView list;
   list_set_columns(&list, {{"编号", 40}, {"名称", 60}, {"金额", 60}, {"备注", 50}});
@@ -178,10 +179,12 @@ TEST(ListView, CellsArePaintedAsTheStylePaintsThem) {
   plain.verticalHeader()->setDefaultSectionSize(list.verticalHeader()->defaultSectionSize());
   QApplication::processEvents();
 
+  // A marked row is no selected row to the row header: with marks, the cells alone are compared.
+  bool marked = false;
   const auto same_pictures = [&](const char* what) {
     QApplication::processEvents();
-    const QImage mine = list.viewport()->grab().toImage();
-    const QImage theirs = plain.viewport()->grab().toImage();
+    const QImage mine = marked ? list.viewport()->grab().toImage() : list.grab().toImage();
+    const QImage theirs = marked ? plain.viewport()->grab().toImage() : plain.grab().toImage();
     ASSERT_EQ(mine.size(), theirs.size()) << what;
     int differing = 0;
     for (int y = 0; y < mine.height(); ++y)
@@ -189,17 +192,25 @@ TEST(ListView, CellsArePaintedAsTheStylePaintsThem) {
     EXPECT_EQ(differing, 0) << what;
   };
   same_pictures("plain");
+  list.viewport()->update();
+  plain.viewport()->update();
+  for (QHeaderView* header : {list.horizontalHeader(), list.verticalHeader(), plain.horizontalHeader(), plain.verticalHeader()})
+    header->viewport()->update();
+  same_pictures("painted again");
   for (QTableView* view : {&list, &plain}) {
     view->selectRow(1);
     view->setCurrentIndex(model->index(2, 1));
   }
   same_pictures("a selected row and a current cell");
-  list_show_rows_selected(&list, {5});
-  for (int column = 0; column < 4; ++column) plain.selectionModel()->select(model->index(4, column), QItemSelectionModel::Select);
-  same_pictures("a marked row");
   list.setEnabled(false);
   plain.setEnabled(false);
   same_pictures("a disabled list");
+  list.setEnabled(true);
+  plain.setEnabled(true);
+  marked = true;
+  list_show_rows_selected(&list, {5});
+  for (int column = 0; column < 4; ++column) plain.selectionModel()->select(model->index(4, column), QItemSelectionModel::Select);
+  same_pictures("a marked row");
 }
 
 // Set again, the same rows leave the list as new rows do: nothing selected, no current row, each
