@@ -1,5 +1,5 @@
-#include "goods_page.h"
-#include "kit/hint_box.h"
+#include "backoffice/goods/goods_page.h"
+#include "core/kit/hint_box.h"
 
 #include <QEvent>
 #include <QFile>
@@ -7,19 +7,19 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "goods_store.h"
+#include "backoffice/goods/picture_chooser.h"
+#include "backoffice/stores/goods_store.h"
+#include "core/kit/list_view.h"
+#include "core/kit/skin.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/program_clock.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/skin.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "message_window.h"
-#include "picture_chooser.h"
 #include "pinyin.h"
-#include "program_clock.h"
-#include "program_state.h"
-#include "settings_window_hooks.h"
 #include "ui_GoodsPage.h"
 #include "ui_MainWindow.h"
 

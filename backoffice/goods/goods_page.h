@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "database/db.h"
-#include "goods_input.h"
+#include "backoffice/stores/goods_input.h"
+#include "core/database/db.h"
 
 class MainWindow;
 class PictureChooser;

@@ -1,23 +1,23 @@
-#include "bills_page.h"
+#include "backoffice/ledger/bills_page.h"
 
 #include <QDesktopServices>
 #include <QListWidget>
 #include <QTableView>
 #include <QUrl>
 
-#include "bill_detail_window.h"
+#include "backoffice/excel/xls_exports.h"
+#include "backoffice/ledger/bill_detail_window.h"
+#include "backoffice/ledger/ledger_lists.h"
+#include "backoffice/ledger/ledger_pages.h"
+#include "backoffice/stores/ledger_dates.h"
+#include "core/kit/list_view.h"
+#include "core/kit/modal.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/modal.h"
-#include "ledger_dates.h"
-#include "ledger_lists.h"
-#include "ledger_pages.h"
-#include "main_window.h"
-#include "message_window.h"
-#include "program_state.h"
 #include "ui_BillsPage.h"
 #include "ui_MainWindow.h"
-#include "xls_exports.h"
 
 namespace {
 constexpr int kDetailColumn = 14;

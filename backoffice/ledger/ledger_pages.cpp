@@ -1,4 +1,4 @@
-#include "ledger_pages.h"
+#include "backoffice/ledger/ledger_pages.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "bills_page.h"
-#include "date_picker.h"
+#include "backoffice/ledger/bills_page.h"
+#include "backoffice/ledger/date_picker.h"
+#include "backoffice/ledger/journal_page.h"
+#include "backoffice/ledger/shift_page.h"
+#include "core/kit/place_widget.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_clock.h"
 #include "helpers.h"
-#include "journal_page.h"
-#include "kit/place_widget.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
-#include "shift_page.h"
 
 namespace {
 

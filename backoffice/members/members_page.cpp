@@ -1,30 +1,30 @@
-#include "members_page.h"
-#include "kit/hint_box.h"
+#include "backoffice/members/members_page.h"
+#include "core/kit/hint_box.h"
 
 #include <QEvent>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "card_replace_window.h"
-#include "card_write_prompt.h"
+#include "backoffice/members/card_replace_window.h"
+#include "backoffice/members/card_write_prompt.h"
+#include "backoffice/members/points_exchange_window.h"
+#include "backoffice/stores/member_card.h"
+#include "backoffice/stores/members_texts.h"
+#include "core/kit/list_view.h"
+#include "core/kit/modal.h"
+#include "core/kit/skin_picture.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/shell/shell_state.h"
+#include "core/state/program_clock.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
 #include "ini_file.h"
-#include "kit/list_view.h"
-#include "kit/modal.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "member_card.h"
-#include "members_texts.h"
-#include "message_window.h"
-#include "points_exchange_window.h"
-#include "program_clock.h"
-#include "program_state.h"
-#include "skin_picture.h"
 #include "ui_MainWindow.h"
 #include "ui_MembersPage.h"
-#include "shell_state.h"
 
 namespace {
 

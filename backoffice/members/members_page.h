@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "member_store.h"
+#include "backoffice/stores/member_store.h"
 
 class MainWindow;
 class QTableView;

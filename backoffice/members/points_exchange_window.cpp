@@ -1,14 +1,14 @@
-#include "points_exchange_window.h"
+#include "backoffice/members/points_exchange_window.h"
 
-#include "back_office_state.h"
+#include "backoffice/stores/back_office_state.h"
+#include "backoffice/stores/points_exchange_store.h"
+#include "core/kit/skin.h"
+#include "core/kit/skin_picture.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_clock.h"
+#include "core/state/unknown_outcome.h"
 #include "helpers.h"
-#include "kit/skin.h"
-#include "message_window.h"
 #include "money.h"
-#include "points_exchange_store.h"
-#include "program_clock.h"
-#include "skin_picture.h"
-#include "unknown_outcome.h"
 #include "ui_PointsExchangeWindow.h"
 
 namespace {

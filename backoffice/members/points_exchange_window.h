@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kit/picture_group.h"
+#include "core/kit/picture_group.h"
 
 namespace Ui {
 class PointsExchangeWindow;

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "mail/mail_report.h"
-#include "maintenance/prize_draw_tools.h"
-#include "message_window.h"
-#include "program_state.h"
-#include "settings_page_tools.h"
-#include "settings_window.h"
+#include "backoffice/settings/settings_page_tools.h"
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/mail_report.h"
+#include "backoffice/stores/prize_draw_tools.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
 #include "ui_SettingsWindow.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "back_office_state.h"
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/back_office_state.h"
+#include "backoffice/stores/user_accounts.h"
+#include "core/kit/list_view.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "message_window.h"
-#include "program_state.h"
-#include "settings_window.h"
 #include "ui_SettingsWindow.h"
-#include "user_accounts.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "settings_window.h"
-#include "kit/caption_row.h"
+#include "backoffice/settings/settings_window.h"
+#include "core/kit/caption_row.h"
 
 #include <algorithm>
 
@@ -13,17 +13,17 @@
 #include <QSignalBlocker>
 #include <QToolBar>
 
-#include "back_office_state.h"
+#include "backoffice/settings/settings_page_tools.h"
+#include "backoffice/stores/back_office_state.h"
+#include "backoffice/stores/settings_save.h"
+#include "core/kit/list_view.h"
+#include "core/kit/modal.h"
+#include "core/kit/skin_picture.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/message_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/modal.h"
-#include "kit/toolbar.h"
-#include "message_window.h"
-#include "program_state.h"
-#include "settings_page_tools.h"
-#include "settings_save.h"
-#include "settings_window_hooks.h"
-#include "skin_picture.h"
 #include "ui_SettingsWindow.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "kit/picture_group.h"
-#include "settings_values.h"
+#include "backoffice/stores/settings_values.h"
+#include "core/kit/picture_group.h"
 
 namespace Ui {
 class SettingsWindow;

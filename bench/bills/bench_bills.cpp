@@ -15,14 +15,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "backoffice/ledger/ledger_lists.h"
+#include "backoffice/ledger/ledger_pages.h"
 #include "bench_support.h"
-#include "database/schema_upgrade.h"
+#include "core/database/schema_upgrade.h"
+#include "core/kit/list_view.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_state.h"
 #include "ini_file.h"
-#include "kit/list_view.h"
-#include "ledger/ledger_lists.h"
-#include "ledger/ledger_pages.h"
-#include "main_window.h"
-#include "program_state.h"
 #include "run_folder.h"
 #include "test_db.h"
 #include "ui_MainWindow.h"

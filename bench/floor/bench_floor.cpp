@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "floor/floor_page.h"
-#include "table_order_window.h"
-#include "front_desk_state.h"
+#include "core/kit/list_view.h"
+#include "core/state/program_state.h"
+#include "frontdesk/floor/floor_page.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "program_state.h"
 #include "test_db.h"
 #include "ui_FloorPage.h"
 #include "ui_TableOrderWindow.h"

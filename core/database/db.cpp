@@ -1,4 +1,4 @@
-#include "db.h"
+#include "core/database/db.h"
 
 #include <QDebug>
 #include <QUuid>

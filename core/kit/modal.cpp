@@ -1,4 +1,4 @@
-#include "kit/modal.h"
+#include "core/kit/modal.h"
 
 #include <QDialog>
 

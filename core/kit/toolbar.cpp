@@ -1,4 +1,4 @@
-#include "kit/toolbar.h"
+#include "core/kit/toolbar.h"
 
 #include <QActionGroup>
 #include <QIcon>

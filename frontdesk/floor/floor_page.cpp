@@ -1,4 +1,4 @@
-#include "floor/floor_page.h"
+#include "frontdesk/floor/floor_page.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -8,25 +8,25 @@
 #include <QTableView>
 #include <QToolBar>
 
-#include "floor/state_panel.h"
-#include "floor/table_grid_model.h"
-#include "floor/table_order_opener.h"
-#include "floor/table_states.h"
-#include "floor/table_store.h"
-#include "front_desk_state.h"
+#include "core/kit/list_view.h"
+#include "core/kit/place_widget.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/shell/shell_state.h"
+#include "core/state/program_clock.h"
+#include "core/state/program_state.h"
+#include "frontdesk/floor/table_grid_model.h"
+#include "frontdesk/floor/table_order_opener.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/stores/front_desk_state.h"
+#include "frontdesk/stores/order_items.h"
+#include "frontdesk/stores/state_panel.h"
+#include "frontdesk/stores/table_states.h"
+#include "frontdesk/stores/table_store.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/place_widget.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "message_window.h"
-#include "order_items.h"
-#include "program_clock.h"
-#include "program_state.h"
-#include "table_order_window.h"
 #include "ui_FloorPage.h"
-#include "shell_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "floor/table_order_opener.h"
+#include "frontdesk/floor/table_order_opener.h"
 
 namespace {
 TableOrderOpener& opener() {

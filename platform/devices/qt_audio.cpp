@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "devices/device_parts.h"
+#include "device_parts.h"
 #include "sound_player.h"
 
 namespace {

@@ -16,16 +16,16 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "goods/goods_page.h"
-#include "goods/picture_chooser.h"
-#include "kit/list_view.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
+#include "backoffice/goods/goods_page.h"
+#include "backoffice/goods/picture_chooser.h"
+#include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/program_clock.h"
 #include "pinyin.h"
-#include "program_clock.h"
 #include "program_fixture.h"
-#include "settings_window_hooks.h"
 #include "ui_GoodsPage.h"
 #include "ui_MainWindow.h"
 

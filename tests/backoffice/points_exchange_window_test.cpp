@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "back_office_state.h"
-#include "members/points_exchange_window.h"
-#include "program_clock.h"
+#include "backoffice/members/points_exchange_window.h"
+#include "backoffice/stores/back_office_state.h"
+#include "core/state/program_clock.h"
 #include "program_fixture.h"
 
 namespace {

@@ -20,22 +20,22 @@
 
 #include <sys/stat.h>
 
-#include "database/schema_upgrade.h"
+#include "backoffice/maintenance_progress.h"
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/database_backup.h"
+#include "backoffice/stores/database_purge.h"
+#include "backoffice/stores/mail_report.h"
+#include "backoffice/stores/printer_choice.h"
+#include "backoffice/stores/prize_draw_tools.h"
+#include "core/database/schema_upgrade.h"
+#include "core/shell/login_window.h"
+#include "core/shell/settings_window_hooks.h"
 #include "fake_smtp_server.h"
-#include "front_desk_state.h"
+#include "frontdesk/receipt/receipt_print.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "helpers.h"
 #include "ini_file.h"
-#include "mail/mail_report.h"
-#include "maintenance/database_backup.h"
-#include "maintenance/database_purge.h"
-#include "maintenance/maintenance_progress.h"
-#include "maintenance/prize_draw_tools.h"
-#include "printing/printer_choice.h"
 #include "program_fixture.h"
-#include "receipt/receipt_print.h"
-#include "login_window.h"
-#include "settings/settings_window.h"
-#include "settings_window_hooks.h"
 #include "silent_listener.h"
 
 namespace {
@@ -482,3 +482,4 @@ TEST_F(SettingsToolPages, TheMailTestLogsInWithTheTypedValuesOffTheWindowThread)
 }  // namespace
 
 #include "settings_tool_pages_test.moc"
+#include "widget_helpers.h"

@@ -9,18 +9,18 @@
 
 #include <future>
 
-#include "consumption_mode.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/lottery_page.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/consumption_mode.h"
+#include "core/state/lottery.h"
+#include "core/state/program_clock.h"
 #include "ini_file.h"
-#include "kit/toolbar.h"
 #include "link_catcher.h"
-#include "lottery.h"
-#include "lottery_page.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
 #include "program_fixture.h"
 #include "receipt_printer.h"
-#include "settings_window_hooks.h"
 #include "sound_player.h"
 #include "ui_MainWindow.h"
 

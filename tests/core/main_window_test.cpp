@@ -15,23 +15,23 @@
 
 #include <atomic>
 
-#include "card_reader_calls.h"
-#include "memory_card_reader.h"
+#include "core/kit/list_view.h"
+#include "core/kit/place_widget.h"
+#include "core/kit/skin.h"
+#include "core/kit/skin_picture.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/login_window.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/shell_state.h"
+#include "core/state/card_reader_calls.h"
+#include "core/state/program_clock.h"
+#include "core/state/working_set_trim.h"
 #include "ini_file.h"
-#include "kit/list_view.h"
-#include "kit/skin.h"
-#include "kit/place_widget.h"
-#include "kit/toolbar.h"
-#include "login_window.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
+#include "memory_card_reader.h"
 #include "program_fixture.h"
-#include "skin_picture.h"
 #include "ui_LoginWindow.h"
 #include "ui_MainWindow.h"
-#include "working_set_trim.h"
-#include "shell_state.h"
 
 namespace {
 

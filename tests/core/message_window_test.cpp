@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/modal.h"
-#include "message_window.h"
-#include "program_state.h"
+#include "core/kit/modal.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
 #include "sound_player.h"
 
 namespace {

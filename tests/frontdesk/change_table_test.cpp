@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "change_table.h"
-#include "change_table_window.h"
-#include "kit/toolbar.h"
+#include "core/kit/toolbar.h"
+#include "frontdesk/floor/change_table_window.h"
+#include "frontdesk/stores/change_table.h"
 #include "open_table_fixture.h"
 #include "ui_ChangeTableWindow.h"
 

@@ -10,23 +10,23 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "floor/floor_page.h"
-#include "floor/table_grid_model.h"
-#include "floor/table_order_opener.h"
-#include "floor/table_store.h"
-#include "front_desk_state.h"
+#include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/shell_state.h"
+#include "core/state/program_clock.h"
+#include "core/state/refresh_counter.h"
+#include "frontdesk/floor/floor_page.h"
+#include "frontdesk/floor/table_grid_model.h"
+#include "frontdesk/floor/table_order_opener.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/stores/front_desk_state.h"
+#include "frontdesk/stores/table_store.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
 #include "program_fixture.h"
-#include "refresh_counter.h"
-#include "table_order_window.h"
-#include "ui_TableOrderWindow.h"
 #include "ui_FloorPage.h"
-#include "shell_state.h"
+#include "ui_TableOrderWindow.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <QDialog>
 #include <QPushButton>
 
-#include "front_desk_windows.h"
+#include "frontdesk/order_window/order_window_openers.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/payment/front_desk_windows.h"
 #include "open_table_fixture.h"
-#include "order_window_openers.h"
-#include "table_order_window.h"
 
 namespace {
 

@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "front_desk_state.h"
-#include "lottery_page.h"
-#include "main_window.h"
+#include "core/shell/lottery_page.h"
+#include "core/shell/main_window.h"
+#include "frontdesk/front_desk_hooks.h"
+#include "frontdesk/receipt/receipt_print.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "program_fixture.h"
-#include "receipt/receipt_print.h"
 #include "ui_MainWindow.h"
 
 namespace {

@@ -6,14 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "checkout_window.h"
-#include "front_desk_state.h"
-#include "kit/list_view.h"
-#include "order_window_openers.h"
+#include "core/kit/list_view.h"
+#include "frontdesk/order_window/order_window_openers.h"
+#include "frontdesk/order_window/quantity_pad_window.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/payment/checkout_window.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "program_fixture.h"
-#include "quantity_pad_window.h"
-#include "table_order_window.h"
 #include "ui_TableOrderWindow.h"
+#include "widget_helpers.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <QLineEdit>
 
-#include "clear_table_window.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/payment/clear_table_window.h"
+#include "frontdesk/payment/second_pay_window.h"
 #include "open_table_fixture.h"
-#include "second_pay_window.h"
-#include "table_order_window.h"
 #include "ui_TableOrderWindow.h"
 
 namespace {

@@ -5,15 +5,15 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "change_table.h"
-#include "checkout_window.h"
-#include "clear_table_window.h"
-#include "front_desk_windows.h"
+#include "frontdesk/order_window/order_window_openers.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/payment/checkout_window.h"
+#include "frontdesk/payment/clear_table_window.h"
+#include "frontdesk/payment/front_desk_windows.h"
+#include "frontdesk/payment/second_pay_window.h"
+#include "frontdesk/stores/change_table.h"
+#include "frontdesk/stores/paid_bill.h"
 #include "open_table_fixture.h"
-#include "order_window_openers.h"
-#include "paid_bill.h"
-#include "second_pay_window.h"
-#include "table_order_window.h"
 #include "ui_CheckoutWindow.h"
 #include "ui_ClearTableWindow.h"
 #include "ui_SecondConsumptionWindow.h"

@@ -10,16 +10,16 @@
 #include <atomic>
 #include <thread>
 
-#include "front_desk_state.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/shell_state.h"
+#include "core/state/program_clock.h"
+#include "frontdesk/floor/table_admin_page.h"
+#include "frontdesk/stores/front_desk_state.h"
+#include "frontdesk/stores/table_admin.h"
 #include "program_fixture.h"
-#include "table_admin.h"
-#include "table_admin_page.h"
 #include "ui_TableAdminPage.h"
-#include "shell_state.h"
 
 namespace {
 
