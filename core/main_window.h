@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "main_pages.h"
+
 class LotteryPage;
 class RefreshPoller;
 struct PollReport;
@@ -29,6 +31,8 @@ class MainWindow : public QMainWindow {
   void on_main_clock_tick();
   // Shows the page of the button at this position (from 1) and loads it afresh.
   void on_main_toolbar_clicked(int position);
+  // The same as a click of the page's toolbar button.
+  void open_page(MainPage page);
   // The page shown fills its lists again (after another window changed the database).
   void refresh_shown_page();
 
@@ -65,8 +69,8 @@ class MainWindow : public QMainWindow {
   void on_skin_list_preview(int item);
   void on_skin_list_item_clicked(int item);
 
-  // The page group of a toolbar value (1 to 9), where its page puts its form.
-  QGroupBox* page_group(int value) const;
+  // The group box of a page, where the page puts its form.
+  QGroupBox* page_group(MainPage page) const;
   Ui::MainWindow* form() const { return ui.get(); }
   QTimer* clock() const { return clock_; }
   LotteryPage* lottery_page() const { return lottery_; }
@@ -82,7 +86,7 @@ class MainWindow : public QMainWindow {
   void start_card_reader();
   // A help balloon at a place of the window (its left and top edges), hiding itself after a while.
   void show_balloon_tip(const QString& text, const QPoint& at);
-  void show_page(int value);
+  void show_page(MainPage page);
   void select_mode_button();
   // The notice that the server does not answer, and a wait cursor while a statement waits.
   void show_server_notice();

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kGoodsPage = 3;
 const QString kSearchHint = "请输入拼音简写查询";
 
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
@@ -37,11 +36,11 @@ QString empty_goods_picture_file() { return get_current_directory() + "/skin/log
 }  // namespace
 
 GoodsPage::GoodsPage(MainWindow& main)
-    : QWidget(main.page_group(kGoodsPage)), main_(main), ui(std::make_unique<Ui::GoodsPage>()) {
+    : QWidget(main.page_group(MainPage::Goods)), main_(main), ui(std::make_unique<Ui::GoodsPage>()) {
   ui->setupUi(this);
   chooser_ = std::make_unique<PictureChooser>(this);
   // The form stands between the page's toolbar and its lists.
-  static_cast<QVBoxLayout*>(main.page_group(kGoodsPage)->layout())->insertWidget(1, this);
+  static_cast<QVBoxLayout*>(main.page_group(MainPage::Goods)->layout())->insertWidget(1, this);
   Ui::MainWindow* m = main.form();
   make_text_grey(ui->商品_查询编辑框);
   connect(m->商品_工具条, &QToolBar::actionTriggered, this,
@@ -334,7 +333,7 @@ void GoodsPage::on_goods_sort_selected() {
 }
 
 void register_goods_page() {
-  register_main_page(kGoodsPage, {[](MainWindow& main) { new GoodsPage(main); },
+  register_main_page(MainPage::Goods, {[](MainWindow& main) { new GoodsPage(main); },
                                   [](MainWindow& main) {
                                     if (GoodsPage* page = GoodsPage::of(main)) page->load_goods_page();
                                   },

@@ -15,7 +15,7 @@
 JournalPage::JournalPage(MainWindow& window)
     : ui(std::make_unique<Ui::JournalPage>()), window_(window), list_(window.form()->日记账_列表框) {
   ui->setupUi(this);
-  mount_page_form(window, 7, this, list_, ui->日记账_列表框_位置);
+  mount_page_form(window, MainPage::Journal, this, list_, ui->日记账_列表框_位置);
   lay_out_date_row(ui->标签EX25, ui->日记账_结束编辑框);
   connect(ui->日记账_查询按钮, &QPushButton::clicked, this, &JournalPage::on_journal_query_clicked);
   connect(ui->日记账_添加账目按钮, &QPushButton::clicked, this, &JournalPage::on_journal_add_entry_clicked);

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kMembersPage = 2;
 
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
 
@@ -37,10 +36,10 @@ QString no_card_ini() { return skin_ini_file(get_current_directory()); }
 
 }  // namespace
 
-MembersPage::MembersPage(MainWindow& main) : QWidget(main.page_group(kMembersPage)), main_(main), ui(std::make_unique<Ui::MembersPage>()) {
+MembersPage::MembersPage(MainWindow& main) : QWidget(main.page_group(MainPage::Members)), main_(main), ui(std::make_unique<Ui::MembersPage>()) {
   ui->setupUi(this);
   // The form stands between the page's toolbar and its lists.
-  static_cast<QVBoxLayout*>(main.page_group(kMembersPage)->layout())->insertWidget(1, this);
+  static_cast<QVBoxLayout*>(main.page_group(MainPage::Members)->layout())->insertWidget(1, this);
   Ui::MainWindow* m = main.form();
   make_text_grey(ui->会员_查询编辑框);
   connect(m->会员_工具条, &QToolBar::actionTriggered, this,
@@ -334,7 +333,7 @@ void MembersPage::on_members_read_card_clicked() {
 }
 
 void register_members_page() {
-  register_main_page(kMembersPage, {[](MainWindow& main) { new MembersPage(main); },
+  register_main_page(MainPage::Members, {[](MainWindow& main) { new MembersPage(main); },
                                     [](MainWindow& main) {
                                       if (MembersPage* page = MembersPage::of(main)) page->load_members_page();
                                     },

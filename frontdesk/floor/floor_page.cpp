@@ -42,7 +42,7 @@ void clear_toolbar(QToolBar* bar) {
 }  // namespace
 
 FloorPage* FloorPage::create_in(MainWindow& window) {
-  auto* page = new FloorPage(window.page_group(1));
+  auto* page = new FloorPage(window.page_group(MainPage::Floor));
   if (QWidget* place = window.findChild<QWidget*>("分组1_桌台区")) place_widget(page, place);
   if (auto* drinks = window.findChild<QTableView*>("酒水详情超级列表框")) {
     place_widget(drinks, page->ui->开台_酒水详情位置);
@@ -203,7 +203,7 @@ void FloorPage::on_floor_table_double_clicked(int position) {
 
 void register_floor_page() {
   set_table_order_opener([](QWidget* parent, const QString&) { open_table_order_window(parent); });
-  register_main_page(1, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
+  register_main_page(MainPage::Floor, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
   MainWindowHooks& hooks = main_window_hooks();
   hooks.load_floor_areas = [](MainWindow& w) {
     // The main window opens once per start: a safe moment to give back the goods of orders that

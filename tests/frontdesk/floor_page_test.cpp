@@ -98,7 +98,7 @@ class FloorTest : public ProgramTest {
 TEST_F(FloorTest, PageSitsInTheFloorGroupWithTheBillItemsBesideThePanel) {
   MainWindow& w = open_main_window();
   ASSERT_NE(FloorPage::of(w), nullptr);
-  EXPECT_TRUE(w.page_group(1)->isAncestorOf(&page()));
+  EXPECT_TRUE(w.page_group(MainPage::Floor)->isAncestorOf(&page()));
   EXPECT_EQ(w.findChild<QWidget*>("分组1_桌台区"), nullptr);
   auto* drinks = w.findChild<QTableView*>("酒水详情超级列表框");
   ASSERT_NE(drinks, nullptr);
@@ -397,10 +397,10 @@ TEST_F(FloorTest, TheAdministrationPageGetsEveryAreaWhateverTheOperator) {
       "insert into 登录 (姓名,密码,权限,类型,座限) values ('小王','1','1|1|1|1|1|1|1|1|1|','操作员','二区')"));
   login_as("小王");
   // The administration page's area controls, as that page lays them out when it is created.
-  register_main_page(4, {[](MainWindow& w) {
-                           auto* bar = new QToolBar(w.page_group(4));
+  register_main_page(MainPage::Tables, {[](MainWindow& w) {
+                           auto* bar = new QToolBar(w.page_group(MainPage::Tables));
                            bar->setObjectName("桌号_分区");
-                           auto* box = new QComboBox(w.page_group(4));
+                           auto* box = new QComboBox(w.page_group(MainPage::Tables));
                            box->setObjectName("桌号_区域组合框");
                            box->addItem("旧的");
                          },
