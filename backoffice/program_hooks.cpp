@@ -1,7 +1,6 @@
 #include "program_hooks.h"
 
 #include "floor/floor_page.h"
-#include "front_desk_windows.h"
 #include "goods/goods_page.h"
 #include "ledger/ledger_pages.h"
 #include "mail/mail_report_tick.h"
@@ -13,7 +12,6 @@
 
 void register_program_hooks() {
   register_floor_page();
-  register_front_desk_windows();
   register_table_admin_page();
   register_settings_window();
   register_ledger_pages();

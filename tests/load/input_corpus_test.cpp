@@ -17,7 +17,6 @@
 #include "checkout_window.h"
 #include "clear_table_window.h"
 #include "frontdesk/open_table_fixture.h"
-#include "front_desk_windows.h"
 #include "goods/goods_page.h"
 #include "kit/modal.h"
 #include "kit/toolbar.h"
