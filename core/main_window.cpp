@@ -35,6 +35,11 @@
 
 namespace {
 
+QPointer<MainWindow>& registered_main_window() {
+  static QPointer<MainWindow> window;
+  return window;
+}
+
 constexpr int kSkinCount = 9;
 constexpr int kBalloonMilliseconds = 8000;
 const char* const kServerAwayText = "数据库服务器没有回应，正在重新连接……";
@@ -91,7 +96,10 @@ void add_toolbar_buttons(QToolBar* bar, const ToolbarButton (&buttons)[N], bool 
 
 }  // namespace
 
+MainWindow* main_window() { return registered_main_window().data(); }
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()) {
+  registered_main_window() = this;
   ui->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
   clock_ = new QTimer(this);
@@ -135,6 +143,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
 }
 
 MainWindow::~MainWindow() {
+  if (registered_main_window() == this) registered_main_window() = nullptr;
   if (state_exists() && state().db_connection) state().db_connection->set_wait_notice({});
 }
 

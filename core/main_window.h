@@ -100,3 +100,7 @@ class MainWindow : public QMainWindow {
   LotteryPage* lottery_ = nullptr;
   bool closed_ = false;
 };
+
+// The main window while one is open (the one made last), else null. Windows that change what it
+// shows reach it through this.
+MainWindow* main_window();

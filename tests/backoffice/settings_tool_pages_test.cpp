@@ -26,6 +26,7 @@
 #include "helpers.h"
 #include "ini_file.h"
 #include "mail/mail_report.h"
+#include "main_window.h"
 #include "maintenance/database_backup.h"
 #include "maintenance/database_purge.h"
 #include "maintenance/maintenance_progress.h"
@@ -404,9 +405,12 @@ TEST_F(SettingsToolPages, PurgeByDateChecksTheDatesAndAsksWithTheRowCount) {
 }
 
 TEST_F(SettingsToolPages, TheCounterResetShowsZeroInTheMainWindowAndAFailureKeepsTheLabel) {
-  QWidget main_stand_in;
-  auto* counter = new QLabel("12", &main_stand_in);
-  counter->setObjectName("抽奖次数标签");
+  MainWindow main;
+  main.setAttribute(Qt::WA_DeleteOnClose, false);
+  main.clock()->stop();
+  auto* counter = main.findChild<QLabel*>("抽奖次数标签");
+  ASSERT_NE(counter, nullptr);
+  counter->setText("12");
   const QString ini = prize_draw_settings_file();
   ASSERT_TRUE(write_ini_value("抽奖", "次数", "12", ini));
   open(9);
