@@ -11,11 +11,30 @@ class RefreshPoller;
 struct PollReport;
 class QGroupBox;
 class QLabel;
+class QTableView;
 class QTimer;
+class QToolBar;
 
 namespace Ui {
 class MainWindow;
 }
+
+// The main window's own controls that the goods page works with: its toolbar and its lists.
+struct GoodsPageControls {
+  QToolBar* toolbar;
+  QTableView* goods_list;
+  QTableView* category_list;
+};
+
+// The main window's own controls that the members page works with: its toolbar, the member list
+// and the redemption list, each in its group (one shown at a time).
+struct MembersPageControls {
+  QToolBar* toolbar;
+  QTableView* member_list;
+  QGroupBox* member_group;
+  QTableView* redemption_list;
+  QGroupBox* redemption_group;
+};
 
 // The program's main window after login: the main toolbar over the page area (the page groups
 // 分组1 to 分组9 stacked in 底框), the skin chooser, the clock and the card-reader label.
@@ -71,6 +90,10 @@ class MainWindow : public QMainWindow {
 
   // The group box of a page, where the page puts its form.
   QGroupBox* page_group(MainPage page) const;
+  GoodsPageControls goods_page_controls() const;
+  MembersPageControls members_page_controls() const;
+  // The list of the shift, bills or journal page; null for another page.
+  QTableView* ledger_list(MainPage page) const;
   Ui::MainWindow* form() const { return ui.get(); }
   QTimer* clock() const { return clock_; }
   LotteryPage* lottery_page() const { return lottery_; }

@@ -7,6 +7,7 @@
 
 #include "database/db.h"
 #include "goods_input.h"
+#include "main_window.h"
 
 class MainWindow;
 class PictureChooser;
@@ -74,6 +75,7 @@ class GoodsPage : public QWidget {
   QTableView* goods_list() const;
 
   MainWindow& main_;
+  const GoodsPageControls main_controls_;
   std::unique_ptr<Ui::GoodsPage> ui;
   std::unique_ptr<PictureChooser> chooser_;
   QByteArray picture_;

@@ -16,7 +16,6 @@
 #include "message_window.h"
 #include "program_state.h"
 #include "ui_BillsPage.h"
-#include "ui_MainWindow.h"
 #include "xls_exports.h"
 
 namespace {
@@ -24,7 +23,7 @@ constexpr int kDetailColumn = 14;
 }
 
 BillsPage::BillsPage(MainWindow& window)
-    : ui(std::make_unique<Ui::BillsPage>()), window_(window), list_(window.form()->账单_列表框) {
+    : ui(std::make_unique<Ui::BillsPage>()), window_(window), list_(window.ledger_list(MainPage::Bills)) {
   ui->setupUi(this);
   mount_page_form(window, MainPage::Bills, this, list_, ui->账单_列表框_位置);
   lay_out_date_row(ui->标签EX19, ui->账单_结束编辑框);
