@@ -31,7 +31,6 @@ ReceiptPrinter& ticket_printer() {
   return system_printer;
 }
 
-QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
 
 }  // namespace
 

@@ -82,7 +82,6 @@ void show_notice(QLabel* notice, const QString& text) {
   notice->show();
 }
 
-QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
 
 // Appends the buttons in order; a button's value is its position from 1.
 template <size_t N>
@@ -236,9 +235,9 @@ void MainWindow::layout_main_pages() {
   for (const MainPage page : kAllMainPages) pages->addWidget(page_group(page), 0, 0);
   ui->日历_分组框->raise();
   ui->皮肤外形框->raise();
-  auto* memberLists = qobject_cast<QGridLayout*>(ui->会员_分组底->layout());
-  memberLists->addWidget(ui->会员_分组1, 0, 0);
-  memberLists->addWidget(ui->会员_分组2, 0, 0);
+  auto* member_lists = qobject_cast<QGridLayout*>(ui->会员_分组底->layout());
+  member_lists->addWidget(ui->会员_分组1, 0, 0);
+  member_lists->addWidget(ui->会员_分组2, 0, 0);
 }
 
 void MainWindow::load_main_images() {

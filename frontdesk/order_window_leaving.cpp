@@ -15,7 +15,7 @@
 #include "paid_bill.h"
 #include "permissions.h"
 #include "refresh_counter.h"
-#include "second_pay_window.h"
+#include "second_consumption_window.h"
 #include "order_window_values.h"
 #include "table_order_window.h"
 #include "unknown_outcome.h"

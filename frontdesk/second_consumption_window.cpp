@@ -1,4 +1,4 @@
-#include "second_pay_window.h"
+#include "second_consumption_window.h"
 #include "kit/caption_row.h"
 
 #include <QEvent>

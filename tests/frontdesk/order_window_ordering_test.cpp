@@ -12,7 +12,7 @@
 #include "kit/list_view.h"
 #include "program_fixture.h"
 #include "quantity_pad_window.h"
-#include "second_pay_window.h"
+#include "second_consumption_window.h"
 #include "table_order_window.h"
 #include "ui_ClearTableWindow.h"
 #include "ui_SecondConsumptionWindow.h"

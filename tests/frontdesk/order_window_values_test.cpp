@@ -2,7 +2,7 @@
 
 #include "clear_table_window.h"
 #include "open_table_fixture.h"
-#include "second_pay_window.h"
+#include "second_consumption_window.h"
 #include "table_order_window.h"
 #include "ui_TableOrderWindow.h"
 

@@ -3,7 +3,7 @@
 
 #include "open_table_fixture.h"
 #include "second_pay.h"
-#include "second_pay_window.h"
+#include "second_consumption_window.h"
 #include "ui_SecondConsumptionWindow.h"
 
 namespace {

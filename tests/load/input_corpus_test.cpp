@@ -31,7 +31,7 @@
 #include "program_end.h"
 #include "program_hooks.h"
 #include "quantity_pad_window.h"
-#include "second_pay_window.h"
+#include "second_consumption_window.h"
 #include "settings/settings_window.h"
 #include "table_admin_page.h"
 #include "table_order_window.h"

@@ -36,7 +36,7 @@
 #include "message_window.h"
 #include "program_hooks.h"
 #include "quantity_pad_window.h"
-#include "second_pay_window.h"
+#include "second_consumption_window.h"
 #include "settings/settings_window.h"
 #include "table_order_window.h"
 
