@@ -10,7 +10,6 @@
 
 #include "floor/state_panel.h"
 #include "floor/table_grid_model.h"
-#include "floor/table_order_opener.h"
 #include "floor/table_states.h"
 #include "floor/table_store.h"
 #include "front_desk_state.h"
@@ -190,7 +189,7 @@ void FloorPage::on_floor_table_double_clicked(int position) {
     if (!panel_ready_) return;
   }
   FrontDeskState& fd = front_desk_state();
-  open_table_order(window(), fd.selected_table_id);
+  open_table_order_window(window());
   // The order window may have opened, changed, settled or moved the party: the whole panel is
   // read again, so no label keeps a figure of before (the party counts, the deposit, the items).
   if (fd.floor_panel.id != fd.selected_table_id) return;
@@ -202,7 +201,6 @@ void FloorPage::on_floor_table_double_clicked(int position) {
 }
 
 void register_floor_page() {
-  set_table_order_opener([](QWidget* parent, const QString&) { open_table_order_window(parent); });
   register_main_page(MainPage::Floor, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
   MainWindowHooks& hooks = main_window_hooks();
   hooks.load_floor_areas = [](MainWindow& w) {

@@ -12,7 +12,6 @@
 
 #include "floor/floor_page.h"
 #include "floor/table_grid_model.h"
-#include "floor/table_order_opener.h"
 #include "floor/table_store.h"
 #include "front_desk_state.h"
 #include "helpers.h"
@@ -45,7 +44,6 @@ class FloorTest : public ProgramTest {
   }
   void TearDown() override {
     window.reset();
-    set_table_order_opener({});
     set_program_clock({});
     clear_main_window_registrations();
     QCoreApplication::processEvents();
@@ -321,15 +319,14 @@ TEST_F(FloorTest, ATableGoneSinceTheRedrawKeepsThePanelOfTheLastClick) {
   poll_and_wait(w);
   page().on_floor_table_clicked(position_of("A1"));
   ASSERT_TRUE(terminal->run("delete from 桌台 where 编号=?", {gone}));
-  int opened = 0;
-  set_table_order_opener([&opened](QWidget*, const QString&) { ++opened; });
+  // No order window may open: the answers fail the test on any window they do not expect.
   answers->expect_message("读取桌台失败：该桌台已不存在");
   page().on_floor_table_clicked(position_of("A2"));
   EXPECT_EQ(front_desk_state().selected_table_id, QString::number(kept));
   EXPECT_EQ(page().form()->主窗口_桌号标签->text(), "A1");
   answers->expect_message("读取桌台失败：该桌台已不存在");
   page().on_floor_table_double_clicked(position_of("A2"));
-  EXPECT_EQ(opened, 0);
+  answers->verify();
 }
 
 TEST_F(FloorTest, DoubleClickOpensTheOrderWindowOfTheTable) {
@@ -339,11 +336,14 @@ TEST_F(FloorTest, DoubleClickOpensTheOrderWindowOfTheTable) {
   poll_and_wait(w);
   QStringList opened;
   QString state_at_open;
-  set_table_order_opener([&](QWidget* parent, const QString& id) {
-    EXPECT_EQ(parent, &w);
-    opened << id;
+  const auto record_and_close = [&](QDialog& order) {
+    EXPECT_EQ(order.parentWidget(), &w);
+    opened << front_desk_state().selected_table_id;
     state_at_open = page().form()->主窗口_状态标签->text();
-  });
+    order.reject();
+    return int(QDialog::Rejected);
+  };
+  answers->expect_dialog("TableOrderWindow", record_and_close);
   QListView* icons = page().form()->图标列表框EX1;
   QApplication::processEvents();
   const QPoint at = icons->visualRect(page().grid()->index(position_of("A2") - 1)).center();
@@ -357,6 +357,7 @@ TEST_F(FloorTest, DoubleClickOpensTheOrderWindowOfTheTable) {
 
   // A redraw between the click and the double-click may put another table under the pointer.
   page().on_floor_table_clicked(position_of("A2"));
+  answers->expect_dialog("TableOrderWindow", record_and_close);
   page().on_floor_table_double_clicked(position_of("A1"));
   ASSERT_EQ(opened.size(), 2);
   EXPECT_EQ(opened[1], QString::number(page().grid()->table_id(position_of("A1"))));
