@@ -21,9 +21,7 @@
 #include "start_checks.h"
 #include "ui_LoginWindow.h"
 #include "update_check.h"
-
-namespace {
-}  // namespace
+#include "shell_state.h"
 
 LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LoginWindow>()) {
   ui->setupUi(this);
@@ -49,7 +47,7 @@ void LoginWindow::on_login_created() {
   const QString upgrade_errors = connect_and_upgrade_db();
   apply_chosen_skin(ui->窗口EX1);
   show_picture_file(ui->底图画板, run_file("skin/logo_skin/bj6.png"));
-  s.login_image_list->clear();
+  shell_state().login_image_list->clear();
   wait_for_database_or_install();  // ends the program when no database can be had
   // The program still runs on a partly upgraded database, but the operator must know.
   if (!upgrade_errors.isEmpty()) show_message("数据库升级失败：\n" + upgrade_errors, MessageError, s.skin_picture);
@@ -61,8 +59,8 @@ void LoginWindow::on_login_created() {
     s.saved_account_index = 0;
     for (const QString& account : s.saved_accounts) {
       ++s.saved_account_index;
-      const int picture = s.login_image_list->add_file(run_file("skin/xingbie_skin/dl.png"));
-      ui->组合框_帐户->addItem(QIcon(s.login_image_list->at(picture)), account, s.saved_account_index);
+      const int picture = shell_state().login_image_list->add_file(run_file("skin/xingbie_skin/dl.png"));
+      ui->组合框_帐户->addItem(QIcon(shell_state().login_image_list->at(picture)), account, s.saved_account_index);
     }
   }
   ui->选择框EX1->setChecked(false);
@@ -144,7 +142,7 @@ void LoginWindow::on_login_clicked() {
 }
 
 void LoginWindow::on_login_destroyed() {
-  if (state_exists() && state().login_image_list) state().login_image_list->clear();
+  if (state_exists()) shell_state().login_image_list->clear();
 }
 
 bool LoginWindow::focusNextPrevChild(bool) {

@@ -14,6 +14,7 @@
 #include "sound_files.h"
 #include "sound_player.h"
 #include "ui_MainWindow.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -59,13 +60,13 @@ void LotteryPage::on_page_opened() {
 }
 
 void LotteryPage::load_lottery_icons() {
-  ProgramState& s = state();
+  PictureGroup& pictures = *shell_state().main_image_list;
   QListWidget* grid = ui->抽奖图标列表框;
   grid->clear();
   for (int item = 1; item <= kItems; ++item) {
     const int picture =
-        s.main_image_list->add_file(run_file("skin/cj/" + QString::number(lottery_picture_of_item(item)) + ".png"));
-    auto* entry = new QListWidgetItem(QIcon(s.main_image_list->at(picture)), QString(), grid);
+        pictures.add_file(run_file("skin/cj/" + QString::number(lottery_picture_of_item(item)) + ".png"));
+    auto* entry = new QListWidgetItem(QIcon(pictures.at(picture)), QString(), grid);
     entry->setData(Qt::UserRole, picture);
   }
   grid->update();

@@ -32,6 +32,7 @@
 #include "skin_picture.h"
 #include "ui_MainWindow.h"
 #include "working_set_trim.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ QTableView* MainWindow::ledger_list(MainPage page) const {
 void MainWindow::on_main_created() {
   ProgramState& s = state();
   apply_chosen_skin(ui->窗口EX1);
-  s.main_image_list->clear();
+  shell_state().main_image_list->clear();
   // The pages start 565 high in a window 678 high and grow and shrink with the window.
   ui->底框->resize(ui->底框->width(), 565);
   resize(width(), 678);
@@ -373,10 +374,9 @@ void MainWindow::show_page(MainPage shown) {
 }
 
 void MainWindow::load_skin_list() {
-  ProgramState& s = state();
   for (int n = 1; n <= kSkinCount; ++n) {
     const QString file = run_file("skin/change_skin/" + QString::number(n) + ".png");
-    const int picture = s.main_image_list->add_file(file);
+    const int picture = shell_state().main_image_list->add_file(file);
     // The chooser shows 64 x 40 icons, and seldom: each skin is decoded at that size when shown.
     auto* item = new QListWidgetItem(thumbnail_icon(file), QString(), ui->皮肤列表框);
     item->setData(Qt::UserRole, picture);
@@ -415,7 +415,7 @@ void MainWindow::on_main_closing() {
   if (lottery_) lottery_->effect_timer()->stop();
   if (!state_exists()) return;
   ProgramState& s = state();
-  s.main_image_list->clear();
+  shell_state().main_image_list->clear();
   close_card_reader(s.card_reader_handle);
   s.db_connection.reset();
 }

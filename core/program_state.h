@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "database/db.h"
-#include "kit/picture_group.h"
 #include "locks.h"
 #include "settings_record.h"
 
@@ -38,7 +37,6 @@ struct ProgramState {
   int failed_login_count = 0;
   QStringList saved_accounts;
   int saved_account_index = 0;
-  std::unique_ptr<PictureGroup> login_image_list;
 
   // Message box and skin.
   QByteArray skin_picture;
@@ -49,7 +47,6 @@ struct ProgramState {
   // Main window: settings, prices, list-field name arrays, clock and change counter.
   SettingsRecord settings_row;
   PriceTriple period_prices;
-  std::unique_ptr<PictureGroup> main_image_list;
   QStringList shift_field_names;
   QStringList drink_detail_field_names;
   QStringList member_field_names;
@@ -76,6 +73,7 @@ struct ProgramState {
   LockSlot mail_lock;
 
   // Owned here, typed by their own layer.
+  std::unique_ptr<SubsystemState> shell;  // the windows' pictures (shell_state.h)
   std::unique_ptr<SubsystemState> front_desk;
   std::unique_ptr<SubsystemState> back_office;
 };
@@ -84,13 +82,7 @@ struct ProgramState {
 ProgramState& state();
 bool state_exists();
 
-// Creates the program state with its empty lists, picture groups and lock slots.
+// Creates the program state with its empty lists and lock slots.
 void init_statics();
 // Releases the state; a lock still held by a running worker stays with that worker.
 void free_statics();
-
-// Everything the program does at start once the application object exists: the run folder (the
-// program's own folder unless given) as the current folder, the state, and the login window.
-void start_program(const QString& run_folder = {});
-// The process entry of buffetpos: runs until the last window is gone.
-int program_entry(int argc, char** argv);

@@ -38,9 +38,8 @@ ChangeTableWindow::~ChangeTableWindow() = default;
 
 void ChangeTableWindow::on_change_table_created() {
   apply_chosen_skin(ui->窗口EX1);
-  PictureGroup& pictures = *front_desk_state().change_table_image_list;
-  pictures.clear();
-  picture_ = load_table_icon_picture(pictures);
+  pictures_.clear();
+  picture_ = load_table_icon_picture(pictures_);
   load_change_table_areas();
   fill_free_tables();
   show_help_hint(this, "双击图标可以换台", QPoint(150, 200));
@@ -100,7 +99,7 @@ void ChangeTableWindow::on_change_table_double_clicked(int position) {
   done(QDialog::Accepted);
 }
 
-void ChangeTableWindow::on_change_table_closing() { front_desk_state().change_table_image_list->clear(); }
+void ChangeTableWindow::on_change_table_closing() { pictures_.clear(); }
 
 void ChangeTableWindow::closeEvent(QCloseEvent* event) {
   on_change_table_closing();

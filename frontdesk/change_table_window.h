@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "change_table.h"
+#include "kit/picture_group.h"
 
 namespace Ui {
 class ChangeTableWindow;
@@ -29,6 +30,7 @@ class ChangeTableWindow : public QDialog {
   void on_change_table_closing();
 
   Ui::ChangeTableWindow* form() const { return ui.get(); }
+  int picture_count() const { return pictures_.size(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -36,6 +38,7 @@ class ChangeTableWindow : public QDialog {
  private:
   std::unique_ptr<Ui::ChangeTableWindow> ui;
   TablePanel from_;
+  PictureGroup pictures_;
   QIcon picture_;  // loaded once per opening
   bool moved_ = false;
 };

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "kit/picture_group.h"
 #include "program_state.h"
 #include "receipt_printer.h"
 #include "table_panel.h"
@@ -20,7 +19,6 @@ struct FrontDeskState : SubsystemState {
   TablePanel floor_panel;
   QString admin_table_id;
   QString admin_area;
-  std::unique_ptr<PictureGroup> change_table_image_list = std::make_unique<PictureGroup>();
 
   // Table order window: the party and its prices as shown.
   QStringList order_band_prices;

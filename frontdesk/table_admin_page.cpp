@@ -19,6 +19,7 @@
 #include "table_admin.h"
 #include "table_icon_list.h"
 #include "ui_TableAdminPage.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TableAdminPage* TableAdminPage::of(MainWindow& window) { return window.findChild
 TableAdminPage::TableAdminPage(QToolBar* tools, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TableAdminPage>()), tools_(tools) {
   ui->setupUi(this);
-  PictureGroup& pictures = *state().main_image_list;
+  PictureGroup& pictures = *shell_state().main_image_list;
   picture_ = load_table_icon_picture(pictures);
   if (tools_)
     connect(tools_, &QToolBar::actionTriggered, this,

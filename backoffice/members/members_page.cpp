@@ -24,6 +24,7 @@
 #include "program_state.h"
 #include "skin_picture.h"
 #include "ui_MembersPage.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void MembersPage::load_members_page() {
   for (QLineEdit* box : {ui->会员_姓名编辑框, ui->会员_手机编辑框, ui->会员_身份证编辑框, ui->会员_消费次数编辑框,
                          ui->会员_消费积分编辑框, ui->会员_已兑积分编辑框})
     box->clear();
-  PictureGroup& pictures = *state().main_image_list;
+  PictureGroup& pictures = *shell_state().main_image_list;
   ui->会员_性别组合框->clear();
   const int man = pictures.add_file(get_current_directory() + "/skin/xingbie_skin/n.png");
   ui->会员_性别组合框->addItem(QIcon(pictures.at(man)), "男", 1);

@@ -24,7 +24,7 @@ constexpr const char* kExtraArea = "extra_area";
 void SettingsWindow::fill_permission_items() {
   QListWidget* items = ui->设置_权限列表框;
   items->clear();
-  PictureGroup& pictures = *back_office_state().settings_image_list;
+  PictureGroup& pictures = pictures_;
   int n = 0;
   for (const QString& caption : permission_captions()) {
     const int picture = pictures.add_file(get_current_directory() + "/skin/anniu_skin/shezhi.png");

@@ -79,7 +79,7 @@ void SettingsWindow::on_settings_created() {
   // The pages scroll within a window of a fixed height, as the navigation suggests.
   layout()->setSizeConstraint(QLayout::SetNoConstraint);
   resize(width(), kWindowHeight);
-  back_office_state().settings_image_list->clear();
+  pictures_.clear();
   load_class_toolbar();
   // The pages lie on top of each other in the base panel; the tab control only carried them.
   // A page taller than the window scrolls instead of squeezing its boxes below a line's height.
@@ -189,7 +189,7 @@ void SettingsWindow::reject() {
 // so the cashier can always throw edits away.
 void SettingsWindow::on_settings_closing() {
   save_settings();
-  back_office_state().settings_image_list->clear();
+  pictures_.clear();
 }
 
 void SettingsWindow::set_form_texts(const SettingsFormTexts& texts) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "kit/picture_group.h"
 #include "settings_values.h"
 
 namespace Ui {
@@ -65,6 +66,7 @@ class SettingsWindow : public QDialog {
   QString tag_;
   int shown_page_ = 0;
   bool closed_ = false;
+  PictureGroup pictures_;
 };
 
 // Makes the settings window the one that open_settings_window opens (start-up).

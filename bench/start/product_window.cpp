@@ -8,7 +8,7 @@
 
 #include "local_db_service.h"
 #include "program_hooks.h"
-#include "program_state.h"
+#include "program_entry.h"
 #include "shown_probe.h"
 
 int main(int argc, char** argv) {

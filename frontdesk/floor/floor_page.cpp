@@ -25,6 +25,7 @@
 #include "program_state.h"
 #include "table_order_window.h"
 #include "ui_FloorPage.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ FloorPage::~FloorPage() = default;
 
 void FloorPage::load_state_pictures() {
   // Loaded once for the page's life: every icon of every redraw shares them.
-  PictureGroup& group = *state().main_image_list;
+  PictureGroup& group = *shell_state().main_image_list;
   std::array<QIcon, 5> pictures;
   for (int n = 1; n <= 5; ++n) {
     const int entry = group.add_file(get_current_directory() + "/skin/zhuohao_skin/" + QString::number(n) + ".png");

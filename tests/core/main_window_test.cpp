@@ -31,6 +31,7 @@
 #include "ui_LoginWindow.h"
 #include "ui_MainWindow.h"
 #include "working_set_trim.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -329,7 +330,7 @@ TEST_F(MainWindowTest, ChooserIconsAndTheFrameShowTheirSkins) {
       EXPECT_NEAR(got.blue(), want.blue(), 3) << n << " row " << y;
     }
     // The item's value still names the skin's picture in the main image list.
-    EXPECT_EQ(state().main_image_list->at(item->data(Qt::UserRole).toInt()).toImage().convertToFormat(QImage::Format_RGB32),
+    EXPECT_EQ(shell_state().main_image_list->at(item->data(Qt::UserRole).toInt()).toImage().convertToFormat(QImage::Format_RGB32),
               skin_file(n));
   }
   // A frame of its own, resized: the skin follows the frame's size.
@@ -475,7 +476,7 @@ TEST_F(MainWindowTest, CardReaderStartReportsOnTheLabel) {
   EXPECT_TRUE(w->close());
   EXPECT_EQ(reader->close_count(), 1);
   EXPECT_EQ(state().db_connection, nullptr);
-  EXPECT_EQ(state().main_image_list->size(), 0);
+  EXPECT_EQ(shell_state().main_image_list->size(), 0);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(closing.isNull());
 }

@@ -25,6 +25,7 @@
 #include "table_order_window.h"
 #include "ui_TableOrderWindow.h"
 #include "ui_FloorPage.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST_F(FloorTest, EachStateHasItsPictureAndOtherTextsNoIcon) {
   add_table("T6", "一区", "打扫中");
   add_table("T7", "一区", "虚席以待");
   MainWindow& w = open_main_window();
-  const int pictures_loaded = state().main_image_list->size();
+  const int pictures_loaded = shell_state().main_image_list->size();
   poll_and_wait(w);
   EXPECT_EQ(captions(), QStringList({"T1", "T2", "T3", "T4", "T5", "T7"}));
   EXPECT_EQ(pictures(), std::vector<int>({1, 2, 3, 4, 5, 1}));
@@ -198,7 +199,7 @@ TEST_F(FloorTest, EachStateHasItsPictureAndOtherTextsNoIcon) {
   EXPECT_EQ(premultiplied(icon(3).pixmap(64, 64).toImage()),
             premultiplied(QImage(runFolder->file("skin/zhuohao_skin/4.png"))));
   for (int i = 0; i < 3; ++i) page().fill_table_grid();
-  EXPECT_EQ(state().main_image_list->size(), pictures_loaded);
+  EXPECT_EQ(shell_state().main_image_list->size(), pictures_loaded);
 }
 
 TEST_F(FloorTest, OvertimeIsMarkedAfterTheLimitAndShownAtTheNextRedraw) {

@@ -19,6 +19,7 @@
 #include "table_admin.h"
 #include "table_admin_page.h"
 #include "ui_TableAdminPage.h"
+#include "shell_state.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST_F(TableAdminTest, PageListsEveryTableOfTheAreaAndAddsModifiesDeletes) {
   EXPECT_EQ(f->桌号_区域组合框->count(), 3);
   EXPECT_EQ(front_desk_state().admin_area, "一区");
   EXPECT_EQ(captions(f->桌号_列表框), QStringList({"一楼01", "一楼02"})) << "every state, for an operator of 二区 too";
-  EXPECT_EQ(state().main_image_list->size() > 0, true);
+  EXPECT_EQ(shell_state().main_image_list->size() > 0, true);
 
   toolbar_button(f->桌号_分区, 2)->trigger();
   EXPECT_EQ(front_desk_state().admin_area, "二区");
