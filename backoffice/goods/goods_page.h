@@ -82,6 +82,6 @@ class GoodsPage : public QWidget {
   QString shown_quantity_;  // the quantity the last row click put into the form
 };
 
-// Puts the goods page into every main window made from now on (value 3 of the page registry)
+// Puts the goods page into every main window made from now on (MainPage::Goods in the page registry)
 // and its type and unit lists among the main window's loaders. Called once at start-up.
 void register_goods_page();

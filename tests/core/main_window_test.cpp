@@ -231,6 +231,17 @@ TEST_F(MainWindowTest, ThePrizeDrawPageFitsTheWindowAndShowsItsWholeDisclaimer) 
   EXPECT_GE(disclaimer->height(), disclaimer->heightForWidth(disclaimer->width()));
 }
 
+// Windows that change what the main window shows reach it through main_window(): never a window
+// that is gone.
+TEST_F(MainWindowTest, TheMainWindowIsReachedWhileItLivesAndNeverAfter) {
+  EXPECT_EQ(main_window(), nullptr);
+  auto w = std::make_unique<MainWindow>();
+  w->clock()->stop();
+  EXPECT_EQ(main_window(), w.get());
+  w.reset();
+  EXPECT_EQ(main_window(), nullptr);
+}
+
 TEST_F(MainWindowTest, ToolbarClickShowsItsPageHidesTheOthersAndLoadsEachTime) {
   std::map<MainPage, int> loads;
   std::map<MainPage, int> creates;
