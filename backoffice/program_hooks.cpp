@@ -9,12 +9,9 @@
 #include "frontdesk/floor/floor_page.h"
 #include "frontdesk/floor/table_admin_page.h"
 #include "frontdesk/front_desk_hooks.h"
-#include "frontdesk/payment/front_desk_windows.h"
-#include "frontdesk/receipt/receipt_print.h"
 
 void register_program_hooks() {
   register_floor_page();
-  register_front_desk_windows();
   register_table_admin_page();
   register_settings_window();
   register_ledger_pages();

@@ -17,16 +17,15 @@
 #include "core/state/program_state.h"
 #include "helpers.h"
 #include "ui_BillsPage.h"
-#include "ui_MainWindow.h"
 
 namespace {
 constexpr int kDetailColumn = 14;
 }
 
 BillsPage::BillsPage(MainWindow& window)
-    : ui(std::make_unique<Ui::BillsPage>()), window_(window), list_(window.form()->账单_列表框) {
+    : ui(std::make_unique<Ui::BillsPage>()), window_(window), list_(window.ledger_list(MainPage::Bills)) {
   ui->setupUi(this);
-  mount_page_form(window, 6, this, list_, ui->账单_列表框_位置);
+  mount_page_form(window, MainPage::Bills, this, list_, ui->账单_列表框_位置);
   lay_out_date_row(ui->标签EX19, ui->账单_结束编辑框);
   connect(ui->账单_查询按钮, &QPushButton::clicked, this, &BillsPage::on_bills_query_clicked);
   connect(ui->账单_导出, &QPushButton::clicked, this, &BillsPage::on_bills_export_clicked);

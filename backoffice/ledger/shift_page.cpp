@@ -8,13 +8,12 @@
 #include "core/state/program_clock.h"
 #include "core/state/program_state.h"
 #include "frontdesk/stores/order_items.h"
-#include "ui_MainWindow.h"
 #include "ui_ShiftPage.h"
 
 ShiftPage::ShiftPage(MainWindow& window)
-    : ui(std::make_unique<Ui::ShiftPage>()), list_(window.form()->交班列表框) {
+    : ui(std::make_unique<Ui::ShiftPage>()), list_(window.ledger_list(MainPage::Shift)) {
   ui->setupUi(this);
-  mount_page_form(window, 5, this, list_, ui->交班列表框_位置);
+  mount_page_form(window, MainPage::Shift, this, list_, ui->交班列表框_位置);
   connect(ui->交班按钮, &QPushButton::clicked, this, &ShiftPage::on_shift_handover_clicked);
 }
 

@@ -35,7 +35,6 @@ constexpr int kTallestWindow = 680;
 // What the window holds around a page: its frame's and base panel's margins.
 constexpr int kPageFrame = 40;
 
-QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
 
 }  // namespace
 

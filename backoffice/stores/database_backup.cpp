@@ -337,8 +337,6 @@ db::ConnectParams shop_database_params() {
 
 QString backup_folder() { return get_current_directory() + "/data"; }
 
-QString backup_file_name(const QDateTime& at) { return format_local_time(1, at) + ".sql"; }
-
 QStringList list_backups(const QString& folder) {
   QDir dir(folder);
   // Name filters ignore letter case unless told otherwise: "x.SQL" is listed too.

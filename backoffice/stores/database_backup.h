@@ -33,9 +33,6 @@ db::ConnectParams shop_database_params();
 // "<run folder>/data".
 QString backup_folder();
 
-// The file name of a backup taken at this moment: "2014年05月24日09时05分03秒.sql".
-QString backup_file_name(const QDateTime& at);
-
 // The backups in the folder (every *.sql, letter case ignored), full paths, by name (which is by
 // time, as the names are the date and time).
 QStringList list_backups(const QString& folder);

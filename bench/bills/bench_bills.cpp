@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
 
   // The page, as the cashier opens it again and again.
   const auto page = bench::time_openings(openings, list, [&] {
-    main->on_main_toolbar_clicked(6);
+    main->open_page(MainPage::Bills);
     return true;
   });
   const int page_rows = list_row_count(list);

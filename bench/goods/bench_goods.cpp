@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   register_goods_page();
   auto* main = new MainWindow;
   main->show();
-  main->on_main_toolbar_clicked(3);
+  main->open_page(MainPage::Goods);
   app.processEvents();
   GoodsPage* page = GoodsPage::of(*main);
   QTableView* list = main->form()->商品_列表框;

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         return collect_checkout(*conn, ConsumptionMode::PayLater, bill, pay).outcome == db::Outcome::Done;
       }
       case 'p':
-        main->on_main_toolbar_clicked(1 + page++ % 8);
+        main->open_page(kToolbarPages[page++ % kToolbarPages.size()]);
         settle();
         return true;
       case 'c':

@@ -108,16 +108,6 @@ QString Row::at(int i) const {
   return *values_[static_cast<size_t>(i)];
 }
 
-bool Row::is_null(const QString& column) const {
-  if (!index_) return true;
-  auto it = index_->constFind(column);
-  if (it == index_->constEnd()) {
-    warn_unknown_column(column);
-    return true;
-  }
-  return !values_[static_cast<size_t>(it.value())];
-}
-
 namespace {
 
 MYSQL* connect_handle(const ConnectParams& p, QString* error, unsigned* code) {

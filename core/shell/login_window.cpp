@@ -23,10 +23,6 @@
 #include "sound_player.h"
 #include "ui_LoginWindow.h"
 
-namespace {
-QString runFile(const QString& relative) { return get_current_directory() + "/" + relative; }
-}  // namespace
-
 LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LoginWindow>()) {
   ui->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -50,20 +46,20 @@ void LoginWindow::on_login_created() {
   ProgramState& s = state();
   const QString upgrade_errors = connect_and_upgrade_db();
   apply_chosen_skin(ui->窗口EX1);
-  show_picture_file(ui->底图画板, runFile("skin/logo_skin/bj6.png"));
+  show_picture_file(ui->底图画板, run_file("skin/logo_skin/bj6.png"));
   shell_state().login_image_list->clear();
   wait_for_database_or_install();  // ends the program when no database can be had
   // The program still runs on a partly upgraded database, but the operator must know.
   if (!upgrade_errors.isEmpty()) show_message("数据库升级失败：\n" + upgrade_errors, MessageError, s.skin_picture);
   run_start_check(this);
 
-  s.saved_accounts = read_ini_section_names(runFile("Configuration.ex"));
+  s.saved_accounts = read_ini_section_names(run_file("Configuration.ex"));
   {
     const QSignalBlocker quiet(ui->组合框_帐户);
     s.saved_account_index = 0;
     for (const QString& account : s.saved_accounts) {
       ++s.saved_account_index;
-      const int picture = shell_state().login_image_list->add_file(runFile("skin/xingbie_skin/dl.png"));
+      const int picture = shell_state().login_image_list->add_file(run_file("skin/xingbie_skin/dl.png"));
       ui->组合框_帐户->addItem(QIcon(shell_state().login_image_list->at(picture)), account, s.saved_account_index);
     }
   }
@@ -111,8 +107,8 @@ void LoginWindow::on_login_clicked() {
   std::optional<db::Row> found;
   if (!result->empty()) found = result->rows.front();
   // The server compares without regard to case; the login does not.
-  const bool nameMatches = found && (*found)["姓名"] == account;
-  if (nameMatches && (*found)["密码"] == password) {
+  const bool name_matches = found && (*found)["姓名"] == account;
+  if (name_matches && (*found)["密码"] == password) {
     logged_in_ = true;
     // The operator is known only now: a failed attempt leaves nobody's name or rights behind.
     set_current_operator(*found);
@@ -136,7 +132,7 @@ void LoginWindow::on_login_clicked() {
     close();
     end_program(1);
   }
-  if (!nameMatches) {
+  if (!name_matches) {
     show_message("无此账号", MessageError, s.skin_picture);
   } else {
     show_message("您的密码有误，请重新输入", MessageError, s.skin_picture);

@@ -32,7 +32,6 @@ ReceiptPrinter& ticket_printer() {
   return system_printer;
 }
 
-QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
 
 }  // namespace
 

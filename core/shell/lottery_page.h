@@ -25,9 +25,10 @@ class LotteryPage : public QObject {
 
   QTimer* effect_timer() const { return timer_; }
   bool drawing() const;
+  // The draw counter as the prize-draw settings file holds it.
+  void show_counter();
 
  private:
-  void show_counter();
   void select_item(int item);
   Ui::MainWindow* ui;
   QTimer* timer_;

@@ -3,17 +3,17 @@
 #include <map>
 
 namespace {
-std::map<int, MainPage>& pages() {
-  static std::map<int, MainPage> p;
+std::map<MainPage, MainPageHooks>& pages() {
+  static std::map<MainPage, MainPageHooks> p;
   return p;
 }
 }  // namespace
 
-void register_main_page(int value, MainPage page) { pages()[value] = std::move(page); }
+void register_main_page(MainPage page, MainPageHooks hooks) { pages()[page] = std::move(hooks); }
 
-const MainPage& main_page(int value) {
-  static const MainPage none;
-  const auto found = pages().find(value);
+const MainPageHooks& main_page_hooks(MainPage page) {
+  static const MainPageHooks none;
+  const auto found = pages().find(page);
   return found == pages().end() ? none : found->second;
 }
 

@@ -1,5 +1,7 @@
 #include "core/shell/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDate>
@@ -34,7 +36,11 @@
 
 namespace {
 
-constexpr int kPageCount = 9;
+QPointer<MainWindow>& registered_main_window() {
+  static QPointer<MainWindow> window;
+  return window;
+}
+
 constexpr int kSkinCount = 9;
 constexpr int kBalloonMilliseconds = 8000;
 const char* const kServerAwayText = "数据库服务器没有回应，正在重新连接……";
@@ -77,7 +83,6 @@ void show_notice(QLabel* notice, const QString& text) {
   notice->show();
 }
 
-QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
 
 // Appends the buttons in order; a button's value is its position from 1.
 template <size_t N>
@@ -91,7 +96,10 @@ void add_toolbar_buttons(QToolBar* bar, const ToolbarButton (&buttons)[N], bool 
 
 }  // namespace
 
+MainWindow* main_window() { return registered_main_window().data(); }
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()) {
+  registered_main_window() = this;
   ui->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
   clock_ = new QTimer(this);
@@ -135,11 +143,29 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
 }
 
 MainWindow::~MainWindow() {
+  if (registered_main_window() == this) registered_main_window() = nullptr;
   if (state_exists() && state().db_connection) state().db_connection->set_wait_notice({});
 }
 
-QGroupBox* MainWindow::page_group(int value) const {
-  return findChild<QGroupBox*>("分组" + QString::number(value));
+QGroupBox* MainWindow::page_group(MainPage page) const {
+  return findChild<QGroupBox*>("分组" + QString::number(page_value(page)));
+}
+
+GoodsPageControls MainWindow::goods_page_controls() const {
+  return {ui->商品_工具条, ui->商品_列表框, ui->商品分类_列表框};
+}
+
+MembersPageControls MainWindow::members_page_controls() const {
+  return {ui->会员_工具条, ui->会员超级列表框, ui->会员_分组1, ui->会员_积分兑换记录列表, ui->会员_分组2};
+}
+
+QTableView* MainWindow::ledger_list(MainPage page) const {
+  switch (page) {
+    case MainPage::Shift: return ui->交班列表框;
+    case MainPage::Bills: return ui->账单_列表框;
+    case MainPage::Journal: return ui->日记账_列表框;
+    default: return nullptr;
+  }
 }
 
 void MainWindow::on_main_created() {
@@ -153,8 +179,8 @@ void MainWindow::on_main_created() {
   const MainWindowHooks& hooks = main_window_hooks();
   run_loaders({init_field_name_arrays, [this] { setup_list_columns(ui.get()); }, [this] { layout_main_pages(); },
                [this] {
-                 for (int value = 1; value <= kPageCount; ++value)
-                   if (main_page(value).create) main_page(value).create(*this);
+                 for (const MainPage page : kAllMainPages)
+                   if (const MainPageHooks& hooks = main_page_hooks(page); hooks.create) hooks.create(*this);
                },
                [this, &hooks] {
                  if (hooks.load_floor_areas) hooks.load_floor_areas(*this);
@@ -166,7 +192,7 @@ void MainWindow::on_main_created() {
                },
                [this] { apply_permissions_to_toolbar(); }});
   if (s.settings_row.帮助提示 == "是") show_balloon_tip("亲！双击图标可以开台", QPoint(300, 400));
-  toolbar_select(ui->工具条EX1, 1);
+  toolbar_select(ui->工具条EX1, page_value(MainPage::Floor));
   add_calendar_columns(ui.get());
   const QDate today = program_now().date();
   ui->年标签->setText(QString::number(today.year()));
@@ -197,7 +223,8 @@ void MainWindow::start_card_reader() {
 }
 
 void MainWindow::layout_main_pages() {
-  for (int value = 2; value <= kPageCount; ++value) page_group(value)->hide();
+  for (const MainPage page : kAllMainPages)
+    if (page != MainPage::Floor) page_group(page)->hide();
   ui->皮肤外形框->hide();
   ui->会员_分组2->hide();
   toolbar_add_button(ui->消费模式工具条_分类, "F1 先结算模式", QString(), true)->setData(1);
@@ -206,12 +233,12 @@ void MainWindow::layout_main_pages() {
   // The pages lie on top of each other; only the one shown takes the room.
   auto* pages = new QGridLayout(ui->底框);
   pages->setContentsMargins(4, 5, 4, 4);
-  for (int value = 1; value <= kPageCount; ++value) pages->addWidget(page_group(value), 0, 0);
+  for (const MainPage page : kAllMainPages) pages->addWidget(page_group(page), 0, 0);
   ui->日历_分组框->raise();
   ui->皮肤外形框->raise();
-  auto* memberLists = qobject_cast<QGridLayout*>(ui->会员_分组底->layout());
-  memberLists->addWidget(ui->会员_分组1, 0, 0);
-  memberLists->addWidget(ui->会员_分组2, 0, 0);
+  auto* member_lists = qobject_cast<QGridLayout*>(ui->会员_分组底->layout());
+  member_lists->addWidget(ui->会员_分组1, 0, 0);
+  member_lists->addWidget(ui->会员_分组2, 0, 0);
 }
 
 void MainWindow::load_main_images() {
@@ -223,9 +250,10 @@ void MainWindow::load_main_images() {
 }
 
 void MainWindow::apply_permissions_to_toolbar() {
+  // Flags 1 to 6 guard the pages from the members page to the journal, in toolbar order.
   for (int n = 1; n <= 6; ++n) {
     if (permission_granted(state().user_permissions, n)) continue;
-    if (QAction* button = toolbar_button(ui->工具条EX1, n + 1)) button->setEnabled(false);
+    if (QAction* button = toolbar_button(ui->工具条EX1, page_value(MainPage::Members) + n - 1)) button->setEnabled(false);
   }
 }
 
@@ -318,23 +346,31 @@ void MainWindow::on_main_toolbar_clicked(int position) {
   toolbar_select(ui->工具条EX1, position);
   const QAction* button = toolbar_button(ui->工具条EX1, position);
   const int value = button ? button->data().toInt() : 0;
-  if (value < 1 || value > 8) return;
-  show_page(value);
-  if (value == 8) lottery_->on_page_opened();
-  if (const MainPage& page = main_page(value); page.load) page.load(*this);
+  const auto known = std::find_if(kToolbarPages.begin(), kToolbarPages.end(),
+                                  [value](MainPage page) { return page_value(page) == value; });
+  if (known == kToolbarPages.end()) return;
+  const MainPage page = *known;
+  show_page(page);
+  if (page == MainPage::Lottery) lottery_->on_page_opened();
+  if (const MainPageHooks& hooks = main_page_hooks(page); hooks.load) hooks.load(*this);
+}
+
+void MainWindow::open_page(MainPage page) {
+  // A page's button stands at the position of its value.
+  on_main_toolbar_clicked(page_value(page));
 }
 
 void MainWindow::refresh_shown_page() {
-  for (int value = 1; value <= kPageCount; ++value) {
-    if (page_group(value)->isHidden()) continue;
-    if (const MainPage& page = main_page(value); page.refresh) page.refresh(*this);
+  for (const MainPage page : kAllMainPages) {
+    if (page_group(page)->isHidden()) continue;
+    if (const MainPageHooks& hooks = main_page_hooks(page); hooks.refresh) hooks.refresh(*this);
   }
 }
 
-void MainWindow::show_page(int value) {
-  for (int n = 1; n <= kPageCount; ++n)
-    if (n != value) page_group(n)->hide();
-  page_group(value)->show();
+void MainWindow::show_page(MainPage shown) {
+  for (const MainPage page : kAllMainPages)
+    if (page != shown) page_group(page)->hide();
+  page_group(shown)->show();
 }
 
 void MainWindow::load_skin_list() {

@@ -4,16 +4,37 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/shell/main_pages.h"
+
 class LotteryPage;
 class RefreshPoller;
 struct PollReport;
 class QGroupBox;
 class QLabel;
+class QTableView;
 class QTimer;
+class QToolBar;
 
 namespace Ui {
 class MainWindow;
 }
+
+// The main window's own controls that the goods page works with: its toolbar and its lists.
+struct GoodsPageControls {
+  QToolBar* toolbar;
+  QTableView* goods_list;
+  QTableView* category_list;
+};
+
+// The main window's own controls that the members page works with: its toolbar, the member list
+// and the redemption list, each in its group (one shown at a time).
+struct MembersPageControls {
+  QToolBar* toolbar;
+  QTableView* member_list;
+  QGroupBox* member_group;
+  QTableView* redemption_list;
+  QGroupBox* redemption_group;
+};
 
 // The program's main window after login: the main toolbar over the page area (the page groups
 // 分组1 to 分组9 stacked in 底框), the skin chooser, the clock and the card-reader label.
@@ -29,6 +50,8 @@ class MainWindow : public QMainWindow {
   void on_main_clock_tick();
   // Shows the page of the button at this position (from 1) and loads it afresh.
   void on_main_toolbar_clicked(int position);
+  // The same as a click of the page's toolbar button.
+  void open_page(MainPage page);
   // The page shown fills its lists again (after another window changed the database).
   void refresh_shown_page();
 
@@ -65,8 +88,12 @@ class MainWindow : public QMainWindow {
   void on_skin_list_preview(int item);
   void on_skin_list_item_clicked(int item);
 
-  // The page group of a toolbar value (1 to 9), where its page puts its form.
-  QGroupBox* page_group(int value) const;
+  // The group box of a page, where the page puts its form.
+  QGroupBox* page_group(MainPage page) const;
+  GoodsPageControls goods_page_controls() const;
+  MembersPageControls members_page_controls() const;
+  // The list of the shift, bills or journal page; null for another page.
+  QTableView* ledger_list(MainPage page) const;
   Ui::MainWindow* form() const { return ui.get(); }
   QTimer* clock() const { return clock_; }
   LotteryPage* lottery_page() const { return lottery_; }
@@ -82,7 +109,7 @@ class MainWindow : public QMainWindow {
   void start_card_reader();
   // A help balloon at a place of the window (its left and top edges), hiding itself after a while.
   void show_balloon_tip(const QString& text, const QPoint& at);
-  void show_page(int value);
+  void show_page(MainPage page);
   void select_mode_button();
   // The notice that the server does not answer, and a wait cursor while a statement waits.
   void show_server_notice();
@@ -96,3 +123,7 @@ class MainWindow : public QMainWindow {
   LotteryPage* lottery_ = nullptr;
   bool closed_ = false;
 };
+
+// The main window while one is open (the one made last), else null. Windows that change what it
+// shows reach it through this.
+MainWindow* main_window();

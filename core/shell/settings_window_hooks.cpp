@@ -1,7 +1,5 @@
 #include "core/shell/settings_window_hooks.h"
 
-#include <QApplication>
-
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
 #include "core/shell/message_window.h"
@@ -20,12 +18,6 @@ SettingsWindowOpener& opener() {
   return o;
 }
 
-MainWindow* main_window_instance() {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* main = qobject_cast<MainWindow*>(top)) return main;
-  return nullptr;
-}
-
 }  // namespace
 
 void register_settings_window_opener(SettingsWindowOpener o) { opener() = std::move(o); }
@@ -39,7 +31,7 @@ void open_settings_window(const QString& tag, QWidget* parent) {
   if (opener()) {
     opener()(tag, parent);
     // A restore, a category or a base changed there shows on the page the window came back to.
-    if (MainWindow* main = main_window_instance()) main->refresh_shown_page();
+    if (MainWindow* main = main_window()) main->refresh_shown_page();
   } else {
     show_message("系统设置窗口暂不可用！", MessageError, s.skin_picture);
   }
@@ -47,7 +39,7 @@ void open_settings_window(const QString& tag, QWidget* parent) {
 
 void apply_saved_settings() {
   ProgramState& s = state();
-  if (MainWindow* main = main_window_instance()) {
+  if (MainWindow* main = main_window()) {
     main->load_settings();
     if (main_window_hooks().refill_floor) main_window_hooks().refill_floor(*main);
     main->compute_period_prices();
@@ -59,6 +51,6 @@ void apply_saved_settings() {
 }
 
 void refresh_goods_type_and_unit_lists() {
-  MainWindow* main = main_window_instance();
+  MainWindow* main = main_window();
   if (main && main_window_hooks().load_goods_lists) main_window_hooks().load_goods_lists(*main);
 }

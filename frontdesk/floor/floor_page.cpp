@@ -18,7 +18,6 @@
 #include "core/state/program_clock.h"
 #include "core/state/program_state.h"
 #include "frontdesk/floor/table_grid_model.h"
-#include "frontdesk/floor/table_order_opener.h"
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "frontdesk/stores/order_items.h"
@@ -43,7 +42,7 @@ void clear_toolbar(QToolBar* bar) {
 }  // namespace
 
 FloorPage* FloorPage::create_in(MainWindow& window) {
-  auto* page = new FloorPage(window.page_group(1));
+  auto* page = new FloorPage(window.page_group(MainPage::Floor));
   if (QWidget* place = window.findChild<QWidget*>("分组1_桌台区")) place_widget(page, place);
   if (auto* drinks = window.findChild<QTableView*>("酒水详情超级列表框")) {
     place_widget(drinks, page->ui->开台_酒水详情位置);
@@ -191,7 +190,7 @@ void FloorPage::on_floor_table_double_clicked(int position) {
     if (!panel_ready_) return;
   }
   FrontDeskState& fd = front_desk_state();
-  open_table_order(window(), fd.selected_table_id);
+  open_table_order_window(window());
   // The order window may have opened, changed, settled or moved the party: the whole panel is
   // read again, so no label keeps a figure of before (the party counts, the deposit, the items).
   if (fd.floor_panel.id != fd.selected_table_id) return;
@@ -203,8 +202,7 @@ void FloorPage::on_floor_table_double_clicked(int position) {
 }
 
 void register_floor_page() {
-  set_table_order_opener([](QWidget* parent, const QString&) { open_table_order_window(parent); });
-  register_main_page(1, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
+  register_main_page(MainPage::Floor, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
   MainWindowHooks& hooks = main_window_hooks();
   hooks.load_floor_areas = [](MainWindow& w) {
     // The main window opens once per start: a safe moment to give back the goods of orders that

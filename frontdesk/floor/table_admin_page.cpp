@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kPageValue = 4;
 
 db::Connection* connection() { return state().db_connection.get(); }
 void error_message(const QString& text) { show_message(text, MessageError, state().skin_picture); }
@@ -31,7 +30,7 @@ void error_message(const QString& text) { show_message(text, MessageError, state
 }  // namespace
 
 TableAdminPage* TableAdminPage::create_in(MainWindow& window) {
-  QGroupBox* group = window.page_group(kPageValue);
+  QGroupBox* group = window.page_group(MainPage::Tables);
   auto* page = new TableAdminPage(group->findChild<QToolBar*>("桌号_工具条"), group);
   group->layout()->addWidget(page);
   return page;
@@ -146,5 +145,5 @@ void register_table_admin_page() {
   const auto fill = [](MainWindow& w) {
     if (TableAdminPage* page = TableAdminPage::of(w)) page->fill_table_admin_list();
   };
-  register_main_page(kPageValue, {[](MainWindow& w) { TableAdminPage::create_in(w); }, fill, fill});
+  register_main_page(MainPage::Tables, {[](MainWindow& w) { TableAdminPage::create_in(w); }, fill, fill});
 }

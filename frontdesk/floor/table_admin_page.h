@@ -38,6 +38,6 @@ class TableAdminPage : public QWidget {
   QIcon picture_;  // loaded once for the page's life
 };
 
-// Registers the page (value 4) with the main window's page registry; the program calls it once
+// Registers the page (MainPage::Tables) with the main window's page registry; the program calls it once
 // at start-up, before the login.
 void register_table_admin_page();

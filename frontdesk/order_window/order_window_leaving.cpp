@@ -10,11 +10,12 @@
 #include "core/state/permissions.h"
 #include "core/state/refresh_counter.h"
 #include "core/state/unknown_outcome.h"
-#include "frontdesk/order_window/order_window_openers.h"
 #include "frontdesk/order_window/order_window_support.h"
 #include "frontdesk/order_window/order_window_values.h"
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/payment/checkout_window.h"
+#include "frontdesk/payment/clear_table_window.h"
+#include "frontdesk/payment/second_consumption_window.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "frontdesk/stores/order_items.h"
 #include "frontdesk/stores/paid_bill.h"
@@ -47,6 +48,28 @@ CheckoutBill TableOrderWindow::checkout_bill() const {
   b.order_prices = {fd.order_elder_price, fd.order_adult_price, fd.order_child_price};
   b.period_prices = state().period_prices;
   return b;
+}
+
+SecondPayOrder TableOrderWindow::second_pay_order() const {
+  const FrontDeskState& fd = front_desk_state();
+  SecondPayOrder order;
+  order.labels = order_bill_labels(*this);
+  // 二次消费列表框: name, quantity, price, goods id, hot-pot id.
+  order.labels.items = list_receipt_items(ui->二次消费列表框, 1);
+  order.this_visit = ui->后结算_本次消费编辑框->text();
+  order.extra = {fd.extra_elder_count,    fd.extra_adult_count,      fd.extra_child_count,
+                 fd.extra_persons_amount, fd.extra_tableware_amount, fd.extra_deposit_amount,
+                 fd.extra_goods_amount,   fd.extra_hotpot_amount,    fd.extra_total_amount};
+  order.order_prices = order_prices();
+  return order;
+}
+
+ClearTableOrder TableOrderWindow::clear_table_order() const {
+  ClearTableOrder order;
+  order.labels = bill_labels();
+  order.table_id = front_desk_state().selected_table_id;
+  order.order_prices = order_prices();
+  return order;
 }
 
 void TableOrderWindow::hand_total_to_floor() { front_desk_state().floor_panel.total = ui->后结算_合计标签->text(); }
@@ -90,7 +113,7 @@ bool TableOrderWindow::book_this_visit(bool settle) {
   }
   if (!table_open()) return true;
   // The second consumption's income is booked by its payment, in the same transaction.
-  if (!open_second_consumption(*this)) return false;
+  if (!open_second_consumption_window(second_pay_order(), this)) return false;
   if (settle) hand_total_to_floor();
   visit_booked();
   return true;
@@ -118,7 +141,7 @@ void TableOrderWindow::on_order_clear_table_clicked() {
     return;
   }
   if (!nothing_due(ui->后结算_本次消费编辑框->text()) && !book_this_visit(false)) return;
-  if (open_clear_table(*this)) done(QDialog::Accepted);
+  if (open_clear_table_window(clear_table_order(), this)) done(QDialog::Accepted);
 }
 
 bool TableOrderWindow::cancel_this_order() {
@@ -158,7 +181,7 @@ bool TableOrderWindow::finish_pay_first_order() {
   if (due.startsWith('-')) {
     if (!book_refund(due)) return false;
     order_information("退还商品成功，本次消费【 " + due + " 】请返回消费者金额");
-  } else if (table_open() && !open_second_consumption(*this)) {
+  } else if (table_open() && !open_second_consumption_window(second_pay_order(), this)) {
     return false;
   }
   hand_total_to_floor();

@@ -10,7 +10,9 @@
 #include "core/database/db.h"
 #include "frontdesk/stores/bill_math.h"
 #include "frontdesk/stores/checkout_collect.h"
+#include "frontdesk/stores/clear_table.h"
 #include "frontdesk/stores/order_store.h"
+#include "frontdesk/stores/second_pay.h"
 #include "frontdesk/stores/table_panel.h"
 
 namespace Ui {
@@ -85,6 +87,11 @@ class TableOrderWindow : public QDialog {
   // The bill as the window shows it, for the windows opened from it.
   BillLabels bill_labels() const;
   CheckoutBill checkout_bill() const;
+  // The second consumption as values: title, serial, 本次消费, the rows of 二次消费列表框 and the
+  // amounts the bill recalculation kept for it.
+  SecondPayOrder second_pay_order() const;
+  // The bill for clearing: its labels, the cart as items, selected_table_id.
+  ClearTableOrder clear_table_order() const;
 
   // "js": a pay-first window whose table was open when it was loaded.
   QString tag() const { return tag_; }

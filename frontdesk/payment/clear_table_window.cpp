@@ -9,12 +9,9 @@
 #include "core/shell/message_window.h"
 #include "core/state/program_state.h"
 #include "core/state/unknown_outcome.h"
-#include "frontdesk/order_window/order_window_values.h"
-#include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/receipt/receipt_print.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "ui_ClearTableWindow.h"
-#include "ui_TableOrderWindow.h"
 
 namespace {
 bool is_enter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
@@ -107,22 +104,8 @@ void ClearTableWindow::keyReleaseEvent(QKeyEvent* event) {
   on_clear_table_key(event->key());
 }
 
-ClearTableOrder clear_table_order_of(const TableOrderWindow& order_window) {
-  ClearTableOrder order;
-  order.labels = order_bill_labels(order_window);
-  // The cart 临时商品列表框: id, name, quantity, price, ...
-  order.labels.items = list_receipt_items(order_window.form()->临时商品列表框, 2);
-  order.table_id = front_desk_state().selected_table_id;
-  order.order_prices = order_prices();
-  return order;
-}
-
 bool open_clear_table_window(const ClearTableOrder& order, QWidget* order_window) {
   ClearTableWindow window(order, order_window);
   open_modal(window);
   return window.cleared();
-}
-
-bool clear_table_over(TableOrderWindow& order_window) {
-  return open_clear_table_window(clear_table_order_of(order_window), &order_window);
 }

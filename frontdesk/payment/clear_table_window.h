@@ -8,7 +8,6 @@
 namespace Ui {
 class ClearTableWindow;
 }
-class TableOrderWindow;
 
 // Clears the order window's table and returns the deposit: proposes the whole deposit, writes
 // everything in one transaction on 按钮EX7 or one Enter, then tells the cashier and prints the
@@ -39,12 +38,6 @@ class ClearTableWindow : public QDialog {
   bool enter_down_ = false;  // an Enter press reached this window; its release may confirm
 };
 
-// The order window's bill as values: its labels, the cart as items, selected_table_id.
-ClearTableOrder clear_table_order_of(const TableOrderWindow& order_window);
-
 // Opens the clearing modally over the order window. True only after a committed clearing: the
 // order window then closes itself (done()).
 bool open_clear_table_window(const ClearTableOrder& order, QWidget* order_window);
-
-// The same for the order window itself (the order window's clear-table opener).
-bool clear_table_over(TableOrderWindow& order_window);

@@ -57,15 +57,6 @@ std::optional<db::Result> read_bill(db::Connection& conn, const QString& serial)
   return conn.query("select * from 账单 where 流水=?", {serial});
 }
 
-std::optional<bool> bill_serial_taken(db::Connection& conn, const QString& serial) {
-  const auto r = conn.query(
-      "select (select count(*) from 账单 where 流水=?) + (select count(*) from 酒水账单 where 流水=?)"
-      " + (select count(*) from 二消表 where 自动编号=?) as n",
-      {serial, serial, serial});
-  if (!r) return std::nullopt;
-  return r->first("n").toLongLong() > 0;
-}
-
 bool mark_server_run(db::Connection& conn) {
   // The first to find the row gone after a restart names the new run.
   return conn.run("insert ignore into 服务器启动 (id,标记) values (1, uuid())");

@@ -33,8 +33,6 @@ bool mark_server_run(db::Connection& conn);
 // Gives back this terminal's reservation of a serial that a bill or a table now holds, or whose
 // order was left; false when the server refused.
 bool release_bill_serial(db::Connection& conn, const QString& serial);
-// Whether any bill, ordered line or pending line uses the serial; nullopt when the query failed.
-std::optional<bool> bill_serial_taken(db::Connection& conn, const QString& serial);
 
 // The columns of 账单 that follow the order window, texts exactly as the window holds them.
 struct BillRowTexts {

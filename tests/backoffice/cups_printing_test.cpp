@@ -150,7 +150,7 @@ TEST_F(CupsPrintingTest, TheBillReprintAndThePrizeTicketArrive) {
   }
   register_lottery_printer();
   MainWindow main;
-  main.on_main_toolbar_clicked(8);
+  main.open_page(MainPage::Lottery);
   main.form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 3  号");
   main.form()->中奖按钮->click();
 

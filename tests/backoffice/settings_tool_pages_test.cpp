@@ -29,6 +29,7 @@
 #include "backoffice/stores/prize_draw_tools.h"
 #include "core/database/schema_upgrade.h"
 #include "core/shell/login_window.h"
+#include "core/shell/main_window.h"
 #include "core/shell/settings_window_hooks.h"
 #include "fake_smtp_server.h"
 #include "frontdesk/receipt/receipt_print.h"
@@ -404,9 +405,12 @@ TEST_F(SettingsToolPages, PurgeByDateChecksTheDatesAndAsksWithTheRowCount) {
 }
 
 TEST_F(SettingsToolPages, TheCounterResetShowsZeroInTheMainWindowAndAFailureKeepsTheLabel) {
-  QWidget main_stand_in;
-  auto* counter = new QLabel("12", &main_stand_in);
-  counter->setObjectName("抽奖次数标签");
+  MainWindow main;
+  main.setAttribute(Qt::WA_DeleteOnClose, false);
+  main.clock()->stop();
+  auto* counter = main.findChild<QLabel*>("抽奖次数标签");
+  ASSERT_NE(counter, nullptr);
+  counter->setText("12");
   const QString ini = prize_draw_settings_file();
   ASSERT_TRUE(write_ini_value("抽奖", "次数", "12", ini));
   open(9);

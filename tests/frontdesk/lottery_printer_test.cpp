@@ -29,7 +29,7 @@ TEST_F(LotteryPrinterTest, TheTicketGoesToTheReceiptPrinter) {
   RecordingReceiptPrinter* seen = recording.get();
   front_desk_state().receipt_printer = std::move(recording);
   MainWindow w;
-  w.on_main_toolbar_clicked(8);
+  w.open_page(MainPage::Lottery);
   w.form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 3  号");
   w.form()->中奖按钮->click();
   ASSERT_EQ(seen->jobs().size(), 1);

@@ -1,7 +1,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "frontdesk/payment/second_pay_window.h"
+#include "frontdesk/payment/second_consumption_window.h"
 #include "frontdesk/stores/second_pay.h"
 #include "open_table_fixture.h"
 #include "ui_SecondConsumptionWindow.h"

@@ -50,7 +50,7 @@ class TableAdminTest : public ProgramTest {
     window = std::make_unique<MainWindow>();
     window->clock()->stop();
     window->show();
-    main_page(4).load(*window);
+    main_page_hooks(MainPage::Tables).load(*window);
     return *TableAdminPage::of(*window);
   }
   static QStringList captions(QListWidget* list) {

@@ -34,8 +34,7 @@
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/payment/checkout_window.h"
 #include "frontdesk/payment/clear_table_window.h"
-#include "frontdesk/payment/front_desk_windows.h"
-#include "frontdesk/payment/second_pay_window.h"
+#include "frontdesk/payment/second_consumption_window.h"
 
 namespace {
 
@@ -226,11 +225,11 @@ class InputCorpusTest : public OpenTableTest, public ::testing::WithParamInterfa
   }
 
   // The main window with every page registered, showing the page of this value.
-  static std::unique_ptr<QWidget> main_window_page(int value) {
+  static std::unique_ptr<QWidget> main_window_page(MainPage page) {
     auto window = std::make_unique<MainWindow>();
     window->clock()->stop();
     window->show();
-    window->on_main_toolbar_clicked(value);
+    window->open_page(page);
     return window;
   }
 
@@ -289,17 +288,17 @@ std::vector<WindowCase> InputCorpusTest::windows() {
        [](QWidget& w) { w.close(); }, false,
        {{"设置_中午开始编辑框", "11"}, {"设置_中午结束编辑框", "14"}, {"设置_夜晚开始编辑框", "17"},
         {"设置_夜晚结束编辑框", "21"}, {"设置_用户名编辑框", kLeave}, {"设置_密码编辑框", kLeave}}},
-      {"MainWindow members page", [] { return main_window_page(2); },
+      {"MainWindow members page", [] { return main_window_page(MainPage::Members); },
        [](QWidget& w) { MembersPage::of(static_cast<MainWindow&>(w))->on_members_toolbar_clicked(1); }, true,
        {{"会员_生日编辑框", "2000-01-01"}, {"会员_查询编辑框", kLeave}}},
-      {"MainWindow goods page", [] { return main_window_page(3); },
+      {"MainWindow goods page", [] { return main_window_page(MainPage::Goods); },
        [](QWidget& w) { GoodsPage::of(static_cast<MainWindow&>(w))->on_goods_toolbar_clicked(2); }, true,
        {{"商品_名称编辑框", "雪碧"}, {"商品_查询编辑框", kLeave}}},
-      {"MainWindow table administration page", [] { return main_window_page(4); },
+      {"MainWindow table administration page", [] { return main_window_page(MainPage::Tables); },
        [](QWidget& w) { TableAdminPage::of(static_cast<MainWindow&>(w))->on_table_admin_toolbar_clicked(1); }, true},
-      {"MainWindow bills page", [] { return main_window_page(6); }, [](QWidget& w) { press_button(w, "账单_查询按钮"); }, true},
-      {"MainWindow journal page", [] { return main_window_page(7); }, [](QWidget& w) { press_button(w, "日记账_查询按钮"); }, true},
-      {"MainWindow lottery page", [] { return main_window_page(8); }, [](QWidget& w) { press_button(w, "中奖按钮"); }, true},
+      {"MainWindow bills page", [] { return main_window_page(MainPage::Bills); }, [](QWidget& w) { press_button(w, "账单_查询按钮"); }, true},
+      {"MainWindow journal page", [] { return main_window_page(MainPage::Journal); }, [](QWidget& w) { press_button(w, "日记账_查询按钮"); }, true},
+      {"MainWindow lottery page", [] { return main_window_page(MainPage::Lottery); }, [](QWidget& w) { press_button(w, "中奖按钮"); }, true},
   };
 }
 

@@ -38,7 +38,7 @@
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/payment/checkout_window.h"
 #include "frontdesk/payment/clear_table_window.h"
-#include "frontdesk/payment/second_pay_window.h"
+#include "frontdesk/payment/second_consumption_window.h"
 
 namespace {
 
@@ -300,9 +300,10 @@ TEST_F(LayoutCheckTest, EveryMainPageFitsAndGrowsWithTheWindow) {
     // The card reader's start reports on the status line a moment later.
     auto* reader_label = window.findChild<QLabel*>("读卡标签");
     (void)QTest::qWaitFor([&] { return reader_label->text() != "读卡器加载中...."; }, 5000);
-    for (int page = 1; page <= 8; ++page) {
-      window.on_main_toolbar_clicked(page);
-      const QString name = QString("MainWindow %1x%2 page %3").arg(size.width()).arg(size.height()).arg(page);
+    for (const MainPage page : kToolbarPages) {
+      window.open_page(page);
+      const QString name =
+          QString("MainWindow %1x%2 page %3").arg(size.width()).arg(size.height()).arg(page_value(page));
       check(&window, name);
       // The page takes the room the window has: no empty band below it.
       QWidget* frame = window.findChild<QWidget*>("底框");

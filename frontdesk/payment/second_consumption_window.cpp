@@ -1,5 +1,5 @@
 #include "core/kit/caption_row.h"
-#include "frontdesk/payment/second_pay_window.h"
+#include "frontdesk/payment/second_consumption_window.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -10,14 +10,11 @@
 #include "core/shell/message_window.h"
 #include "core/state/program_state.h"
 #include "core/state/unknown_outcome.h"
-#include "frontdesk/order_window/order_window_values.h"
-#include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/payment/amount_keypad.h"
 #include "frontdesk/payment/payment_member.h"
 #include "frontdesk/receipt/receipt_print.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "ui_SecondConsumptionWindow.h"
-#include "ui_TableOrderWindow.h"
 
 SecondConsumptionWindow::SecondConsumptionWindow(const SecondPayOrder& order, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::SecondConsumptionWindow>()), order_(order) {
@@ -127,26 +124,8 @@ bool SecondConsumptionWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-SecondPayOrder second_pay_order_of(const TableOrderWindow& order_window) {
-  const FrontDeskState& fd = front_desk_state();
-  SecondPayOrder order;
-  order.labels = order_bill_labels(order_window);
-  // 二次消费列表框: name, quantity, price, goods id, hot-pot id.
-  order.labels.items = list_receipt_items(order_window.form()->二次消费列表框, 1);
-  order.this_visit = order_window.form()->后结算_本次消费编辑框->text();
-  order.extra = {fd.extra_elder_count,    fd.extra_adult_count,      fd.extra_child_count,
-                 fd.extra_persons_amount, fd.extra_tableware_amount, fd.extra_deposit_amount,
-                 fd.extra_goods_amount,   fd.extra_hotpot_amount,    fd.extra_total_amount};
-  order.order_prices = order_prices();
-  return order;
-}
-
 bool open_second_consumption_window(const SecondPayOrder& order, QWidget* order_window) {
   SecondConsumptionWindow window(order, order_window);
   open_modal(window);
   return window.collected();
-}
-
-bool pay_second_consumption_over(TableOrderWindow& order_window) {
-  return open_second_consumption_window(second_pay_order_of(order_window), &order_window);
 }

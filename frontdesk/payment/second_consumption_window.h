@@ -9,7 +9,6 @@
 namespace Ui {
 class SecondConsumptionWindow;
 }
-class TableOrderWindow;
 
 // The payment of a second consumption on a pay-first table: the amount due, the amount received
 // on a keypad, a member by card number or card read, and the collect, which writes everything in
@@ -44,12 +43,5 @@ class SecondConsumptionWindow : public QDialog {
   bool collected_ = false;
 };
 
-// The order window's second consumption as values: its title, serial, 本次消费, the rows of
-// 二次消费列表框 and the amounts the bill recalculation kept for it.
-SecondPayOrder second_pay_order_of(const TableOrderWindow& order_window);
-
 // Opens the payment modally over the order window. True only after a committed payment.
 bool open_second_consumption_window(const SecondPayOrder& order, QWidget* order_window);
-
-// The same for the order window itself (the order window's second-consumption opener).
-bool pay_second_consumption_over(TableOrderWindow& order_window);
