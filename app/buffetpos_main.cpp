@@ -1,5 +1,5 @@
-#include "program_hooks.h"
-#include "program_state.h"
+#include "backoffice/program_hooks.h"
+#include "core/shell/program_entry.h"
 
 int main(int argc, char** argv) {
   // The front desk's and the back office's windows and pages reach core through its hooks.

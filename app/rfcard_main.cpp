@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "card_command.h"
+#include "core/state/card_command.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -1,19 +1,17 @@
-#include "program_hooks.h"
+#include "backoffice/program_hooks.h"
 
-#include "floor/floor_page.h"
-#include "front_desk_windows.h"
-#include "goods/goods_page.h"
-#include "ledger/ledger_pages.h"
-#include "mail/mail_report_tick.h"
-#include "maintenance/maintenance_progress.h"
-#include "members/members_page.h"
-#include "receipt/receipt_print.h"
-#include "settings/settings_window.h"
-#include "table_admin_page.h"
+#include "backoffice/goods/goods_page.h"
+#include "backoffice/ledger/ledger_pages.h"
+#include "backoffice/mail_report_tick.h"
+#include "backoffice/maintenance_progress.h"
+#include "backoffice/members/members_page.h"
+#include "backoffice/settings/settings_window.h"
+#include "frontdesk/floor/floor_page.h"
+#include "frontdesk/floor/table_admin_page.h"
+#include "frontdesk/front_desk_hooks.h"
 
 void register_program_hooks() {
   register_floor_page();
-  register_front_desk_windows();
   register_table_admin_page();
   register_settings_window();
   register_ledger_pages();

@@ -21,7 +21,7 @@ WavInfo parse_wav(const QByteArray& wav) {
   WavInfo info;
   if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE") return info;
   qsizetype at = 12;
-  bool haveFormat = false;
+  bool have_format = false;
   while (at + 8 <= wav.size()) {
     const QByteArray id = wav.mid(at, 4);
     const qsizetype size = u32(wav, at + 4);
@@ -29,14 +29,14 @@ WavInfo parse_wav(const QByteArray& wav) {
     if (id == "fmt " && size >= 16 && body + 16 <= wav.size()) {
       if (u16(wav, body) != 1) return info;  // PCM only
       info.channels = u16(wav, body + 2);
-      info.sampleRate = static_cast<int>(u32(wav, body + 4));
-      info.bitsPerSample = u16(wav, body + 14);
-      haveFormat = true;
+      info.sample_rate = static_cast<int>(u32(wav, body + 4));
+      info.bits_per_sample = u16(wav, body + 14);
+      have_format = true;
     } else if (id == "data") {
-      info.dataOffset = body;
-      info.dataSize = qMin(size, wav.size() - body);
-      info.valid = haveFormat && info.channels > 0 && info.sampleRate > 0 &&
-                   (info.bitsPerSample == 8 || info.bitsPerSample == 16);
+      info.data_offset = body;
+      info.data_size = qMin(size, wav.size() - body);
+      info.valid = have_format && info.channels > 0 && info.sample_rate > 0 &&
+                   (info.bits_per_sample == 8 || info.bits_per_sample == 16);
       return info;
     }
     at = body + size + (size & 1);

@@ -15,10 +15,10 @@ void set_sound_observer(std::function<void(const QByteArray&)> observer);
 
 struct WavInfo {
   int channels = 0;
-  int sampleRate = 0;
-  int bitsPerSample = 0;
-  qsizetype dataOffset = 0;
-  qsizetype dataSize = 0;
+  int sample_rate = 0;
+  int bits_per_sample = 0;
+  qsizetype data_offset = 0;
+  qsizetype data_size = 0;
   bool valid = false;
 };
 WavInfo parse_wav(const QByteArray& wav);

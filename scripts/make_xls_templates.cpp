@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "xls_export_layout.h"
+#include "backoffice/excel/xls_export_layout.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "biff8_workbook.h"
+#include "backoffice/excel/biff8_workbook.h"
 
 #include <QtEndian>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "compound_file.h"
+#include "backoffice/excel/compound_file.h"
 
 namespace excel {
 namespace {

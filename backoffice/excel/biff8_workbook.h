@@ -53,7 +53,6 @@ class Workbook {
   Workbook& operator=(const Workbook&) = delete;
 
   Sheet& add_sheet(const QString& name);
-  int sheet_count() const { return static_cast<int>(sheets_.size()); }
   Sheet& sheet(int i) { return *sheets_.at(i); }
 
   // The BIFF8 "Workbook" stream alone, and the whole .xls file around it.

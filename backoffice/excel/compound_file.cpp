@@ -1,4 +1,4 @@
-#include "compound_file.h"
+#include "backoffice/excel/compound_file.h"
 
 #include <QtEndian>
 

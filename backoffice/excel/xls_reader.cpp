@@ -1,4 +1,4 @@
-#include "xls_reader.h"
+#include "backoffice/excel/xls_reader.h"
 
 #include <QFile>
 

@@ -1,31 +1,30 @@
-#include "goods_page.h"
-#include "kit/hint_box.h"
+#include "backoffice/goods/goods_page.h"
+#include "core/kit/hint_box.h"
 
+#include <QGroupBox>
 #include <QEvent>
 #include <QFile>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "goods_store.h"
+#include "backoffice/goods/picture_chooser.h"
+#include "backoffice/stores/goods_store.h"
+#include "core/kit/list_view.h"
+#include "core/kit/skin.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/program_clock.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/skin.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "message_window.h"
-#include "picture_chooser.h"
 #include "pinyin.h"
-#include "program_clock.h"
-#include "program_state.h"
-#include "settings_window_hooks.h"
 #include "ui_GoodsPage.h"
-#include "ui_MainWindow.h"
 
 namespace {
 
-constexpr int kGoodsPage = 3;
 const QString kSearchHint = "请输入拼音简写查询";
 
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
@@ -37,19 +36,22 @@ QString empty_goods_picture_file() { return get_current_directory() + "/skin/log
 }  // namespace
 
 GoodsPage::GoodsPage(MainWindow& main)
-    : QWidget(main.page_group(kGoodsPage)), main_(main), ui(std::make_unique<Ui::GoodsPage>()) {
+    : QWidget(main.page_group(MainPage::Goods)),
+      main_(main),
+      main_controls_(main.goods_page_controls()),
+      ui(std::make_unique<Ui::GoodsPage>()) {
   ui->setupUi(this);
   chooser_ = std::make_unique<PictureChooser>(this);
   // The form stands between the page's toolbar and its lists.
-  static_cast<QVBoxLayout*>(main.page_group(kGoodsPage)->layout())->insertWidget(1, this);
-  Ui::MainWindow* m = main.form();
+  static_cast<QVBoxLayout*>(main.page_group(MainPage::Goods)->layout())->insertWidget(1, this);
+  const GoodsPageControls& m = main_controls_;
   make_text_grey(ui->商品_查询编辑框);
-  connect(m->商品_工具条, &QToolBar::actionTriggered, this,
-          [this, m](QAction* a) { on_goods_toolbar_clicked(toolbar_position(m->商品_工具条, a)); });
+  connect(m.toolbar, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_goods_toolbar_clicked(toolbar_position(main_controls_.toolbar, a)); });
   connect(ui->商品_名称编辑框, &QLineEdit::textChanged, this, &GoodsPage::on_goods_name_changed);
-  connect(m->商品_列表框, &QTableView::clicked, this, [this] { on_goods_row_selected(list_current_row(goods_list())); });
-  connect(m->商品分类_列表框, &QTableView::clicked, this,
-          [this, m] { on_goods_category_selected(list_current_row(m->商品分类_列表框)); });
+  connect(m.goods_list, &QTableView::clicked, this, [this] { on_goods_row_selected(list_current_row(goods_list())); });
+  connect(m.category_list, &QTableView::clicked, this,
+          [this] { on_goods_category_selected(list_current_row(main_controls_.category_list)); });
   connect(ui->商品_全部按钮, &QPushButton::clicked, this, &GoodsPage::on_goods_show_all_clicked);
   // Only the user's edits search; the upper-casing and the hint are the program's own writes.
   connect(ui->商品_查询编辑框, &QLineEdit::textEdited, this, &GoodsPage::on_goods_search_changed);
@@ -64,7 +66,7 @@ GoodsPage::~GoodsPage() = default;
 
 GoodsPage* GoodsPage::of(MainWindow& main) { return main.findChild<GoodsPage*>(); }
 
-QTableView* GoodsPage::goods_list() const { return main_.form()->商品_列表框; }
+QTableView* GoodsPage::goods_list() const { return main_controls_.goods_list; }
 
 void GoodsPage::load_goods_page() {
   ui->商品_简写编辑框->setEnabled(false);
@@ -99,7 +101,7 @@ void GoodsPage::load_goods_page() {
 
 void GoodsPage::fill_category_list() {
   fill_list_from_query(connection(), "select id,名称 from 分类 where 类型='商品类型' order by id",
-                       state().category_field_names, main_.form()->商品分类_列表框);
+                       state().category_field_names, main_controls_.category_list);
 }
 
 void GoodsPage::refresh_goods_lists() {
@@ -182,7 +184,7 @@ void GoodsPage::show_empty_goods_picture() {
 }
 
 void GoodsPage::on_goods_toolbar_clicked(int position) {
-  toolbar_select(main_.form()->商品_工具条, position);
+  toolbar_select(main_controls_.toolbar, position);
   switch (position) {
     case 1: return insert_picture();
     case 2: return add_goods();
@@ -297,7 +299,7 @@ void GoodsPage::on_goods_row_selected(int row) {
 }
 
 void GoodsPage::on_goods_category_selected(int row) {
-  QTableView* types = main_.form()->商品分类_列表框;
+  QTableView* types = main_controls_.category_list;
   if (row < 1 || row > list_row_count(types)) return;
   show_count(fill_goods_list("where 商品类型=?", {list_cell(types, row, 2)}), true);
 }
@@ -334,7 +336,7 @@ void GoodsPage::on_goods_sort_selected() {
 }
 
 void register_goods_page() {
-  register_main_page(kGoodsPage, {[](MainWindow& main) { new GoodsPage(main); },
+  register_main_page(MainPage::Goods, {[](MainWindow& main) { new GoodsPage(main); },
                                   [](MainWindow& main) {
                                     if (GoodsPage* page = GoodsPage::of(main)) page->load_goods_page();
                                   },

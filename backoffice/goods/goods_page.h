@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "database/db.h"
-#include "goods_input.h"
+#include "backoffice/stores/goods_input.h"
+#include "core/database/db.h"
+#include "core/shell/main_window.h"
 
 class MainWindow;
 class PictureChooser;
@@ -74,12 +75,13 @@ class GoodsPage : public QWidget {
   QTableView* goods_list() const;
 
   MainWindow& main_;
+  const GoodsPageControls main_controls_;
   std::unique_ptr<Ui::GoodsPage> ui;
   std::unique_ptr<PictureChooser> chooser_;
   QByteArray picture_;
   QString shown_quantity_;  // the quantity the last row click put into the form
 };
 
-// Puts the goods page into every main window made from now on (value 3 of the page registry)
+// Puts the goods page into every main window made from now on (MainPage::Goods in the page registry)
 // and its type and unit lists among the main window's loaders. Called once at start-up.
 void register_goods_page();

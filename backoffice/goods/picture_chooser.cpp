@@ -1,10 +1,10 @@
-#include "picture_chooser.h"
+#include "backoffice/goods/picture_chooser.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
 
-#include "kit/modal.h"
+#include "core/kit/modal.h"
 
 QFileDialog* PictureChooser::dialog() {
   if (dialog_) return dialog_;

@@ -1,17 +1,17 @@
-#include "bill_detail_window.h"
+#include "backoffice/ledger/bill_detail_window.h"
 
 #include <QTableView>
 
-#include "back_office_state.h"
+#include "backoffice/stores/back_office_state.h"
+#include "core/kit/list_view.h"
+#include "core/kit/skin_picture.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_clock.h"
+#include "core/state/program_state.h"
+#include "frontdesk/order_window/order_window_values.h"
+#include "frontdesk/receipt/receipt_print.h"
 #include "helpers.h"
-#include "order_window_values.h"
-#include "kit/list_view.h"
-#include "message_window.h"
 #include "money.h"
-#include "program_clock.h"
-#include "program_state.h"
-#include "receipt/receipt_print.h"
-#include "skin_picture.h"
 #include "ui_BillDetailWindow.h"
 
 namespace {

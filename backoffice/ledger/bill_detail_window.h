@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "database/db.h"
-#include "receipt/receipt_values.h"
+#include "core/database/db.h"
+#include "frontdesk/receipt/receipt_values.h"
 
 namespace Ui {
 class BillDetailWindow;

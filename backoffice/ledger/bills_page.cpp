@@ -1,32 +1,31 @@
-#include "bills_page.h"
+#include "backoffice/ledger/bills_page.h"
 
 #include <QDesktopServices>
 #include <QListWidget>
 #include <QTableView>
 #include <QUrl>
 
-#include "bill_detail_window.h"
+#include "backoffice/excel/xls_exports.h"
+#include "backoffice/ledger/bill_detail_window.h"
+#include "backoffice/ledger/ledger_lists.h"
+#include "backoffice/ledger/ledger_pages.h"
+#include "backoffice/stores/ledger_dates.h"
+#include "core/kit/list_view.h"
+#include "core/kit/modal.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/modal.h"
-#include "ledger_dates.h"
-#include "ledger_lists.h"
-#include "ledger_pages.h"
-#include "main_window.h"
-#include "message_window.h"
-#include "program_state.h"
 #include "ui_BillsPage.h"
-#include "ui_MainWindow.h"
-#include "xls_exports.h"
 
 namespace {
 constexpr int kDetailColumn = 14;
 }
 
 BillsPage::BillsPage(MainWindow& window)
-    : ui(std::make_unique<Ui::BillsPage>()), window_(window), list_(window.form()->账单_列表框) {
+    : ui(std::make_unique<Ui::BillsPage>()), window_(window), list_(window.ledger_list(MainPage::Bills)) {
   ui->setupUi(this);
-  mount_page_form(window, 6, this, list_, ui->账单_列表框_位置);
+  mount_page_form(window, MainPage::Bills, this, list_, ui->账单_列表框_位置);
   lay_out_date_row(ui->标签EX19, ui->账单_结束编辑框);
   connect(ui->账单_查询按钮, &QPushButton::clicked, this, &BillsPage::on_bills_query_clicked);
   connect(ui->账单_导出, &QPushButton::clicked, this, &BillsPage::on_bills_export_clicked);

@@ -1,4 +1,4 @@
-#include "date_picker.h"
+#include "backoffice/ledger/date_picker.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "kit/list_view.h"
-#include "ledger_dates.h"
+#include "backoffice/stores/ledger_dates.h"
+#include "core/kit/list_view.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "journal_entry_window.h"
+#include "backoffice/ledger/journal_entry_window.h"
 
+#include "backoffice/stores/journal_entry.h"
+#include "core/kit/skin_picture.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_clock.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "journal_entry.h"
-#include "message_window.h"
-#include "program_clock.h"
-#include "program_state.h"
-#include "skin_picture.h"
 #include "ui_JournalEntryWindow.h"
 
 JournalEntryWindow::JournalEntryWindow(std::function<void()> after_entry, QWidget* parent)

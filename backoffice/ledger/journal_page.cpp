@@ -1,21 +1,20 @@
-#include "journal_page.h"
+#include "backoffice/ledger/journal_page.h"
 
-#include "journal_entry.h"
-#include "journal_entry_window.h"
-#include "kit/modal.h"
-#include "ledger_dates.h"
-#include "ledger_lists.h"
-#include "ledger_pages.h"
-#include "main_window.h"
-#include "message_window.h"
-#include "program_state.h"
+#include "backoffice/ledger/journal_entry_window.h"
+#include "backoffice/ledger/ledger_lists.h"
+#include "backoffice/ledger/ledger_pages.h"
+#include "backoffice/stores/journal_entry.h"
+#include "backoffice/stores/ledger_dates.h"
+#include "core/kit/modal.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
 #include "ui_JournalPage.h"
-#include "ui_MainWindow.h"
 
 JournalPage::JournalPage(MainWindow& window)
-    : ui(std::make_unique<Ui::JournalPage>()), window_(window), list_(window.form()->日记账_列表框) {
+    : ui(std::make_unique<Ui::JournalPage>()), window_(window), list_(window.ledger_list(MainPage::Journal)) {
   ui->setupUi(this);
-  mount_page_form(window, 7, this, list_, ui->日记账_列表框_位置);
+  mount_page_form(window, MainPage::Journal, this, list_, ui->日记账_列表框_位置);
   lay_out_date_row(ui->标签EX25, ui->日记账_结束编辑框);
   connect(ui->日记账_查询按钮, &QPushButton::clicked, this, &JournalPage::on_journal_query_clicked);
   connect(ui->日记账_添加账目按钮, &QPushButton::clicked, this, &JournalPage::on_journal_add_entry_clicked);

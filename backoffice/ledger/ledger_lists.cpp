@@ -1,9 +1,9 @@
-#include "ledger_lists.h"
+#include "backoffice/ledger/ledger_lists.h"
 
 #include <QTableView>
 
+#include "core/kit/list_view.h"
 #include "helpers.h"
-#include "kit/list_view.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "database/db.h"
-#include "ledger_totals.h"
+#include "backoffice/stores/ledger_totals.h"
+#include "core/database/db.h"
 
 class QTableView;
 

@@ -1,4 +1,4 @@
-#include "ledger_pages.h"
+#include "backoffice/ledger/ledger_pages.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -7,21 +7,21 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "bills_page.h"
-#include "date_picker.h"
+#include "backoffice/ledger/bills_page.h"
+#include "backoffice/ledger/date_picker.h"
+#include "backoffice/ledger/journal_page.h"
+#include "backoffice/ledger/shift_page.h"
+#include "core/kit/place_widget.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_clock.h"
 #include "helpers.h"
-#include "journal_page.h"
-#include "kit/place_widget.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
-#include "shift_page.h"
 
 namespace {
 
 template <typename Page>
-MainPage page_of() {
-  return MainPage{[](MainWindow& w) { new Page(w); },
+MainPageHooks page_of() {
+  return MainPageHooks{[](MainWindow& w) { new Page(w); },
                   [](MainWindow& w) {
                     if (auto* page = w.findChild<Page*>()) page->load();
                   }};
@@ -29,8 +29,8 @@ MainPage page_of() {
 
 }  // namespace
 
-void mount_page_form(MainWindow& window, int value, QWidget* form, QTableView* list, QWidget* place) {
-  QGroupBox* group = window.page_group(value);
+void mount_page_form(MainWindow& window, MainPage page, QWidget* form, QTableView* list, QWidget* place) {
+  QGroupBox* group = window.page_group(page);
   group->layout()->addWidget(form);
   place_widget(list, place);
 }
@@ -50,16 +50,16 @@ void lay_out_date_row(QLabel* captions, QWidget* end) {
 QString ledger_today() { return format_local_time(2, program_now()); }
 
 void register_ledger_pages() {
-  MainPage shift = page_of<ShiftPage>();
+  MainPageHooks shift = page_of<ShiftPage>();
   // The shift page holds no form: showing it again is its refresh.
   shift.refresh = shift.load;
-  register_main_page(5, shift);
-  register_main_page(6, page_of<BillsPage>());
-  MainPage journal = page_of<JournalPage>();
+  register_main_page(MainPage::Shift, shift);
+  register_main_page(MainPage::Bills, page_of<BillsPage>());
+  MainPageHooks journal = page_of<JournalPage>();
   // The calendar serves the date buttons of both pages, so it comes once both are made.
   journal.create = [](MainWindow& w) {
     new JournalPage(w);
     new DatePicker(&w);
   };
-  register_main_page(7, journal);
+  register_main_page(MainPage::Journal, journal);
 }

@@ -2,6 +2,8 @@
 #include <QList>
 #include <QString>
 
+#include "core/shell/main_pages.h"
+
 class MainWindow;
 class QLabel;
 class QLineEdit;
@@ -9,13 +11,13 @@ class QPushButton;
 class QTableView;
 class QWidget;
 
-// Registers the shift (5), bills (6) and cash journal (7) pages of the main window, with the
+// Registers the shift, bills and cash journal pages of the main window, with the
 // calendar their date buttons share. Runs once at start-up, before the login.
 void register_ledger_pages();
 
 // Puts a page's form into its group of the main window and the main window's list into the
 // form, where the form keeps its place.
-void mount_page_form(MainWindow& window, int value, QWidget* form, QTableView* list, QWidget* place);
+void mount_page_form(MainWindow& window, MainPage page, QWidget* form, QTableView* list, QWidget* place);
 
 // A date row laid out in a row layout: the caption label "开始日期：   …   结束日期：" keeps its
 // first caption and the second one goes before the end box.

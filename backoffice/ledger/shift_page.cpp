@@ -1,20 +1,19 @@
-#include "shift_page.h"
+#include "backoffice/ledger/shift_page.h"
 
-#include "ledger_lists.h"
-#include "ledger_pages.h"
-#include "main_window.h"
-#include "message_window.h"
-#include "order_items.h"
-#include "program_clock.h"
-#include "program_state.h"
-#include "shift_handover.h"
-#include "ui_MainWindow.h"
+#include "backoffice/ledger/ledger_lists.h"
+#include "backoffice/ledger/ledger_pages.h"
+#include "backoffice/stores/shift_handover.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_clock.h"
+#include "core/state/program_state.h"
+#include "frontdesk/stores/order_items.h"
 #include "ui_ShiftPage.h"
 
 ShiftPage::ShiftPage(MainWindow& window)
-    : ui(std::make_unique<Ui::ShiftPage>()), list_(window.form()->交班列表框) {
+    : ui(std::make_unique<Ui::ShiftPage>()), list_(window.ledger_list(MainPage::Shift)) {
   ui->setupUi(this);
-  mount_page_form(window, 5, this, list_, ui->交班列表框_位置);
+  mount_page_form(window, MainPage::Shift, this, list_, ui->交班列表框_位置);
   connect(ui->交班按钮, &QPushButton::clicked, this, &ShiftPage::on_shift_handover_clicked);
 }
 

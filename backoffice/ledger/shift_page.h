@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "ledger_totals.h"
+#include "backoffice/stores/ledger_totals.h"
 
 class MainWindow;
 class QTableView;

@@ -1,14 +1,14 @@
-#include "card_replace_window.h"
+#include "backoffice/members/card_replace_window.h"
 
-#include "card_write_prompt.h"
+#include "backoffice/members/card_write_prompt.h"
+#include "backoffice/stores/member_card.h"
+#include "backoffice/stores/member_store.h"
+#include "backoffice/stores/members_texts.h"
+#include "core/kit/skin_picture.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_clock.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "member_card.h"
-#include "member_store.h"
-#include "members_texts.h"
-#include "message_window.h"
-#include "program_clock.h"
-#include "program_state.h"
-#include "skin_picture.h"
 #include "ui_CardReplaceWindow.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "card_write_prompt.h"
+#include "backoffice/members/card_write_prompt.h"
 
-#include "kit/modal.h"
-#include "member_card.h"
-#include "message_window.h"
-#include "program_state.h"
+#include "backoffice/stores/member_card.h"
+#include "core/kit/modal.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
 
 namespace members {
 

@@ -1,33 +1,33 @@
-#include "members_page.h"
-#include "kit/hint_box.h"
+#include "backoffice/members/members_page.h"
+#include "core/kit/hint_box.h"
 
+#include <QGroupBox>
 #include <QEvent>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "card_replace_window.h"
-#include "card_write_prompt.h"
+#include "backoffice/members/card_replace_window.h"
+#include "backoffice/members/card_write_prompt.h"
+#include "backoffice/members/points_exchange_window.h"
+#include "backoffice/stores/member_card.h"
+#include "backoffice/stores/members_texts.h"
+#include "core/kit/list_view.h"
+#include "core/kit/modal.h"
+#include "core/kit/skin_picture.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/shell/shell_state.h"
+#include "core/state/program_clock.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
 #include "ini_file.h"
-#include "kit/list_view.h"
-#include "kit/modal.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "member_card.h"
-#include "members_texts.h"
-#include "message_window.h"
-#include "points_exchange_window.h"
-#include "program_clock.h"
-#include "program_state.h"
-#include "skin_picture.h"
-#include "ui_MainWindow.h"
 #include "ui_MembersPage.h"
 
 namespace {
 
-constexpr int kMembersPage = 2;
 
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
 
@@ -37,18 +37,22 @@ QString no_card_ini() { return skin_ini_file(get_current_directory()); }
 
 }  // namespace
 
-MembersPage::MembersPage(MainWindow& main) : QWidget(main.page_group(kMembersPage)), main_(main), ui(std::make_unique<Ui::MembersPage>()) {
+MembersPage::MembersPage(MainWindow& main)
+    : QWidget(main.page_group(MainPage::Members)),
+      main_(main),
+      main_controls_(main.members_page_controls()),
+      ui(std::make_unique<Ui::MembersPage>()) {
   ui->setupUi(this);
   // The form stands between the page's toolbar and its lists.
-  static_cast<QVBoxLayout*>(main.page_group(kMembersPage)->layout())->insertWidget(1, this);
-  Ui::MainWindow* m = main.form();
+  static_cast<QVBoxLayout*>(main.page_group(MainPage::Members)->layout())->insertWidget(1, this);
+  const MembersPageControls& m = main_controls_;
   make_text_grey(ui->会员_查询编辑框);
-  connect(m->会员_工具条, &QToolBar::actionTriggered, this,
-          [this, m](QAction* a) { on_members_toolbar_clicked(toolbar_position(m->会员_工具条, a)); });
+  connect(m.toolbar, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_members_toolbar_clicked(toolbar_position(main_controls_.toolbar, a)); });
   connect(ui->会员_查询按钮, &QPushButton::clicked, this, &MembersPage::on_members_search_clicked);
   ui->会员_查询编辑框->installEventFilter(this);
   connect(ui->会员_升降组合框, &QComboBox::activated, this, &MembersPage::on_members_sort_selected);
-  connect(m->会员超级列表框, &QTableView::clicked, this,
+  connect(m.member_list, &QTableView::clicked, this,
           [this] { on_members_row_selected(list_current_row(member_list())); });
   connect(ui->无卡_选择框, &QCheckBox::clicked, this, &MembersPage::on_members_no_card_toggled);
   connect(ui->会员_读卡按钮, &QPushButton::clicked, this, &MembersPage::on_members_read_card_clicked);
@@ -58,7 +62,7 @@ MembersPage::~MembersPage() = default;
 
 MembersPage* MembersPage::of(MainWindow& main) { return main.findChild<MembersPage*>(); }
 
-QTableView* MembersPage::member_list() const { return main_.form()->会员超级列表框; }
+QTableView* MembersPage::member_list() const { return main_controls_.member_list; }
 
 void MembersPage::load_members_page() {
   load_member_types();
@@ -76,7 +80,7 @@ void MembersPage::load_members_page() {
   for (QLineEdit* box : {ui->会员_姓名编辑框, ui->会员_手机编辑框, ui->会员_身份证编辑框, ui->会员_消费次数编辑框,
                          ui->会员_消费积分编辑框, ui->会员_已兑积分编辑框})
     box->clear();
-  PictureGroup& pictures = *state().main_image_list;
+  PictureGroup& pictures = *shell_state().main_image_list;
   ui->会员_性别组合框->clear();
   const int man = pictures.add_file(get_current_directory() + "/skin/xingbie_skin/n.png");
   ui->会员_性别组合框->addItem(QIcon(pictures.at(man)), "男", 1);
@@ -138,7 +142,7 @@ members::MemberValues MembersPage::form_values() const {
 }
 
 void MembersPage::on_members_toolbar_clicked(int position) {
-  toolbar_select(main_.form()->会员_工具条, position);
+  toolbar_select(main_controls_.toolbar, position);
   switch (position) {
     case 1: return add_member();
     case 2: return modify_member();
@@ -263,22 +267,22 @@ void MembersPage::delete_member() {
 }
 
 void MembersPage::show_redemptions(bool own) {
-  Ui::MainWindow* m = main_.form();
-  m->会员_分组2->show();
-  m->会员_分组1->hide();
+  const MembersPageControls& m = main_controls_;
+  m.redemption_group->show();
+  m.member_group->hide();
   const ProgramState& s = state();
   if (own) {
     fill_list_from_query(s.db_connection.get(), "SELECT * FROM `兑换记录` WHERE `卡号` = ?", s.redemption_field_names,
-                         m->会员_积分兑换记录列表, {ui->会员_卡号编辑框->text()});
-    list_set_column_width(m->会员_积分兑换记录列表, 2, 200);
+                         m.redemption_list, {ui->会员_卡号编辑框->text()});
+    list_set_column_width(m.redemption_list, 2, 200);
   } else {
-    fill_list_from_query(s.db_connection.get(), "select * from 兑换记录", s.redemption_field_names, m->会员_积分兑换记录列表);
+    fill_list_from_query(s.db_connection.get(), "select * from 兑换记录", s.redemption_field_names, m.redemption_list);
   }
 }
 
 void MembersPage::show_member_list() {
-  main_.form()->会员_分组2->hide();
-  main_.form()->会员_分组1->show();
+  main_controls_.redemption_group->hide();
+  main_controls_.member_group->show();
 }
 
 void MembersPage::on_members_row_selected(int row) {
@@ -334,7 +338,7 @@ void MembersPage::on_members_read_card_clicked() {
 }
 
 void register_members_page() {
-  register_main_page(kMembersPage, {[](MainWindow& main) { new MembersPage(main); },
+  register_main_page(MainPage::Members, {[](MainWindow& main) { new MembersPage(main); },
                                     [](MainWindow& main) {
                                       if (MembersPage* page = MembersPage::of(main)) page->load_members_page();
                                     },

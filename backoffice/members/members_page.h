@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "member_store.h"
+#include "backoffice/stores/member_store.h"
+#include "core/shell/main_window.h"
 
 class MainWindow;
 class QTableView;
@@ -62,9 +63,10 @@ class MembersPage : public QWidget {
   QTableView* member_list() const;
 
   MainWindow& main_;
+  const MembersPageControls main_controls_;
   std::unique_ptr<Ui::MembersPage> ui;
 };
 
-// Puts the members page into every main window made from now on (value 2 of the page
+// Puts the members page into every main window made from now on (MainPage::Members in the page
 // registry). The program calls it once at start-up, before the main window is made.
 void register_members_page();

@@ -1,14 +1,14 @@
-#include "points_exchange_window.h"
+#include "backoffice/members/points_exchange_window.h"
 
-#include "back_office_state.h"
+#include "backoffice/stores/back_office_state.h"
+#include "backoffice/stores/points_exchange_store.h"
+#include "core/kit/skin.h"
+#include "core/kit/skin_picture.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_clock.h"
+#include "core/state/unknown_outcome.h"
 #include "helpers.h"
-#include "kit/skin.h"
-#include "message_window.h"
 #include "money.h"
-#include "points_exchange_store.h"
-#include "program_clock.h"
-#include "skin_picture.h"
-#include "unknown_outcome.h"
 #include "ui_PointsExchangeWindow.h"
 
 namespace {
@@ -50,7 +50,7 @@ void PointsExchangeWindow::on_points_created() {
   apply_chosen_skin(ui->窗口EX1);
   put_on_lines(ui->标签EX29, {ui->积分_卡号标签, ui->积分_姓名标签, ui->积分_积分标签, ui->积分_已兑积分标签, ui->积分_消费次数签});
   put_on_lines(ui->积分_消费次数签1, {ui->积分_商品名称, ui->积分_所需积分, ui->积分_剩余数量});
-  back_office_state().points_image_list->clear();
+  pictures_.clear();
   show_picture_file(ui->图片框EX1, get_current_directory() + "/skin/xingbie_skin/jifenduihuan.jpg");
   ui->积分_卡号标签->setText(member_.card_number);
   ui->积分_姓名标签->setText(member_.name);
@@ -65,7 +65,7 @@ void PointsExchangeWindow::load_exchange_goods() {
   db::Connection* conn = state().db_connection.get();
   const auto goods = conn ? members::load_reward_goods(*conn) : std::nullopt;
   if (!goods) return;
-  PictureGroup& pictures = *back_office_state().points_image_list;
+  PictureGroup& pictures = pictures_;
   for (const members::RewardGoods& g : *goods) {
     QPixmap picture;
     if (!picture.loadFromData(g.picture)) {
@@ -118,7 +118,7 @@ void PointsExchangeWindow::on_points_exchange_clicked() {
   }
 }
 
-void PointsExchangeWindow::on_points_closing() { back_office_state().points_image_list->clear(); }
+void PointsExchangeWindow::on_points_closing() { pictures_.clear(); }
 
 void PointsExchangeWindow::done(int result) {
   on_points_closing();

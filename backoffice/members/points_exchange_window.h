@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/kit/picture_group.h"
+
 namespace Ui {
 class PointsExchangeWindow;
 }
@@ -33,6 +35,7 @@ class PointsExchangeWindow : public QDialog {
   void on_points_exchange_clicked();
   void on_points_closing();
   void load_exchange_goods();
+  int picture_count() const { return pictures_.size(); }
 
  protected:
   void done(int result) override;
@@ -40,4 +43,5 @@ class PointsExchangeWindow : public QDialog {
  private:
   std::unique_ptr<Ui::PointsExchangeWindow> ui;
   SelectedMember member_;
+  PictureGroup pictures_;
 };

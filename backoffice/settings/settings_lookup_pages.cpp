@@ -7,15 +7,15 @@
 
 #include <functional>
 
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/lookup_values.h"
+#include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/message_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/toolbar.h"
-#include "lookup_values.h"
-#include "message_window.h"
 #include "money.h"
-#include "program_state.h"
-#include "settings_window.h"
-#include "settings_window_hooks.h"
 #include "ui_SettingsWindow.h"
 
 namespace {

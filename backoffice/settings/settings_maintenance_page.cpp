@@ -7,17 +7,17 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "backoffice/maintenance_progress.h"
+#include "backoffice/settings/settings_page_tools.h"
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/database_backup.h"
+#include "backoffice/stores/database_purge.h"
+#include "core/kit/modal.h"
+#include "core/shell/message_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/program_state.h"
+#include "core/state/refresh_counter.h"
 #include "helpers.h"
-#include "kit/modal.h"
-#include "maintenance/database_backup.h"
-#include "maintenance/database_purge.h"
-#include "maintenance/maintenance_progress.h"
-#include "message_window.h"
-#include "program_state.h"
-#include "refresh_counter.h"
-#include "settings_page_tools.h"
-#include "settings_window.h"
-#include "settings_window_hooks.h"
 #include "ui_SettingsWindow.h"
 
 namespace {

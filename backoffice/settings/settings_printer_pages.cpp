@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <QToolBar>
 
+#include "backoffice/settings/settings_page_tools.h"
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/printer_choice.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
+#include "frontdesk/receipt/receipt_print.h"
+#include "frontdesk/receipt/receipt_template.h"
 #include "helpers.h"
-#include "message_window.h"
-#include "printing/printer_choice.h"
-#include "program_state.h"
-#include "receipt/receipt_print.h"
-#include "receipt/receipt_template.h"
-#include "settings_page_tools.h"
-#include "settings_window.h"
 #include "ui_SettingsWindow.h"
 
 namespace {

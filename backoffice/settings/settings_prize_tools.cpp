@@ -1,18 +1,18 @@
 // The settings window's tools outside the settings row: the mail account test of page 2, the
 // prize-draw counter reset and the prize picture folder of page 9.
 
-#include <QApplication>
 #include <QDesktopServices>
-#include <QLabel>
 #include <QPushButton>
 #include <QUrl>
 
-#include "mail/mail_report.h"
-#include "maintenance/prize_draw_tools.h"
-#include "message_window.h"
-#include "program_state.h"
-#include "settings_page_tools.h"
-#include "settings_window.h"
+#include "backoffice/settings/settings_page_tools.h"
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/mail_report.h"
+#include "backoffice/stores/prize_draw_tools.h"
+#include "core/shell/lottery_page.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
 #include "ui_SettingsWindow.h"
 
 namespace {
@@ -40,8 +40,7 @@ void on_settings_reset_lottery_clicked() {
   if (!reset_lottery_counter(&error)) return show_message(error, MessageError, state().skin_picture);
   show_message(kLotteryResetMessage, MessageInformation, state().skin_picture);
   // The main window's counter follows at once, wherever it is shown.
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* label = top->findChild<QLabel*>("抽奖次数标签")) label->setText("0");
+  if (MainWindow* main = main_window(); main && main->lottery_page()) main->lottery_page()->show_counter();
 }
 
 void on_settings_icon_folder_clicked() {

@@ -4,14 +4,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "back_office_state.h"
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/back_office_state.h"
+#include "backoffice/stores/user_accounts.h"
+#include "core/kit/list_view.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "message_window.h"
-#include "program_state.h"
-#include "settings_window.h"
 #include "ui_SettingsWindow.h"
-#include "user_accounts.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr const char* kExtraArea = "extra_area";
 void SettingsWindow::fill_permission_items() {
   QListWidget* items = ui->设置_权限列表框;
   items->clear();
-  PictureGroup& pictures = *back_office_state().settings_image_list;
+  PictureGroup& pictures = pictures_;
   int n = 0;
   for (const QString& caption : permission_captions()) {
     const int picture = pictures.add_file(get_current_directory() + "/skin/anniu_skin/shezhi.png");

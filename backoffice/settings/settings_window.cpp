@@ -1,5 +1,5 @@
-#include "settings_window.h"
-#include "kit/caption_row.h"
+#include "backoffice/settings/settings_window.h"
+#include "core/kit/caption_row.h"
 
 #include <algorithm>
 
@@ -13,17 +13,17 @@
 #include <QSignalBlocker>
 #include <QToolBar>
 
-#include "back_office_state.h"
+#include "backoffice/settings/settings_page_tools.h"
+#include "backoffice/stores/back_office_state.h"
+#include "backoffice/stores/settings_save.h"
+#include "core/kit/list_view.h"
+#include "core/kit/modal.h"
+#include "core/kit/skin_picture.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/message_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/program_state.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/modal.h"
-#include "kit/toolbar.h"
-#include "message_window.h"
-#include "program_state.h"
-#include "settings_page_tools.h"
-#include "settings_save.h"
-#include "settings_window_hooks.h"
-#include "skin_picture.h"
 #include "ui_SettingsWindow.h"
 
 namespace {
@@ -35,7 +35,6 @@ constexpr int kTallestWindow = 680;
 // What the window holds around a page: its frame's and base panel's margins.
 constexpr int kPageFrame = 40;
 
-QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
 
 }  // namespace
 
@@ -80,7 +79,7 @@ void SettingsWindow::on_settings_created() {
   // The pages scroll within a window of a fixed height, as the navigation suggests.
   layout()->setSizeConstraint(QLayout::SetNoConstraint);
   resize(width(), kWindowHeight);
-  back_office_state().settings_image_list->clear();
+  pictures_.clear();
   load_class_toolbar();
   // The pages lie on top of each other in the base panel; the tab control only carried them.
   // A page taller than the window scrolls instead of squeezing its boxes below a line's height.
@@ -190,7 +189,7 @@ void SettingsWindow::reject() {
 // so the cashier can always throw edits away.
 void SettingsWindow::on_settings_closing() {
   save_settings();
-  back_office_state().settings_image_list->clear();
+  pictures_.clear();
 }
 
 void SettingsWindow::set_form_texts(const SettingsFormTexts& texts) {

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-#include "settings_values.h"
+#include "backoffice/stores/settings_values.h"
+#include "core/kit/picture_group.h"
 
 namespace Ui {
 class SettingsWindow;
@@ -65,6 +66,7 @@ class SettingsWindow : public QDialog {
   QString tag_;
   int shown_page_ = 0;
   bool closed_ = false;
+  PictureGroup pictures_;
 };
 
 // Makes the settings window the one that open_settings_window opens (start-up).

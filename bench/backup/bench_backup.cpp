@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "backoffice/stores/database_backup.h"
 #include "bench_support.h"
-#include "database/schema_upgrade.h"
-#include "maintenance/database_backup.h"
+#include "core/database/schema_upgrade.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "backoffice/ledger/ledger_lists.h"
+#include "backoffice/ledger/ledger_pages.h"
 #include "bench_support.h"
-#include "database/schema_upgrade.h"
+#include "core/database/schema_upgrade.h"
+#include "core/kit/list_view.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_state.h"
 #include "ini_file.h"
-#include "kit/list_view.h"
-#include "ledger/ledger_lists.h"
-#include "ledger/ledger_pages.h"
-#include "main_window.h"
-#include "program_state.h"
 #include "run_folder.h"
 #include "test_db.h"
 #include "ui_MainWindow.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
 
   // The page, as the cashier opens it again and again.
   const auto page = bench::time_openings(openings, list, [&] {
-    main->on_main_toolbar_clicked(6);
+    main->open_page(MainPage::Bills);
     return true;
   });
   const int page_rows = list_row_count(list);

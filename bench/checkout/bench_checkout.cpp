@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "checkout_collect.h"
-#include "database/schema_upgrade.h"
-#include "receipt/receipt_template.h"
-#include "receipt/receipt_values.h"
+#include "core/database/schema_upgrade.h"
+#include "frontdesk/receipt/receipt_template.h"
+#include "frontdesk/receipt/receipt_values.h"
+#include "frontdesk/stores/checkout_collect.h"
 #include "receipt_grid.h"
 #include "test_db.h"
 

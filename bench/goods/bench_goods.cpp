@@ -15,15 +15,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "backoffice/goods/goods_page.h"
+#include "backoffice/stores/goods_store.h"
 #include "bench_support.h"
-#include "database/schema_upgrade.h"
-#include "goods/goods_page.h"
-#include "goods/goods_store.h"
+#include "core/database/schema_upgrade.h"
+#include "core/kit/list_view.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_state.h"
 #include "ini_file.h"
-#include "kit/list_view.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_state.h"
 #include "run_folder.h"
 #include "test_db.h"
 #include "ui_MainWindow.h"
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   register_goods_page();
   auto* main = new MainWindow;
   main->show();
-  main->on_main_toolbar_clicked(3);
+  main->open_page(MainPage::Goods);
   app.processEvents();
   GoodsPage* page = GoodsPage::of(*main);
   QTableView* list = main->form()->商品_列表框;

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "backoffice/program_hooks.h"
 #include "bench_support.h"
-#include "main_window.h"
-#include "program_hooks.h"
-#include "program_state.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_state.h"
 #include "test_db.h"
 #include "ui_MainWindow.h"
 

@@ -15,16 +15,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "backoffice/program_hooks.h"
 #include "bench_support.h"
-#include "checkout_collect.h"
-#include "database/schema_upgrade.h"
-#include "front_desk_state.h"
+#include "core/database/schema_upgrade.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_state.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/stores/checkout_collect.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "ini_file.h"
-#include "main_window.h"
-#include "program_hooks.h"
-#include "program_state.h"
 #include "run_folder.h"
-#include "table_order_window.h"
 #include "test_db.h"
 
 namespace {
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         return collect_checkout(*conn, ConsumptionMode::PayLater, bill, pay).outcome == db::Outcome::Done;
       }
       case 'p':
-        main->on_main_toolbar_clicked(1 + page++ % 8);
+        main->open_page(kToolbarPages[page++ % kToolbarPages.size()]);
         settle();
         return true;
       case 'c':

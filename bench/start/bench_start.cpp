@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "database/db.h"
-#include "database/schema_upgrade.h"
+#include "core/database/db.h"
+#include "core/database/schema_upgrade.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include "local_db_service.h"
-#include "program_hooks.h"
-#include "program_state.h"
+#include "backoffice/program_hooks.h"
+#include "core/shell/local_db_service.h"
+#include "core/shell/program_entry.h"
 #include "shown_probe.h"
 
 int main(int argc, char** argv) {

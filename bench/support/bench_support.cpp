@@ -10,10 +10,10 @@
 
 #include <cstdio>
 
-#include "database/schema_upgrade.h"
+#include "core/database/schema_upgrade.h"
+#include "core/state/program_state.h"
 #include "ini_file.h"
 #include "private_server.h"
-#include "program_state.h"
 #include "run_folder.h"
 #include "test_db.h"
 

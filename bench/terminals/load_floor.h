@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "database/db.h"
+#include "core/database/db.h"
 
 // The floor the terminals' figures are read against: what the server does for K connections each
 // running bare transactions of four statements (a read by key, an update by key, an insert and

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "database/db.h"
+#include "core/database/db.h"
 
 // Where the terminals wait on each other: lock waits seen by sampling the server's lock tables,
 // and the conflicts (deadlock, lock wait time-out, auto-increment lock) that made a transaction

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "database/db.h"
+#include "core/database/db.h"
 #include "money.h"
 
 // The shop a load run works on, and the checks of what must hold in its database whatever the

@@ -2,9 +2,9 @@
 
 #include <QHash>
 
-#include "bill_math.h"
+#include "frontdesk/stores/bill_math.h"
+#include "frontdesk/stores/paid_bill.h"
 #include "money.h"
-#include "paid_bill.h"
 
 namespace load {
 

@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "database/db.h"
+#include "core/database/db.h"
+#include "frontdesk/stores/order_store.h"
+#include "frontdesk/stores/table_panel.h"
 #include "load_shop.h"
-#include "order_store.h"
-#include "table_panel.h"
 
 // The load's part on paid bills: the check that each settled bill holds what its shift rows took,
 // and the order window of a pay-first table left open across other terminals' payments and

@@ -1,4 +1,4 @@
-#include "db.h"
+#include "core/database/db.h"
 
 #include <QDebug>
 #include <QUuid>
@@ -106,16 +106,6 @@ QString Row::operator[](const QString& column) const {
 QString Row::at(int i) const {
   if (i < 0 || i >= size() || !values_[static_cast<size_t>(i)]) return {};
   return *values_[static_cast<size_t>(i)];
-}
-
-bool Row::is_null(const QString& column) const {
-  if (!index_) return true;
-  auto it = index_->constFind(column);
-  if (it == index_->constEnd()) {
-    warn_unknown_column(column);
-    return true;
-  }
-  return !values_[static_cast<size_t>(it.value())];
 }
 
 namespace {

@@ -45,7 +45,6 @@ class Row {
       : index_(std::move(index)), values_(std::move(values)) {}
   QString operator[](const QString& column) const;
   QString at(int i) const;
-  bool is_null(const QString& column) const;
   int size() const { return static_cast<int>(values_.size()); }
 
  private:
@@ -171,8 +170,6 @@ class Connection {
   // a COMMIT or a write outside a transaction was sent. Then failure() is Unknown, else Failed.
   bool outcome_unknown() const { return unknown_; }
   Outcome failure() const { return unknown_ ? Outcome::Unknown : Outcome::Failed; }
-  // The server's id of the session that died with an unknown outcome (0 for none).
-  unsigned long lost_session() const { return lost_session_; }
   QString server_version() const;
   bool ping();
   bool in_transaction() const { return in_transaction_; }

@@ -1,11 +1,11 @@
-#include "database/schema_upgrade.h"
+#include "core/database/schema_upgrade.h"
 
 #include <QFileInfo>
 #include <QUuid>
 
+#include "core/state/program_state.h"
 #include "helpers.h"
 #include "ini_file.h"
-#include "program_state.h"
 
 db::ConnectParams database_params(const QString& host) {
   db::ConnectParams p;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "database/db.h"
+#include "core/database/db.h"
 
 // Connection values of the shop's database. The port and the database name can be overridden
 // by BUFFETPOS_DB_PORT and BUFFETPOS_DB_NAME, which only the tests set.

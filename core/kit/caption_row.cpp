@@ -1,4 +1,4 @@
-#include "kit/caption_row.h"
+#include "core/kit/caption_row.h"
 
 #include <QEvent>
 #include <QLabel>

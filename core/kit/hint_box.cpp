@@ -1,4 +1,4 @@
-#include "kit/hint_box.h"
+#include "core/kit/hint_box.h"
 
 #include <QColor>
 #include <QLineEdit>

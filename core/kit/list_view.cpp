@@ -1,4 +1,4 @@
-#include "kit/list_view.h"
+#include "core/kit/list_view.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "database/db.h"
+#include "core/database/db.h"
 
 class QTableView;
 

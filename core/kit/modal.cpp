@@ -1,33 +1,33 @@
-#include "kit/modal.h"
+#include "core/kit/modal.h"
 
 #include <QDialog>
 
 namespace {
-ModalHook& modalHook() {
+ModalHook& modal_hook() {
   static ModalHook h;
   return h;
 }
-MessageBoxHook& boxHook() {
+MessageBoxHook& message_box_hook() {
   static MessageBoxHook h;
   return h;
 }
 }  // namespace
 
-void set_modal_hook(ModalHook hook) { modalHook() = std::move(hook); }
-void set_message_box_hook(MessageBoxHook hook) { boxHook() = std::move(hook); }
+void set_modal_hook(ModalHook hook) { modal_hook() = std::move(hook); }
+void set_message_box_hook(MessageBoxHook hook) { message_box_hook() = std::move(hook); }
 
 int open_modal(QDialog& dialog) {
-  if (modalHook()) {
+  if (modal_hook()) {
     dialog.setModal(true);
     dialog.show();
-    return modalHook()(dialog);
+    return modal_hook()(dialog);
   }
   return dialog.exec();
 }
 
 QMessageBox::StandardButton system_message_box(QWidget* parent, const QString& title, const QString& text,
                                                QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) {
-  if (boxHook()) return boxHook()(title, text);
+  if (message_box_hook()) return message_box_hook()(title, text);
   QMessageBox box(icon, title, text, buttons, parent);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }

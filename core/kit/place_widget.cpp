@@ -1,4 +1,4 @@
-#include "kit/place_widget.h"
+#include "core/kit/place_widget.h"
 
 #include <QLayout>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "kit/skin.h"
+#include "core/kit/skin.h"
 
 #include <QBuffer>
 #include <QEvent>

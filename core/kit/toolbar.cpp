@@ -1,4 +1,4 @@
-#include "kit/toolbar.h"
+#include "core/kit/toolbar.h"
 
 #include <QActionGroup>
 #include <QIcon>
@@ -6,7 +6,7 @@
 #include <QToolBar>
 
 namespace {
-QActionGroup* selectionGroup(QToolBar* bar) {
+QActionGroup* selection_group(QToolBar* bar) {
   auto* group = bar->findChild<QActionGroup*>("selection", Qt::FindDirectChildrenOnly);
   if (!group) {
     group = new QActionGroup(bar);
@@ -23,7 +23,7 @@ QAction* toolbar_add_button(QToolBar* bar, const QString& caption, const QString
   QAction* a = bar->addAction(pixmap.isNull() ? QIcon() : QIcon(pixmap), caption);
   if (selectable) {
     a->setCheckable(true);
-    selectionGroup(bar)->addAction(a);
+    selection_group(bar)->addAction(a);
   }
   return a;
 }

@@ -19,13 +19,13 @@ QByteArray convert(const char* to, const char* from, const QByteArray& in, const
   }
   QByteArray out;
   std::vector<char> buf(4096);
-  char* inPtr = const_cast<char*>(in.constData());
-  size_t inLeft = static_cast<size_t>(in.size());
-  while (inLeft > 0) {
-    char* outPtr = buf.data();
-    size_t outLeft = buf.size();
-    size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    out.append(buf.data(), static_cast<qsizetype>(buf.size() - outLeft));
+  char* in_ptr = const_cast<char*>(in.constData());
+  size_t in_left = static_cast<size_t>(in.size());
+  while (in_left > 0) {
+    char* out_ptr = buf.data();
+    size_t out_left = buf.size();
+    size_t r = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+    out.append(buf.data(), static_cast<qsizetype>(buf.size() - out_left));
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
       if (ok) *ok = false;
@@ -33,18 +33,18 @@ QByteArray convert(const char* to, const char* from, const QByteArray& in, const
       // Skip one byte of input (for UTF-8 input, the whole character).
       size_t skip = 1;
       if (std::string_view(from) == "UTF-8") {
-        unsigned char c = static_cast<unsigned char>(*inPtr);
+        unsigned char c = static_cast<unsigned char>(*in_ptr);
         skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (skip > inLeft) skip = inLeft;
+        if (skip > in_left) skip = in_left;
       }
-      inPtr += skip;
-      inLeft -= skip;
+      in_ptr += skip;
+      in_left -= skip;
     }
   }
-  char* outPtr = buf.data();
-  size_t outLeft = buf.size();
-  iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-  out.append(buf.data(), static_cast<qsizetype>(buf.size() - outLeft));
+  char* out_ptr = buf.data();
+  size_t out_left = buf.size();
+  iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
+  out.append(buf.data(), static_cast<qsizetype>(buf.size() - out_left));
   iconv_close(cd);
   return out;
 }

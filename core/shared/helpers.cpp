@@ -57,6 +57,8 @@ QString get_current_directory() {
   return dir;
 }
 
+QString run_file(const QString& relative) { return get_current_directory() + "/" + relative; }
+
 bool make_directory(const QString& folder, const QString& name) {
   QString path = folder.endsWith('/') ? folder + name : folder + "/" + name;
   if (QFileInfo::exists(path)) return false;

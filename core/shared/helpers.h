@@ -23,6 +23,8 @@ QString extract_text_between(const QString& text, const QString& left, const QSt
 
 // The process's current folder, without a trailing "/" (except at the root).
 QString get_current_directory();
+// A file below the run folder (the current folder), by its relative path.
+QString run_file(const QString& relative);
 
 // Creates folder/name (one "/" between); true only when it was created now.
 bool make_directory(const QString& folder, const QString& name);

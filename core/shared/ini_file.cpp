@@ -20,7 +20,7 @@ struct Line {
 struct Document {
   std::vector<Line> lines;
   QByteArray eol = "\r\n";
-  bool endsWithEol = true;
+  bool ends_with_eol = true;
 };
 
 QString trimmed(const QString& s) {
@@ -46,7 +46,7 @@ QString stored_value(const QString& value) {
   return value;
 }
 
-Line parseLine(const QByteArray& raw) {
+Line parse_line(const QByteArray& raw) {
   Line line;
   line.raw = raw;
   const QString text = trimmed(gbk::decode(raw));
@@ -75,13 +75,13 @@ std::optional<Document> load(const QString& path) {
   Document doc;
   if (data.isEmpty()) return doc;
   doc.eol = data.contains("\r\n") || !data.contains('\n') ? QByteArray("\r\n") : QByteArray("\n");
-  doc.endsWithEol = data.endsWith('\n');
+  doc.ends_with_eol = data.endsWith('\n');
   const QList<QByteArray> parts = data.split('\n');
   for (qsizetype i = 0; i < parts.size(); ++i) {
     QByteArray raw = parts[i];
     if (i == parts.size() - 1 && raw.isEmpty()) break;  // after the final line end
     if (raw.endsWith('\r')) raw.chop(1);
-    doc.lines.push_back(parseLine(raw));
+    doc.lines.push_back(parse_line(raw));
   }
   return doc;
 }
@@ -90,7 +90,7 @@ bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInse
 
 // Index range [first, last) of the lines that belong to the first section named so; first points
 // at the header. Returns false when there is no such section.
-bool findSection(const Document& doc, const QString& section, size_t& header, size_t& end) {
+bool find_section(const Document& doc, const QString& section, size_t& header, size_t& end) {
   for (size_t i = 0; i < doc.lines.size(); ++i) {
     if (doc.lines[i].kind == Line::Section && same(doc.lines[i].name, section)) {
       header = i;
@@ -108,7 +108,7 @@ QString read_ini_value(const QString& section, const QString& key, const QString
   auto doc = load(file);
   if (!doc) return def;
   size_t header = 0, end = 0;
-  if (!findSection(*doc, section, header, end)) return def;
+  if (!find_section(*doc, section, header, end)) return def;
   for (size_t i = header + 1; i < end; ++i) {
     const Line& l = doc->lines[i];
     if (l.kind == Line::Entry && same(l.name, key)) return l.value;
@@ -127,29 +127,29 @@ bool write_ini_value(const QString& section, const QString& key, const QString& 
   Document doc = loaded.value_or(Document{});
   const QByteArray entry = gbk::encode(key + "=" + stored_value(value));
   size_t header = 0, end = 0;
-  if (findSection(doc, section, header, end)) {
+  if (find_section(doc, section, header, end)) {
     bool replaced = false;
-    size_t lastContent = header;
+    size_t last_content = header;
     for (size_t i = header + 1; i < end; ++i) {
       Line& l = doc.lines[i];
       if (l.kind == Line::Entry && same(l.name, key)) {
-        l = parseLine(entry);
+        l = parse_line(entry);
         replaced = true;
         break;
       }
-      if (!trimmed(gbk::decode(l.raw)).isEmpty()) lastContent = i;
+      if (!trimmed(gbk::decode(l.raw)).isEmpty()) last_content = i;
     }
     if (!replaced)
-      doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), parseLine(entry));
+      doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(last_content + 1), parse_line(entry));
   } else {
-    doc.lines.push_back(parseLine(gbk::encode("[" + section + "]")));
-    doc.lines.push_back(parseLine(entry));
-    doc.endsWithEol = true;
+    doc.lines.push_back(parse_line(gbk::encode("[" + section + "]")));
+    doc.lines.push_back(parse_line(entry));
+    doc.ends_with_eol = true;
   }
   QByteArray out;
   for (size_t i = 0; i < doc.lines.size(); ++i) {
     out += doc.lines[i].raw;
-    if (i + 1 < doc.lines.size() || doc.endsWithEol) out += doc.eol;
+    if (i + 1 < doc.lines.size() || doc.ends_with_eol) out += doc.eol;
   }
   QSaveFile f(file);
   if (!f.open(QIODevice::WriteOnly)) return false;

@@ -1,4 +1,4 @@
-#include "floor/floor_page.h"
+#include "frontdesk/floor/floor_page.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -8,23 +8,23 @@
 #include <QTableView>
 #include <QToolBar>
 
-#include "floor/state_panel.h"
-#include "floor/table_grid_model.h"
-#include "floor/table_order_opener.h"
-#include "floor/table_states.h"
-#include "floor/table_store.h"
-#include "front_desk_state.h"
+#include "core/kit/list_view.h"
+#include "core/kit/place_widget.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/shell/shell_state.h"
+#include "core/state/program_clock.h"
+#include "core/state/program_state.h"
+#include "frontdesk/floor/table_grid_model.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/stores/front_desk_state.h"
+#include "frontdesk/stores/order_items.h"
+#include "frontdesk/stores/state_panel.h"
+#include "frontdesk/stores/table_states.h"
+#include "frontdesk/stores/table_store.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/place_widget.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "message_window.h"
-#include "order_items.h"
-#include "program_clock.h"
-#include "program_state.h"
-#include "table_order_window.h"
 #include "ui_FloorPage.h"
 
 namespace {
@@ -42,7 +42,7 @@ void clear_toolbar(QToolBar* bar) {
 }  // namespace
 
 FloorPage* FloorPage::create_in(MainWindow& window) {
-  auto* page = new FloorPage(window.page_group(1));
+  auto* page = new FloorPage(window.page_group(MainPage::Floor));
   if (QWidget* place = window.findChild<QWidget*>("分组1_桌台区")) place_widget(page, place);
   if (auto* drinks = window.findChild<QTableView*>("酒水详情超级列表框")) {
     place_widget(drinks, page->ui->开台_酒水详情位置);
@@ -70,7 +70,7 @@ FloorPage::~FloorPage() = default;
 
 void FloorPage::load_state_pictures() {
   // Loaded once for the page's life: every icon of every redraw shares them.
-  PictureGroup& group = *state().main_image_list;
+  PictureGroup& group = *shell_state().main_image_list;
   std::array<QIcon, 5> pictures;
   for (int n = 1; n <= 5; ++n) {
     const int entry = group.add_file(get_current_directory() + "/skin/zhuohao_skin/" + QString::number(n) + ".png");
@@ -190,7 +190,7 @@ void FloorPage::on_floor_table_double_clicked(int position) {
     if (!panel_ready_) return;
   }
   FrontDeskState& fd = front_desk_state();
-  open_table_order(window(), fd.selected_table_id);
+  open_table_order_window(window());
   // The order window may have opened, changed, settled or moved the party: the whole panel is
   // read again, so no label keeps a figure of before (the party counts, the deposit, the items).
   if (fd.floor_panel.id != fd.selected_table_id) return;
@@ -202,8 +202,7 @@ void FloorPage::on_floor_table_double_clicked(int position) {
 }
 
 void register_floor_page() {
-  set_table_order_opener([](QWidget* parent, const QString&) { open_table_order_window(parent); });
-  register_main_page(1, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
+  register_main_page(MainPage::Floor, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
   MainWindowHooks& hooks = main_window_hooks();
   hooks.load_floor_areas = [](MainWindow& w) {
     // The main window opens once per start: a safe moment to give back the goods of orders that

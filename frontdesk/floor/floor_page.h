@@ -12,7 +12,7 @@ namespace Ui {
 class FloorPage;
 }
 
-// The floor page of the main window (page 1, group 分组1): the area buttons, one icon per table
+// The floor page of the main window (MainPage::Floor, group 分组1): the area buttons, one icon per table
 // of the area in force with the picture of its state, and the state panel of the clicked table
 // with the ordered items of its open bill.
 class FloorPage : public QWidget {

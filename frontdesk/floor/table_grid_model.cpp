@@ -1,4 +1,4 @@
-#include "floor/table_grid_model.h"
+#include "frontdesk/floor/table_grid_model.h"
 
 void TableGridModel::set_pictures(const std::array<QIcon, 5>& pictures) {
   pictures_ = pictures;

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "floor/table_states.h"
-#include "floor/table_store.h"
+#include "frontdesk/stores/table_states.h"
+#include "frontdesk/stores/table_store.h"
 
 // The floor's icons: one item per table with a known state, captioned with its name, showing
 // the picture of its state, valued with its 编号. The five pictures are made once and shared

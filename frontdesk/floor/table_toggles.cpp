@@ -1,12 +1,12 @@
-#include "floor/table_toggles.h"
+#include "frontdesk/floor/table_toggles.h"
 
 #include <QAbstractButton>
 
-#include "floor/table_store.h"
-#include "message_window.h"
-#include "program_state.h"
-#include "refresh_counter.h"
-#include "unknown_outcome.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
+#include "core/state/refresh_counter.h"
+#include "core/state/unknown_outcome.h"
+#include "frontdesk/stores/table_store.h"
 
 namespace {
 void say(const QString& text, int type) { show_message(text, type, state().skin_picture); }

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "floor/table_states.h"
+#include "frontdesk/stores/table_states.h"
 
 class QAbstractButton;
 

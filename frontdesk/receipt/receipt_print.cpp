@@ -1,16 +1,11 @@
-#include "receipt_print.h"
+#include "frontdesk/receipt/receipt_print.h"
 
-#include "front_desk_state.h"
-#include "lottery_page.h"
+#include "frontdesk/stores/front_desk_state.h"
 
 ReceiptPrinter& receipt_printer() {
   std::unique_ptr<ReceiptPrinter>& printer = front_desk_state().receipt_printer;
   if (!printer) printer = std::make_unique<QtReceiptPrinter>();
   return *printer;
-}
-
-void register_lottery_printer() {
-  set_lottery_printer_source([]() -> ReceiptPrinter& { return receipt_printer(); });
 }
 
 QString receipt_template_of(const SettingsRecord& settings, ReceiptKind kind) {

@@ -1,18 +1,15 @@
 #pragma once
 #include <QString>
 
+#include "core/state/settings_record.h"
+#include "frontdesk/receipt/receipt_template.h"
 #include "receipt_printer.h"
-#include "receipt_template.h"
-#include "settings_record.h"
 
 // Printing the receipts: the template of the kind, filled once, printed as many times as the
 // print options ask, on the printer of the program (see receipt_printer()).
 
 // The program's printer: the system's default printer unless a test put another one in place.
 ReceiptPrinter& receipt_printer();
-
-// Makes the prize-draw ticket go to the program's printer too (start-up).
-void register_lottery_printer();
 
 // 二消模板 for the second consumption, 模板 for the other three receipts.
 QString receipt_template_of(const SettingsRecord& settings, ReceiptKind kind);

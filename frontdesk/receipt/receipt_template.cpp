@@ -1,4 +1,4 @@
-#include "receipt_template.h"
+#include "frontdesk/receipt/receipt_template.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "receipt_values.h"
+#include "frontdesk/receipt/receipt_values.h"
 
 #include "helpers.h"
 #include "money.h"

@@ -3,8 +3,8 @@
 #include <QList>
 #include <QString>
 
-#include "receipt_template.h"
-#include "settings_record.h"
+#include "core/state/settings_record.h"
+#include "frontdesk/receipt/receipt_template.h"
 
 // The value tables of the four receipts. The windows copy what their controls show into these
 // plain structs; the tables decide which of it each placeholder prints.

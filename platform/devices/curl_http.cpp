@@ -4,7 +4,7 @@
 
 #include <curl/curl.h>
 
-#include "devices/device_parts.h"
+#include "device_parts.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "devices/device_parts.h"
+#include "device_parts.h"
 #include "smtp_client.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "devices/device_parts.h"
+#include "device_parts.h"
 
 extern "C" __attribute__((visibility("default"))) const DeviceCalls* buffetpos_device_calls() {
   static const DeviceCalls calls = {curl_http_open,   curl_http_close,          curl_http_get,

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "devices/device_parts.h"
+#include "device_parts.h"
 #include "sound_player.h"
 
 namespace {
@@ -40,25 +40,25 @@ void qt_play_pcm(const QByteArray& wav, const WavInfo& info, bool wait) {
   if (device.isNull()) return;
   QAudioFormat format;
   format.setChannelCount(info.channels);
-  format.setSampleRate(info.sampleRate);
-  format.setSampleFormat(info.bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+  format.setSampleRate(info.sample_rate);
+  format.setSampleFormat(info.bits_per_sample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
   if (!device.isFormatSupported(format)) return;
 
   Playing& p = current();
-  p.data = wav.mid(info.dataOffset, info.dataSize);
+  p.data = wav.mid(info.data_offset, info.data_size);
   p.buffer = std::make_unique<QBuffer>(&p.data);
   p.buffer->open(QIODevice::ReadOnly);
   p.sink = std::make_unique<QAudioSink>(device, format);
   p.sink->start(p.buffer.get());
   if (!wait) return;
 
-  const qint64 bytesPerSecond = static_cast<qint64>(info.sampleRate) * info.channels * info.bitsPerSample / 8;
-  const qint64 durationMs = bytesPerSecond > 0 ? p.data.size() * 1000 / bytesPerSecond : 0;
+  const qint64 bytes_per_second = static_cast<qint64>(info.sample_rate) * info.channels * info.bits_per_sample / 8;
+  const qint64 duration_ms = bytes_per_second > 0 ? p.data.size() * 1000 / bytes_per_second : 0;
   QEventLoop loop;
   QObject::connect(p.sink.get(), &QAudioSink::stateChanged, &loop, [&loop](QAudio::State s) {
     if (s == QAudio::IdleState || s == QAudio::StoppedState) loop.quit();
   });
-  QTimer::singleShot(static_cast<int>(durationMs + 1000), &loop, &QEventLoop::quit);
+  QTimer::singleShot(static_cast<int>(duration_ms + 1000), &loop, &QEventLoop::quit);
   loop.exec();
   qt_stop_sound();
 }

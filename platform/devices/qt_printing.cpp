@@ -1,5 +1,5 @@
 // Printing through Qt Print Support and CUPS, for the devices module.
-#include "devices/device_parts.h"
+#include "device_parts.h"
 #include "receipt_printer.h"
 
 #include <QFont>

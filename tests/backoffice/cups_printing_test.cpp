@@ -5,20 +5,21 @@
 
 #include <memory>
 
-#include "card_reader_calls.h"
-#include "checkout_window.h"
-#include "front_desk_state.h"
-#include "ledger/bill_detail_window.h"
-#include "lottery_page.h"
-#include "main_window.h"
+#include "backoffice/ledger/bill_detail_window.h"
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/printer_choice.h"
+#include "core/shell/lottery_page.h"
+#include "core/shell/main_window.h"
+#include "core/state/card_reader_calls.h"
+#include "core/state/settings_store.h"
+#include "frontdesk/front_desk_hooks.h"
+#include "frontdesk/payment/checkout_window.h"
+#include "frontdesk/receipt/receipt_print.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "memory_card_reader.h"
-#include "printing/printer_choice.h"
 #include "private_cups.h"
 #include "program_fixture.h"
-#include "receipt/receipt_print.h"
 #include "receipt_printer.h"
-#include "settings/settings_window.h"
-#include "settings_store.h"
 #include "ui_BillDetailWindow.h"
 #include "ui_CheckoutWindow.h"
 #include "ui_MainWindow.h"
@@ -149,7 +150,7 @@ TEST_F(CupsPrintingTest, TheBillReprintAndThePrizeTicketArrive) {
   }
   register_lottery_printer();
   MainWindow main;
-  main.on_main_toolbar_clicked(8);
+  main.open_page(MainPage::Lottery);
   main.form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 3  号");
   main.form()->中奖按钮->click();
 

@@ -16,16 +16,16 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "goods/goods_page.h"
-#include "goods/picture_chooser.h"
-#include "kit/list_view.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
+#include "backoffice/goods/goods_page.h"
+#include "backoffice/goods/picture_chooser.h"
+#include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/program_clock.h"
 #include "pinyin.h"
-#include "program_clock.h"
 #include "program_fixture.h"
-#include "settings_window_hooks.h"
 #include "ui_GoodsPage.h"
 #include "ui_MainWindow.h"
 
@@ -58,7 +58,7 @@ class GoodsPageTest : public ProgramTest {
   void open_page() {
     main = new MainWindow;
     main->show();
-    main->on_main_toolbar_clicked(3);
+    main->open_page(MainPage::Goods);
     page = GoodsPage::of(*main);
     ASSERT_NE(page, nullptr);
     ui = page->form();
@@ -153,7 +153,7 @@ TEST_F(GoodsPageTest, ThePageOpensOnAFreshForm) {
   ui->商品_名称编辑框->setText("未保存");
   state().settings_row.无限库存 = "是";
   at("2026-03-05 10:11:12");
-  main->on_main_toolbar_clicked(3);
+  main->open_page(MainPage::Goods);
   EXPECT_EQ(ui->商品_编码编辑框->text(), "2026351011" "12");
   EXPECT_TRUE(ui->商品_名称编辑框->text().isEmpty());
   EXPECT_FALSE(ui->商品_数量编辑框->isEnabled());
@@ -387,7 +387,7 @@ TEST_F(GoodsPageTest, ModifyAndDeleteOfGoodsAnotherTerminalDeletedFail) {
   press(3);
   EXPECT_EQ(list_row_count(m->商品_列表框), 0);
   add_row("雪碧", 1);
-  main->on_main_toolbar_clicked(3);
+  main->open_page(MainPage::Goods);
   click_row(m->商品_列表框, 1);
   ASSERT_TRUE(database->connect()->run("delete from 商品"));
   answers->expect_message("抱歉，删除数据失败！");

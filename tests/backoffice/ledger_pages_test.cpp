@@ -8,18 +8,18 @@
 #include <QTableView>
 #include <QTest>
 
-#include "kit/list_view.h"
-#include "ledger/bill_detail_window.h"
-#include "ledger/bills_page.h"
-#include "ledger/date_picker.h"
-#include "ledger/journal_entry_window.h"
-#include "ledger/journal_page.h"
-#include "ledger/ledger_lists.h"
-#include "ledger/ledger_pages.h"
-#include "ledger/shift_page.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
+#include "backoffice/ledger/bill_detail_window.h"
+#include "backoffice/ledger/bills_page.h"
+#include "backoffice/ledger/date_picker.h"
+#include "backoffice/ledger/journal_entry_window.h"
+#include "backoffice/ledger/journal_page.h"
+#include "backoffice/ledger/ledger_lists.h"
+#include "backoffice/ledger/ledger_pages.h"
+#include "backoffice/ledger/shift_page.h"
+#include "core/kit/list_view.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_clock.h"
 #include "program_fixture.h"
 #include "ui_BillDetailWindow.h"
 #include "ui_BillsPage.h"
@@ -53,8 +53,8 @@ class LedgerPages : public ProgramTest {
   db::Connection& conn() { return *state().db_connection; }
   QString value(const QString& sql) { return first_value(conn(), sql); }
   template <typename Page>
-  Page* open_page(int value) {
-    window->on_main_toolbar_clicked(value);
+  Page* open_page(MainPage value) {
+    window->open_page(value);
     Page* page = window->findChild<Page*>();
     EXPECT_NE(page, nullptr);
     return page;
@@ -95,7 +95,7 @@ TEST_F(LedgerPages, ShiftPageHandsOverWhatItShows) {
   for (const Case& c : cases) {
     ASSERT_TRUE(conn().run("delete from 交班") && conn().run("delete from 日记账"));
     for (const auto& [in, out] : c.rows) add_shift_row(in, out);
-    ShiftPage* page = open_page<ShiftPage>(5);
+    ShiftPage* page = open_page<ShiftPage>(MainPage::Shift);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->form()->交班_用户标签->text(), "欢迎 【admin】 用户归来");
     EXPECT_EQ(list_row_count(window->form()->交班列表框), static_cast<int>(c.rows.size()));
@@ -115,7 +115,7 @@ TEST_F(LedgerPages, ShiftPageHandsOverWhatItShows) {
 
 TEST_F(LedgerPages, ShiftPageRefusesRowsItDidNotShowAndRefills) {
   add_shift_row("100.00", "");
-  ShiftPage* page = open_page<ShiftPage>(5);
+  ShiftPage* page = open_page<ShiftPage>(MainPage::Shift);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->form()->交班_标签->text(), "收入：【100.00】；    支出：【0.00】；   合计金额：【100.00】");
   auto other_terminal = database->connect();
@@ -139,7 +139,7 @@ TEST_F(LedgerPages, AHandOverGivesBackTheGoodsOfOrdersNothingHolds) {
                          {today + "100001"}));
   ASSERT_TRUE(conn().run("insert into 账单 (流水,结算) values (?,'0')", {today + "100001"}));
   add_shift_row("10.00", "");
-  ShiftPage* page = open_page<ShiftPage>(5);
+  ShiftPage* page = open_page<ShiftPage>(MainPage::Shift);
   ASSERT_TRUE(page);
   answers->expect_message("交班成功！账目会填写到日记账栏目里");
   page->form()->交班按钮->click();
@@ -155,7 +155,7 @@ TEST_F(LedgerPages, BillsPageListsTodayAndOpensTheDetailOfColumnFourteen) {
   add_bill("20140524180000", "A01", "2014-05-24", "1");
   add_bill("20140524190000", "A02", "2014-05-24", "0");
   add_bill("20140523120000", "B01", "2014-05-23", "1");
-  BillsPage* page = open_page<BillsPage>(6);
+  BillsPage* page = open_page<BillsPage>(MainPage::Bills);
   ASSERT_TRUE(page);
   QTableView* list = window->form()->账单_列表框;
   EXPECT_EQ(page->form()->账单_开始编辑框->text(), "2014-05-24");
@@ -185,7 +185,7 @@ TEST_F(LedgerPages, BillsPageListsTodayAndOpensTheDetailOfColumnFourteen) {
 TEST_F(LedgerPages, BillsQueryChecksAndBindsTheTypedDates) {
   add_bill("20140523120000", "B01", "2014-05-23", "1");
   add_bill("20140503120000", "C01", "2014-05-03", "1");
-  BillsPage* page = open_page<BillsPage>(6);
+  BillsPage* page = open_page<BillsPage>(MainPage::Bills);
   ASSERT_TRUE(page);
   QTableView* list = window->form()->账单_列表框;
   struct Case {
@@ -215,7 +215,7 @@ TEST_F(LedgerPages, BillsQueryChecksAndBindsTheTypedDates) {
 
 TEST_F(LedgerPages, JournalPageShowsTodayAgainAfterAnEntry) {
   ASSERT_TRUE(conn().run("insert into 日记账 set 摘要='旧账',收入='5.00',操作员='admin',时间='2014-05-01'"));
-  JournalPage* page = open_page<JournalPage>(7);
+  JournalPage* page = open_page<JournalPage>(MainPage::Journal);
   ASSERT_TRUE(page);
   QTableView* list = window->form()->日记账_列表框;
   EXPECT_EQ(list_row_count(list), 0);
@@ -251,7 +251,7 @@ TEST_F(LedgerPages, JournalPageShowsTodayAgainAfterAnEntry) {
 // ---- calendar ----
 
 TEST_F(LedgerPages, EachDateButtonFillsItsBox) {
-  BillsPage* bills = open_page<BillsPage>(6);
+  BillsPage* bills = open_page<BillsPage>(MainPage::Bills);
   ASSERT_TRUE(bills);
   JournalPage* journal = window->findChild<JournalPage*>();
   DatePicker* picker = window->findChild<DatePicker*>();
@@ -259,19 +259,19 @@ TEST_F(LedgerPages, EachDateButtonFillsItsBox) {
   QGroupBox* calendar = window->form()->日历_分组框;
   QTableView* days = window->form()->日历_列表框;
   struct Case {
-    int page;
+    MainPage page;
     QPushButton* button;
     QLineEdit* box;
     QString tag;
   };
   const Case cases[] = {
-      {6, window->findChild<QPushButton*>("日记账_开始日期"), bills->form()->账单_开始编辑框, "rjzks"},
-      {6, window->findChild<QPushButton*>("日记账_结束日期"), bills->form()->账单_结束编辑框, "rjzjs"},
-      {7, journal->form()->日记账_开始日期按钮, journal->form()->日记账_开始编辑框, "rjzks1"},
-      {7, journal->form()->日记账_结束日期按钮, journal->form()->日记账_结束编辑框, "rjzjs2"},
+      {MainPage::Bills, window->findChild<QPushButton*>("日记账_开始日期"), bills->form()->账单_开始编辑框, "rjzks"},
+      {MainPage::Bills, window->findChild<QPushButton*>("日记账_结束日期"), bills->form()->账单_结束编辑框, "rjzjs"},
+      {MainPage::Journal, journal->form()->日记账_开始日期按钮, journal->form()->日记账_开始编辑框, "rjzks1"},
+      {MainPage::Journal, journal->form()->日记账_结束日期按钮, journal->form()->日记账_结束编辑框, "rjzjs2"},
   };
   for (const Case& c : cases) {
-    window->on_main_toolbar_clicked(c.page);
+    window->open_page(c.page);
     ASSERT_TRUE(c.button);
     c.box->clear();
     c.button->click();
@@ -288,7 +288,7 @@ TEST_F(LedgerPages, EachDateButtonFillsItsBox) {
     EXPECT_FALSE(calendar->isVisible());
   }
   // The start button places the calendar under itself, the end button under the end box.
-  window->on_main_toolbar_clicked(6);
+  window->open_page(MainPage::Bills);
   QWidget* area = calendar->parentWidget();
   QPushButton* start = window->findChild<QPushButton*>("日记账_开始日期");
   start->click();
@@ -299,7 +299,7 @@ TEST_F(LedgerPages, EachDateButtonFillsItsBox) {
 }
 
 TEST_F(LedgerPages, TheCalendarHeaderReadsYearThenMonthOverAnOpaqueGround) {
-  open_page<BillsPage>(6);
+  open_page<BillsPage>(MainPage::Bills);
   window->findChild<QPushButton*>("日记账_开始日期")->click();
   QGroupBox* calendar = window->form()->日历_分组框;
   ASSERT_TRUE(calendar->isVisible());
@@ -327,7 +327,7 @@ TEST_F(LedgerPages, TheCalendarHeaderReadsYearThenMonthOverAnOpaqueGround) {
 }
 
 TEST_F(LedgerPages, CalendarSteppingWrapsAndResizes) {
-  open_page<BillsPage>(6);
+  open_page<BillsPage>(MainPage::Bills);
   DatePicker* picker = window->findChild<DatePicker*>();
   ASSERT_TRUE(picker);
   QLabel* year = window->form()->年标签;

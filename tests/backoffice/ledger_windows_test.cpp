@@ -8,13 +8,13 @@
 #include <QTableView>
 #include <QTest>
 
-#include "back_office_state.h"
-#include "front_desk_state.h"
-#include "kit/list_view.h"
-#include "ledger/bill_detail_window.h"
-#include "ledger/journal_entry_window.h"
-#include "ledger/ledger_lists.h"
-#include "program_clock.h"
+#include "backoffice/ledger/bill_detail_window.h"
+#include "backoffice/ledger/journal_entry_window.h"
+#include "backoffice/ledger/ledger_lists.h"
+#include "backoffice/stores/back_office_state.h"
+#include "core/kit/list_view.h"
+#include "core/state/program_clock.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "program_fixture.h"
 #include "receipt_printer.h"
 #include "ui_BillDetailWindow.h"

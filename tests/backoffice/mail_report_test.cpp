@@ -9,21 +9,21 @@
 
 #include <gtest/gtest.h>
 
-#include "excel/xls_reader.h"
+#include "backoffice/excel/xls_export_layout.h"
+#include "backoffice/excel/xls_exports.h"
+#include "backoffice/excel/xls_reader.h"
+#include "backoffice/mail_report_tick.h"
+#include "backoffice/stores/mail_report.h"
+#include "backoffice/stores/mail_report_content.h"
+#include "backoffice/stores/mail_schedule.h"
+#include "backoffice/stores/mail_settings.h"
+#include "core/kit/modal.h"
+#include "core/shell/main_pages.h"
+#include "core/state/program_state.h"
 #include "fake_smtp_server.h"
-#include "kit/modal.h"
-#include "main_pages.h"
-#include "mail/mail_report.h"
-#include "mail/mail_report_tick.h"
-#include "mail/mail_report_content.h"
-#include "mail/mail_schedule.h"
-#include "mail/mail_settings.h"
-#include "shared/helpers.h"
+#include "helpers.h"
 #include "program_fixture.h"
-#include "program_state.h"
 #include "test_db.h"
-#include "xls_export_layout.h"
-#include "xls_exports.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "members/card_replace_window.h"
+#include "backoffice/members/card_replace_window.h"
 #include "members_fixture.h"
 
 namespace {

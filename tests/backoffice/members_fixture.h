@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "card_reader_calls.h"
-#include "kit/list_view.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "members/members_page.h"
+#include "backoffice/members/members_page.h"
+#include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/state/card_reader_calls.h"
+#include "core/state/program_clock.h"
 #include "memory_card_reader.h"
-#include "program_clock.h"
 #include "program_fixture.h"
 #include "ui_MainWindow.h"
 #include "ui_MembersPage.h"

@@ -6,11 +6,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "backoffice/members/points_exchange_window.h"
+#include "core/kit/skin_picture.h"
 #include "helpers.h"
 #include "ini_file.h"
-#include "members/points_exchange_window.h"
 #include "members_fixture.h"
-#include "skin_picture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "back_office_state.h"
-#include "members/points_exchange_window.h"
-#include "program_clock.h"
+#include "backoffice/members/points_exchange_window.h"
+#include "backoffice/stores/back_office_state.h"
+#include "core/state/program_clock.h"
 #include "program_fixture.h"
 
 namespace {
@@ -86,9 +86,9 @@ TEST_F(PointsExchangeWindowTest, GoodsPicturesComeFromTheDatabase) {
   PointsExchangeWindow w(member);
   EXPECT_NE(centre_alpha(wall(w)->item(0)), 0);
   EXPECT_EQ(centre_alpha(wall(w)->item(1)), 0);
-  EXPECT_EQ(back_office_state().points_image_list->size(), 2);
+  EXPECT_EQ(w.picture_count(), 2);
   w.reject();
-  EXPECT_EQ(back_office_state().points_image_list->size(), 0);
+  EXPECT_EQ(w.picture_count(), 0);
 }
 
 TEST_F(PointsExchangeWindowTest, EqualPointsRedeemAndClose) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "settings/lookup_values.h"
+#include "backoffice/stores/lookup_values.h"
+#include "backoffice/stores/user_accounts.h"
 #include "program_fixture.h"
-#include "settings/user_accounts.h"
 
 namespace {
 

@@ -20,22 +20,23 @@
 
 #include <sys/stat.h>
 
-#include "database/schema_upgrade.h"
+#include "backoffice/maintenance_progress.h"
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/database_backup.h"
+#include "backoffice/stores/database_purge.h"
+#include "backoffice/stores/mail_report.h"
+#include "backoffice/stores/printer_choice.h"
+#include "backoffice/stores/prize_draw_tools.h"
+#include "core/database/schema_upgrade.h"
+#include "core/shell/login_window.h"
+#include "core/shell/main_window.h"
+#include "core/shell/settings_window_hooks.h"
 #include "fake_smtp_server.h"
-#include "front_desk_state.h"
+#include "frontdesk/receipt/receipt_print.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "helpers.h"
 #include "ini_file.h"
-#include "mail/mail_report.h"
-#include "maintenance/database_backup.h"
-#include "maintenance/database_purge.h"
-#include "maintenance/maintenance_progress.h"
-#include "maintenance/prize_draw_tools.h"
-#include "printing/printer_choice.h"
 #include "program_fixture.h"
-#include "receipt/receipt_print.h"
-#include "login_window.h"
-#include "settings/settings_window.h"
-#include "settings_window_hooks.h"
 #include "silent_listener.h"
 
 namespace {
@@ -404,9 +405,12 @@ TEST_F(SettingsToolPages, PurgeByDateChecksTheDatesAndAsksWithTheRowCount) {
 }
 
 TEST_F(SettingsToolPages, TheCounterResetShowsZeroInTheMainWindowAndAFailureKeepsTheLabel) {
-  QWidget main_stand_in;
-  auto* counter = new QLabel("12", &main_stand_in);
-  counter->setObjectName("抽奖次数标签");
+  MainWindow main;
+  main.setAttribute(Qt::WA_DeleteOnClose, false);
+  main.clock()->stop();
+  auto* counter = main.findChild<QLabel*>("抽奖次数标签");
+  ASSERT_NE(counter, nullptr);
+  counter->setText("12");
   const QString ini = prize_draw_settings_file();
   ASSERT_TRUE(write_ini_value("抽奖", "次数", "12", ini));
   open(9);
@@ -482,3 +486,4 @@ TEST_F(SettingsToolPages, TheMailTestLogsInWithTheTypedValuesOffTheWindowThread)
 }  // namespace
 
 #include "settings_tool_pages_test.moc"
+#include "widget_helpers.h"

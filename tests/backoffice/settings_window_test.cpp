@@ -12,22 +12,23 @@
 
 #include <functional>
 
-#include "back_office_state.h"
-#include "kit/list_view.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
+#include "backoffice/settings/settings_window.h"
+#include "backoffice/stores/back_office_state.h"
+#include "backoffice/stores/lookup_values.h"
+#include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/refresh_counter.h"
+#include "core/state/settings_store.h"
+#include "frontdesk/order_window/table_order_window.h"
 #include "money.h"
-#include "ui_MainWindow.h"
 #include "program_fixture.h"
-#include "refresh_counter.h"
-#include "settings_store.h"
-#include "settings/lookup_values.h"
-#include "settings/settings_window.h"
-#include "settings_window_hooks.h"
-#include "table_order_window.h"
-#include "ui_TableOrderWindow.h"
+#include "ui_MainWindow.h"
 #include "ui_SettingsWindow.h"
+#include "ui_TableOrderWindow.h"
+#include "widget_helpers.h"
 
 namespace {
 

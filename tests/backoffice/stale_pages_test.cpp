@@ -5,16 +5,16 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "goods/goods_page.h"
-#include "kit/list_view.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "members/members_page.h"
+#include "backoffice/goods/goods_page.h"
+#include "backoffice/members/members_page.h"
+#include "backoffice/settings/settings_window.h"
+#include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "frontdesk/floor/table_admin_page.h"
 #include "program_fixture.h"
-#include "settings/settings_window.h"
-#include "settings_window_hooks.h"
-#include "table_admin_page.h"
 #include "ui_GoodsPage.h"
 #include "ui_MainWindow.h"
 #include "ui_MembersPage.h"
@@ -44,11 +44,11 @@ class StalePagesTest : public ProgramTest {
     other.reset();
     ProgramTest::TearDown();
   }
-  void open_page(int value) {
+  void open_page(MainPage page) {
     main = new MainWindow;
     main->clock()->stop();
     main->show();
-    main->on_main_toolbar_clicked(value);
+    main->open_page(page);
   }
   // Adds a value of a category class through the settings window, as its page does.
   void add_category_in_settings(const QString& category_class, const QString& name) {
@@ -76,7 +76,7 @@ class StalePagesTest : public ProgramTest {
 
 TEST_F(StalePagesTest, TheTableAdministrationPageLosesATableTheSettingsWindowRemoved) {
   ASSERT_TRUE(other->run("insert into 桌台 (桌号,区位) values ('一楼01','一区'),('一楼02','一区')"));
-  open_page(4);
+  open_page(MainPage::Tables);
   auto* tables = main->findChild<QListWidget*>("桌号_列表框");
   ASSERT_NE(tables, nullptr);
   ASSERT_EQ(tables->count(), 2);
@@ -93,7 +93,7 @@ TEST_F(StalePagesTest, TheTableAdministrationPageLosesATableTheSettingsWindowRem
 }
 
 TEST_F(StalePagesTest, TheGoodsPageListsATypeAddedThroughItsPlusButtonAndKeepsTheForm) {
-  open_page(3);
+  open_page(MainPage::Goods);
   EXPECT_TRUE(category_list().isEmpty());
   GoodsPage* page = GoodsPage::of(*main);
   page->form()->商品_名称编辑框->setText("酸梅汤");
@@ -105,12 +105,12 @@ TEST_F(StalePagesTest, TheGoodsPageListsATypeAddedThroughItsPlusButtonAndKeepsTh
   EXPECT_EQ(page->form()->商品_名称编辑框->text(), "酸梅汤") << "the form being filled stays";
   // Another terminal's type shows at the next showing of the page.
   ASSERT_TRUE(other->run("insert into 分类 (名称,类型) values ('凉菜','商品类型')"));
-  main->on_main_toolbar_clicked(3);
+  main->open_page(MainPage::Goods);
   EXPECT_EQ(category_list(), QStringList({"饮品", "凉菜"}));
 }
 
 TEST_F(StalePagesTest, TheMembersPageTakesAMemberTypeAddedInTheSettingsWindowAndKeepsTheForm) {
-  open_page(2);
+  open_page(MainPage::Members);
   auto* page = main->findChild<MembersPage*>();
   ASSERT_NE(page, nullptr);
   page->form()->会员_姓名编辑框->setText("李四");

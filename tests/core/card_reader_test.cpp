@@ -12,10 +12,10 @@
 #include <functional>
 #include <memory>
 
-#include "card_command.h"
-#include "card_reader_calls.h"
+#include "core/state/card_command.h"
+#include "core/state/card_reader_calls.h"
+#include "core/state/program_state.h"
 #include "memory_card_reader.h"
-#include "program_state.h"
 #include "run_folder.h"
 #include "simulated_card_reader.h"
 

@@ -1,10 +1,10 @@
 #include <QFile>
 #include <QTableView>
 
-#include "database/schema_upgrade.h"
+#include "core/database/schema_upgrade.h"
+#include "core/kit/list_view.h"
 #include "gbk.h"
 #include "ini_file.h"
-#include "kit/list_view.h"
 #include "program_fixture.h"
 
 namespace {

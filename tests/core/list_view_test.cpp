@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/list_view.h"
+#include "core/kit/list_view.h"
 
 TEST(ListView, ServesAlignmentAndColoursAndKeepsModelRowsBehindASortProxy) {
   QTableView list;

@@ -20,12 +20,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "database/schema_upgrade.h"
+#include "core/database/schema_upgrade.h"
+#include "core/shell/local_db_service.h"
+#include "core/state/program_end.h"
+#include "core/state/program_state.h"
 #include "ini_file.h"
-#include "local_db_service.h"
 #include "modal_answers.h"
-#include "program_end.h"
-#include "program_state.h"
 #include "run_folder.h"
 #include "test_helpers.h"
 

@@ -9,12 +9,12 @@
 
 #include <sys/stat.h>
 
+#include "core/kit/toolbar.h"
+#include "core/shell/login_window.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_end.h"
 #include "gbk.h"
 #include "ini_file.h"
-#include "kit/toolbar.h"
-#include "login_window.h"
-#include "main_window.h"
-#include "program_end.h"
 #include "program_fixture.h"
 #include "ui_LoginWindow.h"
 #include "ui_MainWindow.h"

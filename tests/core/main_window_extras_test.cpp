@@ -9,18 +9,18 @@
 
 #include <future>
 
-#include "consumption_mode.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/lottery_page.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/consumption_mode.h"
+#include "core/state/lottery.h"
+#include "core/state/program_clock.h"
 #include "ini_file.h"
-#include "kit/toolbar.h"
 #include "link_catcher.h"
-#include "lottery.h"
-#include "lottery_page.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
 #include "program_fixture.h"
 #include "receipt_printer.h"
-#include "settings_window_hooks.h"
 #include "sound_player.h"
 #include "ui_MainWindow.h"
 
@@ -140,14 +140,14 @@ TEST_F(MainWindowExtras, ADrawCountsOnceAndTheWheelStopsOnThePrizeWithTheTicket)
   write_ini_value("下载", "版本", "2.0", counter_file());
   write_ini_value("抽奖", "次数", "4", counter_file());
   MainWindow w;
-  w.on_main_toolbar_clicked(8);
-  EXPECT_FALSE(w.page_group(8)->isHidden());
+  w.open_page(MainPage::Lottery);
+  EXPECT_FALSE(w.page_group(MainPage::Lottery)->isHidden());
   LotteryPage& page = *w.lottery_page();
   QListWidget* grid = w.form()->抽奖图标列表框;
   ASSERT_EQ(grid->count(), 9);
   EXPECT_EQ(w.form()->抽奖次数标签->text(), "4");
   EXPECT_EQ(page.effect_timer()->objectName(), "效果时钟");
-  EXPECT_EQ(page.effect_timer()->parent(), w.page_group(8));
+  EXPECT_EQ(page.effect_timer()->parent(), w.page_group(MainPage::Lottery));
 
   page.on_lottery_icon_clicked(4);  // not the centre
   EXPECT_FALSE(page.drawing());
@@ -163,7 +163,7 @@ TEST_F(MainWindowExtras, ADrawCountsOnceAndTheWheelStopsOnThePrizeWithTheTicket)
 
   // Clicks on the centre while the wheel turns draw nothing, also after reopening the page.
   page.on_lottery_icon_clicked(5);
-  w.on_main_toolbar_clicked(8);
+  w.open_page(MainPage::Lottery);
   EXPECT_TRUE(grid->item(4)->flags() & Qt::ItemIsEnabled);
   page.on_lottery_icon_clicked(5);
   EXPECT_EQ(read_ini_value("抽奖", "次数", counter_file()), "5");
@@ -201,14 +201,14 @@ TEST_F(MainWindowExtras, TheCounterLabelShowsTheStoredTextAndADrawCountsFromIt) 
       ASSERT_TRUE(write_ini_value("抽奖", "次数", stored, counter_file()));
     }
     MainWindow w;
-    w.on_main_toolbar_clicked(8);
+    w.open_page(MainPage::Lottery);
     EXPECT_EQ(w.form()->抽奖次数标签->text(), shown);
   }
   // A draw counts a text as 0 and shows what it wrote.
   ASSERT_TRUE(database->connect()->run("update 设置 set 抽奖='1,2|5|8' where id=1"));
   ASSERT_TRUE(write_ini_value("抽奖", "次数", "abc", counter_file()));
   MainWindow w;
-  w.on_main_toolbar_clicked(8);
+  w.open_page(MainPage::Lottery);
   w.lottery_page()->on_lottery_icon_clicked(5);
   EXPECT_EQ(w.form()->抽奖次数标签->text(), "1");
 }
@@ -217,7 +217,7 @@ TEST_F(MainWindowExtras, NothingToDrawIsSaidAndNothingCounted) {
   ASSERT_TRUE(database->connect()->run("update 设置 set 抽奖='12345678|-1|' where id=1"));
   write_ini_value("抽奖", "次数", "9", counter_file());
   MainWindow w;
-  w.on_main_toolbar_clicked(8);
+  w.open_page(MainPage::Lottery);
   answers->expect_message("抽奖设置中没有可以抽取的奖项，请在系统设置中修改抽奖设置！");
   w.lottery_page()->on_lottery_icon_clicked(5);
   answers->verify();
@@ -228,7 +228,7 @@ TEST_F(MainWindowExtras, NothingToDrawIsSaidAndNothingCounted) {
 
 TEST_F(MainWindowExtras, TheTicketAsEditedReachesThePrinter) {
   MainWindow w;
-  w.on_main_toolbar_clicked(8);
+  w.open_page(MainPage::Lottery);
   w.form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 7  号（手改）");
   w.form()->中奖按钮->click();
   ASSERT_EQ(printer.jobs().size(), 1);

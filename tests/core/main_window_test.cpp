@@ -15,22 +15,23 @@
 
 #include <atomic>
 
-#include "card_reader_calls.h"
-#include "memory_card_reader.h"
+#include "core/kit/list_view.h"
+#include "core/kit/place_widget.h"
+#include "core/kit/skin.h"
+#include "core/kit/skin_picture.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/login_window.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/shell_state.h"
+#include "core/state/card_reader_calls.h"
+#include "core/state/program_clock.h"
+#include "core/state/working_set_trim.h"
 #include "ini_file.h"
-#include "kit/list_view.h"
-#include "kit/skin.h"
-#include "kit/place_widget.h"
-#include "kit/toolbar.h"
-#include "login_window.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
+#include "memory_card_reader.h"
 #include "program_fixture.h"
-#include "skin_picture.h"
 #include "ui_LoginWindow.h"
 #include "ui_MainWindow.h"
-#include "working_set_trim.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ class MainWindowTest : public ProgramTest {
   }
   static QStringList visible_pages(MainWindow& w) {
     QStringList shown;
-    for (int n = 1; n <= 9; ++n)
-      if (!w.page_group(n)->isHidden()) shown << w.page_group(n)->objectName();
+    for (const MainPage page : kAllMainPages)
+      if (!w.page_group(page)->isHidden()) shown << w.page_group(page)->objectName();
     return shown;
   }
   static QImage skin_on(QWidget* frame) { return frame->property("skin_picture").value<QPixmap>().toImage(); }
@@ -230,32 +231,44 @@ TEST_F(MainWindowTest, ThePrizeDrawPageFitsTheWindowAndShowsItsWholeDisclaimer) 
   EXPECT_GE(disclaimer->height(), disclaimer->heightForWidth(disclaimer->width()));
 }
 
+// Windows that change what the main window shows reach it through main_window(): never a window
+// that is gone.
+TEST_F(MainWindowTest, TheMainWindowIsReachedWhileItLivesAndNeverAfter) {
+  EXPECT_EQ(main_window(), nullptr);
+  auto w = std::make_unique<MainWindow>();
+  w->clock()->stop();
+  EXPECT_EQ(main_window(), w.get());
+  w.reset();
+  EXPECT_EQ(main_window(), nullptr);
+}
+
 TEST_F(MainWindowTest, ToolbarClickShowsItsPageHidesTheOthersAndLoadsEachTime) {
-  std::map<int, int> loads;
-  std::map<int, int> creates;
-  for (int value = 1; value <= 8; ++value)
-    register_main_page(value, {[&creates, value](MainWindow&) { ++creates[value]; },
-                               [&loads, value](MainWindow& w) {
-                                 // The page is shown before its loader runs.
-                                 EXPECT_FALSE(w.page_group(value)->isHidden());
-                                 ++loads[value];
-                               }});
+  std::map<MainPage, int> loads;
+  std::map<MainPage, int> creates;
+  for (const MainPage page : kToolbarPages)
+    register_main_page(page, {[&creates, page](MainWindow&) { ++creates[page]; },
+                              [&loads, page](MainWindow& w) {
+                                // The page is shown before its loader runs.
+                                EXPECT_FALSE(w.page_group(page)->isHidden());
+                                ++loads[page];
+                              }});
   MainWindow w;
   w.show();
-  for (int value = 1; value <= 8; ++value) EXPECT_EQ(creates[value], 1);
+  for (const MainPage page : kToolbarPages) EXPECT_EQ(creates[page], 1);
   QToolBar* bar = w.form()->工具条EX1;
-  for (int position = 8; position >= 1; --position) {
+  for (auto page = kToolbarPages.rbegin(); page != kToolbarPages.rend(); ++page) {
+    const int position = page_value(*page);
     toolbar_button(bar, position)->trigger();
     EXPECT_EQ(visible_pages(w), QStringList({"分组" + QString::number(position)}));
     EXPECT_TRUE(toolbar_button(bar, position)->isChecked());
-    EXPECT_EQ(loads[position], 1);
+    EXPECT_EQ(loads[*page], 1);
   }
   toolbar_button(bar, 3)->trigger();
   toolbar_button(bar, 3)->trigger();
-  EXPECT_EQ(loads[3], 3);
+  EXPECT_EQ(loads[MainPage::Goods], 3);
   EXPECT_EQ(visible_pages(w), QStringList({"分组3"}));
   state().lottery_wheel_position = 7;
-  w.on_main_toolbar_clicked(8);
+  w.open_page(MainPage::Lottery);
   EXPECT_EQ(state().lottery_wheel_position, 1);
   w.on_main_toolbar_clicked(9);  // no such button: nothing changes
   EXPECT_EQ(visible_pages(w), QStringList({"分组8"}));
@@ -328,7 +341,7 @@ TEST_F(MainWindowTest, ChooserIconsAndTheFrameShowTheirSkins) {
       EXPECT_NEAR(got.blue(), want.blue(), 3) << n << " row " << y;
     }
     // The item's value still names the skin's picture in the main image list.
-    EXPECT_EQ(state().main_image_list->at(item->data(Qt::UserRole).toInt()).toImage().convertToFormat(QImage::Format_RGB32),
+    EXPECT_EQ(shell_state().main_image_list->at(item->data(Qt::UserRole).toInt()).toImage().convertToFormat(QImage::Format_RGB32),
               skin_file(n));
   }
   // A frame of its own, resized: the skin follows the frame's size.
@@ -474,7 +487,7 @@ TEST_F(MainWindowTest, CardReaderStartReportsOnTheLabel) {
   EXPECT_TRUE(w->close());
   EXPECT_EQ(reader->close_count(), 1);
   EXPECT_EQ(state().db_connection, nullptr);
-  EXPECT_EQ(state().main_image_list->size(), 0);
+  EXPECT_EQ(shell_state().main_image_list->size(), 0);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(closing.isNull());
 }
@@ -504,7 +517,7 @@ TEST_F(MainWindowTest, BalloonTipOnlyWhenHelpTipsAreOn) {
 
 TEST_F(MainWindowTest, APageFormPutsAMainWindowListWhereItsPlaceholderStands) {
   MainWindow w;
-  QGroupBox* goods = w.page_group(3);
+  QGroupBox* goods = w.page_group(MainPage::Goods);
   auto* form = new QWidget;
   auto* layout = new QHBoxLayout(form);
   auto* left = new QWidget;

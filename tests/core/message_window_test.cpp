@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/modal.h"
-#include "message_window.h"
-#include "program_state.h"
+#include "core/kit/modal.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_state.h"
 #include "sound_player.h"
 
 namespace {
@@ -54,8 +54,8 @@ TEST_F(MessageBox, CaptionIconTextAndSoundFollowTheType) {
     EXPECT_TRUE(wav.valid);
     EXPECT_EQ(sound.size(), 240284);
     EXPECT_EQ(wav.channels, 2);
-    EXPECT_EQ(wav.sampleRate, 44100);
-    EXPECT_EQ(wav.bitsPerSample, 16);
+    EXPECT_EQ(wav.sample_rate, 44100);
+    EXPECT_EQ(wav.bits_per_sample, 16);
     EXPECT_EQ(state().message_type, c.type);
     EXPECT_EQ(state().message_text, c.text);
   }

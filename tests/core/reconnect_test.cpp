@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/shell/login_window.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_state.h"
 #include "ini_file.h"
-#include "login_window.h"
-#include "main_window.h"
 #include "modal_answers.h"
 #include "private_server.h"
-#include "program_state.h"
 #include "run_folder.h"
 #include "test_helpers.h"
 #include "ui_LoginWindow.h"

@@ -3,11 +3,11 @@
 
 #include <thread>
 
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_clock.h"
+#include "core/state/refresh_counter.h"
 #include "program_fixture.h"
-#include "refresh_counter.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <QPointer>
 #include <QThread>
 
+#include "core/shell/login_window.h"
+#include "core/shell/main_window.h"
+#include "core/shell/update_check.h"
 #include "ini_file.h"
-#include "login_window.h"
-#include "main_window.h"
 #include "program_fixture.h"
 #include "test_http_server.h"
 #include "ui_LoginWindow.h"
-#include "update_check.h"
 
 namespace {
 

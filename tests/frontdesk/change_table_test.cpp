@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "change_table.h"
-#include "change_table_window.h"
-#include "kit/toolbar.h"
+#include "core/kit/toolbar.h"
+#include "frontdesk/floor/change_table_window.h"
+#include "frontdesk/stores/change_table.h"
 #include "open_table_fixture.h"
 #include "ui_ChangeTableWindow.h"
 
@@ -107,7 +107,7 @@ TEST_F(ChangeTableTest, WindowListsFreeTablesOfTheAreaAndMovesOnDoubleClick) {
   ASSERT_EQ(toolbar_button_count(f->工具条_分类), 3);
   EXPECT_EQ(front_desk_state().floor_area, "一区");
   EXPECT_EQ(captions(f->换台列表框), QStringList({"一楼04", "一楼05"}));
-  EXPECT_EQ(front_desk_state().change_table_image_list->size(), 1) << "the picture is loaded once";
+  EXPECT_EQ(w->picture_count(), 1) << "the picture is loaded once";
   toolbar_button(f->工具条_分类, 2)->trigger();
   EXPECT_EQ(front_desk_state().floor_area, "二区");
   EXPECT_EQ(captions(f->换台列表框), QStringList({"二楼01"}));
@@ -146,7 +146,7 @@ TEST_F(ChangeTableTest, AnOperatorSeesHisOwnAreaAndClosingWritesNothing) {
   EXPECT_FALSE(toolbar_button(f->工具条_分类, 3)->isEnabled());
   w->close();
   EXPECT_FALSE(w->moved());
-  EXPECT_EQ(front_desk_state().change_table_image_list->size(), 0);
+  EXPECT_EQ(w->picture_count(), 0);
   EXPECT_EQ(snapshot(), before);
 }
 

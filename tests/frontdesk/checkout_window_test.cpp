@@ -6,14 +6,15 @@
 
 #include <memory>
 
-#include "checkout_window.h"
 #include "commit_forwarder.h"
-#include "front_desk_state.h"
+#include "core/state/card_reader_calls.h"
+#include "frontdesk/payment/checkout_window.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "memory_card_reader.h"
-#include "card_reader_calls.h"
 #include "program_fixture.h"
 #include "receipt_printer.h"
 #include "ui_CheckoutWindow.h"
+#include "widget_helpers.h"
 
 namespace {
 

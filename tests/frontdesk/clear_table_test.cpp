@@ -2,8 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "clear_table.h"
-#include "clear_table_window.h"
+#include "frontdesk/payment/clear_table_window.h"
+#include "frontdesk/stores/clear_table.h"
 #include "open_table_fixture.h"
 #include "ui_ClearTableWindow.h"
 

@@ -10,22 +10,22 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "floor/floor_page.h"
-#include "floor/table_grid_model.h"
-#include "floor/table_order_opener.h"
-#include "floor/table_store.h"
-#include "front_desk_state.h"
+#include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/shell_state.h"
+#include "core/state/program_clock.h"
+#include "core/state/refresh_counter.h"
+#include "frontdesk/floor/floor_page.h"
+#include "frontdesk/floor/table_grid_model.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/stores/front_desk_state.h"
+#include "frontdesk/stores/table_store.h"
 #include "helpers.h"
-#include "kit/list_view.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
 #include "program_fixture.h"
-#include "refresh_counter.h"
-#include "table_order_window.h"
-#include "ui_TableOrderWindow.h"
 #include "ui_FloorPage.h"
+#include "ui_TableOrderWindow.h"
 
 namespace {
 
@@ -45,7 +45,6 @@ class FloorTest : public ProgramTest {
   }
   void TearDown() override {
     window.reset();
-    set_table_order_opener({});
     set_program_clock({});
     clear_main_window_registrations();
     QCoreApplication::processEvents();
@@ -98,7 +97,7 @@ class FloorTest : public ProgramTest {
 TEST_F(FloorTest, PageSitsInTheFloorGroupWithTheBillItemsBesideThePanel) {
   MainWindow& w = open_main_window();
   ASSERT_NE(FloorPage::of(w), nullptr);
-  EXPECT_TRUE(w.page_group(1)->isAncestorOf(&page()));
+  EXPECT_TRUE(w.page_group(MainPage::Floor)->isAncestorOf(&page()));
   EXPECT_EQ(w.findChild<QWidget*>("分组1_桌台区"), nullptr);
   auto* drinks = w.findChild<QTableView*>("酒水详情超级列表框");
   ASSERT_NE(drinks, nullptr);
@@ -184,7 +183,7 @@ TEST_F(FloorTest, EachStateHasItsPictureAndOtherTextsNoIcon) {
   add_table("T6", "一区", "打扫中");
   add_table("T7", "一区", "虚席以待");
   MainWindow& w = open_main_window();
-  const int pictures_loaded = state().main_image_list->size();
+  const int pictures_loaded = shell_state().main_image_list->size();
   poll_and_wait(w);
   EXPECT_EQ(captions(), QStringList({"T1", "T2", "T3", "T4", "T5", "T7"}));
   EXPECT_EQ(pictures(), std::vector<int>({1, 2, 3, 4, 5, 1}));
@@ -200,7 +199,7 @@ TEST_F(FloorTest, EachStateHasItsPictureAndOtherTextsNoIcon) {
   EXPECT_EQ(premultiplied(icon(3).pixmap(64, 64).toImage()),
             premultiplied(QImage(runFolder->file("skin/zhuohao_skin/4.png"))));
   for (int i = 0; i < 3; ++i) page().fill_table_grid();
-  EXPECT_EQ(state().main_image_list->size(), pictures_loaded);
+  EXPECT_EQ(shell_state().main_image_list->size(), pictures_loaded);
 }
 
 TEST_F(FloorTest, OvertimeIsMarkedAfterTheLimitAndShownAtTheNextRedraw) {
@@ -321,15 +320,14 @@ TEST_F(FloorTest, ATableGoneSinceTheRedrawKeepsThePanelOfTheLastClick) {
   poll_and_wait(w);
   page().on_floor_table_clicked(position_of("A1"));
   ASSERT_TRUE(terminal->run("delete from 桌台 where 编号=?", {gone}));
-  int opened = 0;
-  set_table_order_opener([&opened](QWidget*, const QString&) { ++opened; });
+  // No order window may open: the answers fail the test on any window they do not expect.
   answers->expect_message("读取桌台失败：该桌台已不存在");
   page().on_floor_table_clicked(position_of("A2"));
   EXPECT_EQ(front_desk_state().selected_table_id, QString::number(kept));
   EXPECT_EQ(page().form()->主窗口_桌号标签->text(), "A1");
   answers->expect_message("读取桌台失败：该桌台已不存在");
   page().on_floor_table_double_clicked(position_of("A2"));
-  EXPECT_EQ(opened, 0);
+  answers->verify();
 }
 
 TEST_F(FloorTest, DoubleClickOpensTheOrderWindowOfTheTable) {
@@ -339,11 +337,14 @@ TEST_F(FloorTest, DoubleClickOpensTheOrderWindowOfTheTable) {
   poll_and_wait(w);
   QStringList opened;
   QString state_at_open;
-  set_table_order_opener([&](QWidget* parent, const QString& id) {
-    EXPECT_EQ(parent, &w);
-    opened << id;
+  const auto record_and_close = [&](QDialog& order) {
+    EXPECT_EQ(order.parentWidget(), &w);
+    opened << front_desk_state().selected_table_id;
     state_at_open = page().form()->主窗口_状态标签->text();
-  });
+    order.reject();
+    return int(QDialog::Rejected);
+  };
+  answers->expect_dialog("TableOrderWindow", record_and_close);
   QListView* icons = page().form()->图标列表框EX1;
   QApplication::processEvents();
   const QPoint at = icons->visualRect(page().grid()->index(position_of("A2") - 1)).center();
@@ -357,6 +358,7 @@ TEST_F(FloorTest, DoubleClickOpensTheOrderWindowOfTheTable) {
 
   // A redraw between the click and the double-click may put another table under the pointer.
   page().on_floor_table_clicked(position_of("A2"));
+  answers->expect_dialog("TableOrderWindow", record_and_close);
   page().on_floor_table_double_clicked(position_of("A1"));
   ASSERT_EQ(opened.size(), 2);
   EXPECT_EQ(opened[1], QString::number(page().grid()->table_id(position_of("A1"))));
@@ -397,10 +399,10 @@ TEST_F(FloorTest, TheAdministrationPageGetsEveryAreaWhateverTheOperator) {
       "insert into 登录 (姓名,密码,权限,类型,座限) values ('小王','1','1|1|1|1|1|1|1|1|1|','操作员','二区')"));
   login_as("小王");
   // The administration page's area controls, as that page lays them out when it is created.
-  register_main_page(4, {[](MainWindow& w) {
-                           auto* bar = new QToolBar(w.page_group(4));
+  register_main_page(MainPage::Tables, {[](MainWindow& w) {
+                           auto* bar = new QToolBar(w.page_group(MainPage::Tables));
                            bar->setObjectName("桌号_分区");
-                           auto* box = new QComboBox(w.page_group(4));
+                           auto* box = new QComboBox(w.page_group(MainPage::Tables));
                            box->setObjectName("桌号_区域组合框");
                            box->addItem("旧的");
                          },

@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "front_desk_state.h"
-#include "lottery_page.h"
-#include "main_window.h"
+#include "core/shell/lottery_page.h"
+#include "core/shell/main_window.h"
+#include "frontdesk/front_desk_hooks.h"
+#include "frontdesk/receipt/receipt_print.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "program_fixture.h"
-#include "receipt/receipt_print.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST_F(LotteryPrinterTest, TheTicketGoesToTheReceiptPrinter) {
   RecordingReceiptPrinter* seen = recording.get();
   front_desk_state().receipt_printer = std::move(recording);
   MainWindow w;
-  w.on_main_toolbar_clicked(8);
+  w.open_page(MainPage::Lottery);
   w.form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 3  号");
   w.form()->中奖按钮->click();
   ASSERT_EQ(seen->jobs().size(), 1);

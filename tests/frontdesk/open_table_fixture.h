@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "card_reader_calls.h"
-#include "clear_table.h"
-#include "front_desk_state.h"
+#include "core/state/card_reader_calls.h"
+#include "frontdesk/stores/clear_table.h"
+#include "frontdesk/stores/front_desk_state.h"
+#include "frontdesk/stores/second_pay.h"
 #include "memory_card_reader.h"
 #include "program_fixture.h"
 #include "receipt_printer.h"
-#include "second_pay.h"
 
 // The program logged in as admin over a pay-first table "一楼03" (一区) open with its bill
 // (238.00, deposit 100.00) and two pending second-consumption lines; another bill's line; a

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include "checkout_window.h"
-#include "front_desk_state.h"
-#include "kit/list_view.h"
-#include "order_window_openers.h"
+#include "core/kit/list_view.h"
+#include "frontdesk/order_window/quantity_pad_window.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/payment/checkout_window.h"
+#include "frontdesk/payment/clear_table_window.h"
+#include "frontdesk/payment/second_consumption_window.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "program_fixture.h"
-#include "quantity_pad_window.h"
-#include "table_order_window.h"
+#include "ui_ClearTableWindow.h"
+#include "ui_SecondConsumptionWindow.h"
 #include "ui_TableOrderWindow.h"
+#include "widget_helpers.h"
 
 namespace {
 
@@ -46,11 +50,6 @@ class OrderingTest : public ProgramTest {
     ASSERT_TRUE(conn->run("insert into 锅底 (id,锅底,价格) values (1,'番茄锅','28.00')"));
     ASSERT_TRUE(conn->run("insert into 分类 (名称,类型) values ('饮料','商品类型')"));
     settings("后结算", "否");
-  }
-  void TearDown() override {
-    register_second_consumption_opener(nullptr);
-    register_clear_table_opener(nullptr);
-    ProgramTest::TearDown();
   }
 
   void settings(const QString& mode, const QString& unlimited) {
@@ -382,31 +381,40 @@ TEST_F(OrderingTest, PayFirstSecondConsumptionMustBePaidBeforeLeaving) {
   pick(*w, 1, "2");
   ASSERT_EQ(w->form()->后结算_本次消费编辑框->text(), "9.00");
 
-  answers->expect_message("二次消费窗口暂不可用");
-  w->form()->开台_退保按钮->click();
-  answers->verify();
-  EXPECT_TRUE(w->isVisible());
-
-  bool paid = false;
+  // Both ways out open the payment first; closed unpaid, the window stays and nothing is booked.
   QString seen_due;
-  register_second_consumption_opener([&](TableOrderWindow& order) {
-    seen_due = order.form()->后结算_本次消费编辑框->text();
-    return paid;
-  });
-  int clears = 0;
-  register_clear_table_opener([&](TableOrderWindow&) {
-    ++clears;
-    return true;
-  });
-  w->form()->按钮EX3->click();  // not paid: no clear-table window
-  EXPECT_EQ(seen_due, "9.00");
-  EXPECT_EQ(clears, 0);
-  EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(value("select count(*) from 交班"), "0") << "the income is booked by its payment";
+  const auto not_paid = [&seen_due](QDialog& d) {
+    seen_due = static_cast<SecondConsumptionWindow&>(d).form()->结算应收标签->text();
+    d.reject();
+    return int(QDialog::Rejected);
+  };
+  for (QPushButton* way_out : {w->form()->开台_退保按钮, w->form()->按钮EX3}) {
+    seen_due.clear();
+    answers->expect_dialog("SecondConsumptionWindow", not_paid);
+    way_out->click();  // not paid: no clear-table window either
+    answers->verify();
+    EXPECT_EQ(seen_due, "9.00") << way_out->objectName().toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(value("select count(*) from 交班"), "0") << "the income is booked by its payment";
+  }
 
-  paid = true;
+  answers->expect_dialog("SecondConsumptionWindow", [](QDialog& d) {
+    auto& pay = static_cast<SecondConsumptionWindow&>(d);
+    pay.form()->结算_金额编辑框->setText("9");
+    pay.on_second_pay_collect_clicked();
+    return pay.result();
+  });
+  answers->expect_message("二次消费成功");
+  answers->expect_dialog("ClearTableWindow", [this](QDialog& d) {
+    auto& clear = static_cast<ClearTableWindow&>(d);
+    clear.form()->清台编辑框->setText("0");  // no more than the 9.00 its shift rows took
+    answers->expect_message("操作成功");
+    clear.on_clear_table_confirm_clicked();
+    return clear.result();
+  });
   w->form()->按钮EX3->click();
-  EXPECT_EQ(clears, 1);
+  answers->verify();
+  EXPECT_EQ(value("select count(*) from 交班 where 消费类型='二次消费金额'"), "1");
   EXPECT_FALSE(w->isVisible());
 }
 
@@ -417,7 +425,14 @@ TEST_F(OrderingTest, CloseBoxKeepsOtherTerminalsPendingLines) {
   auto w = open_window();
   pick(*w, 1, "1");
   answers->verify();
-  register_second_consumption_opener([](TableOrderWindow&) { return true; });
+  // The close box takes the payment of what was picked.
+  answers->expect_dialog("SecondConsumptionWindow", [this](QDialog& d) {
+    auto& pay = static_cast<SecondConsumptionWindow&>(d);
+    pay.form()->结算_金额编辑框->setText(pay.form()->结算应收标签->text());
+    answers->expect_message("二次消费成功");
+    pay.on_second_pay_collect_clicked();
+    return pay.result();
+  });
   const QString counter = value("select 刷新 from 刷新 where id=1");
   w->close();
   EXPECT_FALSE(w->isVisible());

@@ -1,9 +1,9 @@
 #include <QLineEdit>
 
-#include "clear_table_window.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/payment/clear_table_window.h"
+#include "frontdesk/payment/second_consumption_window.h"
 #include "open_table_fixture.h"
-#include "second_pay_window.h"
-#include "table_order_window.h"
 #include "ui_TableOrderWindow.h"
 
 namespace {
@@ -17,7 +17,7 @@ TEST_F(OrderWindowValuesTest, TheOrderWindowHandsOverWhatItShows) {
   TableOrderWindow w;
   ASSERT_TRUE(w.ready());
   w.recalc_order();
-  const SecondPayOrder pay = second_pay_order_of(w);
+  const SecondPayOrder pay = w.second_pay_order();
   EXPECT_EQ(pay.labels.table_name, "一楼03");
   EXPECT_EQ(pay.labels.serial, kSerial);
   EXPECT_EQ(pay.this_visit, w.form()->后结算_本次消费编辑框->text());
@@ -26,7 +26,7 @@ TEST_F(OrderWindowValuesTest, TheOrderWindowHandsOverWhatItShows) {
   EXPECT_EQ(pay.labels.items[0].quantity, "2");
   EXPECT_EQ(pay.labels.items[1].name, "啤酒");
 
-  const ClearTableOrder clear = clear_table_order_of(w);
+  const ClearTableOrder clear = w.clear_table_order();
   EXPECT_EQ(clear.table_id, table_id);
   EXPECT_EQ(clear.labels.serial, kSerial);
   EXPECT_EQ(clear.labels.deposit, w.form()->后结算_押金标签->text());

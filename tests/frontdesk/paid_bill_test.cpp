@@ -5,15 +5,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "change_table.h"
-#include "checkout_window.h"
-#include "clear_table_window.h"
-#include "front_desk_windows.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/payment/checkout_window.h"
+#include "frontdesk/payment/clear_table_window.h"
+#include "frontdesk/payment/second_consumption_window.h"
+#include "frontdesk/stores/change_table.h"
+#include "frontdesk/stores/paid_bill.h"
 #include "open_table_fixture.h"
-#include "order_window_openers.h"
-#include "paid_bill.h"
-#include "second_pay_window.h"
-#include "table_order_window.h"
 #include "ui_CheckoutWindow.h"
 #include "ui_ClearTableWindow.h"
 #include "ui_SecondConsumptionWindow.h"
@@ -30,12 +28,6 @@ class PaidBillTest : public OpenTableTest {
     ASSERT_TRUE(terminal->run("update 设置 set 消费模式='先结算',锅底='10|否',帮助提示='否',押金='10',餐具='2',"
                               "打印='否|1|否|1|否|1' where id=1"));
     state().period_prices = {"28", "38", "18"};
-    register_front_desk_windows();
-  }
-  void TearDown() override {
-    register_second_consumption_opener(nullptr);
-    register_clear_table_opener(nullptr);
-    OpenTableTest::TearDown();
   }
   // What the serial's shift rows say the bill took, and what the bill says.
   QString shift_says(const QString& serial) {

@@ -1,10 +1,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "frontdesk/payment/second_consumption_window.h"
+#include "frontdesk/stores/second_pay.h"
 #include "open_table_fixture.h"
-#include "second_pay.h"
-#include "second_pay_window.h"
 #include "ui_SecondConsumptionWindow.h"
+#include "widget_helpers.h"
 
 namespace {
 

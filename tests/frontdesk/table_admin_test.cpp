@@ -10,14 +10,15 @@
 #include <atomic>
 #include <thread>
 
-#include "front_desk_state.h"
-#include "kit/toolbar.h"
-#include "main_pages.h"
-#include "main_window.h"
-#include "program_clock.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/shell_state.h"
+#include "core/state/program_clock.h"
+#include "frontdesk/floor/table_admin_page.h"
+#include "frontdesk/stores/front_desk_state.h"
+#include "frontdesk/stores/table_admin.h"
 #include "program_fixture.h"
-#include "table_admin.h"
-#include "table_admin_page.h"
 #include "ui_TableAdminPage.h"
 
 namespace {
@@ -49,7 +50,7 @@ class TableAdminTest : public ProgramTest {
     window = std::make_unique<MainWindow>();
     window->clock()->stop();
     window->show();
-    main_page(4).load(*window);
+    main_page_hooks(MainPage::Tables).load(*window);
     return *TableAdminPage::of(*window);
   }
   static QStringList captions(QListWidget* list) {
@@ -131,7 +132,7 @@ TEST_F(TableAdminTest, PageListsEveryTableOfTheAreaAndAddsModifiesDeletes) {
   EXPECT_EQ(f->桌号_区域组合框->count(), 3);
   EXPECT_EQ(front_desk_state().admin_area, "一区");
   EXPECT_EQ(captions(f->桌号_列表框), QStringList({"一楼01", "一楼02"})) << "every state, for an operator of 二区 too";
-  EXPECT_EQ(state().main_image_list->size() > 0, true);
+  EXPECT_EQ(shell_state().main_image_list->size() > 0, true);
 
   toolbar_button(f->桌号_分区, 2)->trigger();
   EXPECT_EQ(front_desk_state().admin_area, "二区");

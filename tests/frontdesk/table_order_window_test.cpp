@@ -1,4 +1,4 @@
-#include "table_order_window.h"
+#include "frontdesk/order_window/table_order_window.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "front_desk_state.h"
-#include "kit/list_view.h"
+#include "core/kit/list_view.h"
+#include "frontdesk/stores/front_desk_state.h"
 #include "program_fixture.h"
 #include "ui_TableOrderWindow.h"
 

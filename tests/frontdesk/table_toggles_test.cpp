@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "front_desk_state.h"
-#include "order_items.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/stores/front_desk_state.h"
+#include "frontdesk/stores/order_items.h"
 #include "program_fixture.h"
-#include "table_order_window.h"
 #include "ui_TableOrderWindow.h"
 
 namespace {

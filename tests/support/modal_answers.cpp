@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/modal.h"
-#include "message_window.h"
-#include "program_end.h"
+#include "core/kit/modal.h"
+#include "core/shell/message_window.h"
+#include "core/state/program_end.h"
 
 namespace {
 std::string describe(const QString& kind, const QString& title, const QString& text) {

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "database/schema_upgrade.h"
+#include "core/database/schema_upgrade.h"
 #include "test_helpers.h"
 
 namespace {

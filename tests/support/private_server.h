@@ -2,7 +2,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "database/db.h"
+#include "core/database/db.h"
 
 // A MariaDB server of one test's own, for what the shared test server must not suffer: being
 // killed, restarted or stopped mid-run. Its data folder lives as long as the object.

@@ -4,38 +4,17 @@
 #include <QPointer>
 #include <QTest>
 
-#include "login_window.h"
-#include "main_window.h"
-
-#include "database/schema_upgrade.h"
-#include "ini_file.h"
-#include "permissions.h"
+#include "core/shell/login_window.h"
+#include "core/shell/main_window.h"
 
 void ProgramTest::SetUp() {
-  database = std::make_unique<TestDatabase>();
-  runFolder = std::make_unique<TempRunFolder>();
-  write_ini_value("配置", "ip", "127.0.0.1", runFolder->file("ip.ini"));
-  init_statics();
+  StoreTest::SetUp();
   answers = std::make_unique<ModalAnswers>();
 }
 
 void ProgramTest::TearDown() {
   answers.reset();
-  free_statics();
-  runFolder.reset();
-  database.reset();
-}
-
-void ProgramTest::connectProgram() {
-  connect_and_upgrade_db();
-  ASSERT_NE(state().db_connection, nullptr) << "the program could not connect";
-}
-
-void ProgramTest::login_as(const QString& account) {
-  if (!state().db_connection) connectProgram();
-  auto row = state().db_connection->query("select * from 登录 where 姓名=?", {account});
-  ASSERT_TRUE(row && !row->empty()) << "no account " << account.toStdString();
-  set_current_operator(row->rows.front());
+  StoreTest::TearDown();
 }
 
 void poll_and_wait(MainWindow& w) {

@@ -4,24 +4,14 @@
 #include <memory>
 
 #include "modal_answers.h"
-#include "program_state.h"
-#include "run_folder.h"
-#include "test_db.h"
-#include "test_helpers.h"
+#include "store_fixture.h"
 
-// A test of the main program: its own database, its own run folder with ip.ini pointing at the
-// test server, a fresh program state and every modal window answered.
-class ProgramTest : public ::testing::Test {
+// A test of the program's windows: a store test whose modal windows are all answered.
+class ProgramTest : public StoreTest {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Opens the program's own connection the way it does at start (with the schema upgrade).
-  void connectProgram();
-  // The logged-in state of this account (a row of 登录) without the login window.
-  void login_as(const QString& account);
 
-  std::unique_ptr<TestDatabase> database;
-  std::unique_ptr<TempRunFolder> runFolder;
   std::unique_ptr<ModalAnswers> answers;
 };
 

@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "database/schema_upgrade.h"
+#include "core/database/schema_upgrade.h"
 
 db::ConnectParams test_server_params() {
   db::ConnectParams p = database_params("127.0.0.1");

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "database/db.h"
+#include "core/database/db.h"
 
 // A database of its own for one test, made from the shipped schema and dropped afterwards.
 // Its name is put into BUFFETPOS_DB_NAME, so the program's own connect reaches it.

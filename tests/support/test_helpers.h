@@ -1,13 +1,12 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "database/db.h"
+#include "core/database/db.h"
 
 // The first column of the first row, or "<none>" when the query failed or found nothing.
 QString first_value(db::Connection& c, const QString& sql, const db::Values& values = {});
@@ -38,10 +37,3 @@ int listen_on_loopback(int backlog, int& port);
 // True when the process has ended (gone, or a zombie its starter has not reaped).
 bool process_gone(qint64 pid);
 
-// The control of this objectName inside the window; fails the test when it is missing.
-template <typename T>
-T* control(QWidget* window, const QString& name) {
-  T* found = window->findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << "no control " << name.toStdString();
-  return found;
-}

@@ -22,6 +22,7 @@
 #include "test_http_server.h"
 #include "test_zip_maker.h"
 #include "update_window.h"
+#include "widget_helpers.h"
 #include "zip_extractor.h"
 
 namespace {

@@ -1,0 +1,89 @@
+#include "backoffice/stores/goods_store.h"
+
+namespace goods {
+
+namespace {
+
+const QString kListedColumns = "id,名称,价格,数量,拼音,单位,提供商姓名,提供商电话,商品类型,库存报警,积分,状态,商品编码";
+
+// 1 when a row has the column's value, 0 when none, nullopt when the read failed.
+std::optional<bool> taken(db::Connection& conn, const QString& column, const QString& value) {
+  const auto rows = conn.query("select id from 商品 where `" + column + "`=? limit 1", {value});
+  if (!rows) return std::nullopt;
+  return !rows->empty();
+}
+
+db::Values column_values(const GoodsValues& v) {
+  return {v.name, v.price, v.initials, v.unit, v.supplier, v.phone, v.type, v.alarm, v.points, v.state, v.code};
+}
+
+}  // namespace
+
+QString goods_list_sql(const QString& tail) {
+  QString sql = "select " + kListedColumns + ",'' as 图片 from 商品";
+  if (!tail.isEmpty()) sql += " " + tail;
+  return sql;
+}
+
+AddOutcome add_goods(db::Connection& conn, const GoodsValues& values, const QByteArray& picture) {
+  AddOutcome out;
+  db::Transaction t(conn);
+  const auto fail = [&] {
+    out.result = AddResult::Failed;
+    out.error = conn.last_error();
+    return out;
+  };
+  if (!t.ok()) return fail();
+  const std::optional<bool> name_taken = taken(conn, "名称", values.name);
+  if (!name_taken) return fail();
+  if (*name_taken) return {AddResult::NameTaken, 0, {}};
+  const std::optional<bool> code_taken = taken(conn, "商品编码", values.code);
+  if (!code_taken) return fail();
+  if (*code_taken) return {AddResult::CodeTaken, 0, {}};
+  db::Values insert = column_values(values);
+  insert.insert(insert.begin() + 2, values.quantity.trimmed());
+  if (!conn.run("insert into 商品 (名称,价格,数量,拼音,单位,提供商姓名,提供商电话,商品类型,库存报警,积分,状态,商品编码) "
+                "values (?,?,?,?,?,?,?,?,?,?,?,?)",
+                insert))
+    return fail();
+  out.id = static_cast<std::int64_t>(conn.insert_id());
+  if (conn.run_guarded("update 商品 set 图片=? where id=?", {db::Value::bytes(picture), db::Value::integer(out.id)}) !=
+      db::Outcome::Done)
+    return fail();
+  if (!t.commit()) return fail();
+  out.result = AddResult::Added;
+  return out;
+}
+
+db::Outcome modify_goods(db::Connection& conn, std::int64_t id, const GoodsValues& values,
+                         const std::optional<QString>& stock_change) {
+  QString sql = "update 商品 set 名称=?,价格=?,拼音=?,单位=?,提供商姓名=?,提供商电话=?,商品类型=?,库存报警=?,积分=?,状态=?,商品编码=?";
+  db::Values bound = column_values(values);
+  if (stock_change) {
+    sql += ",数量=数量+?";
+    bound.push_back(*stock_change);
+  }
+  sql += " where id=?";
+  bound.push_back(db::Value::integer(id));
+  return conn.run_guarded(sql, bound);
+}
+
+db::Outcome delete_goods(db::Connection& conn, std::int64_t id) {
+  return conn.run_guarded("delete from 商品 where id=?", {db::Value::integer(id)});
+}
+
+std::optional<QByteArray> read_goods_picture(db::Connection& conn, std::int64_t id) {
+  const auto rows = conn.query("select hex(图片) as 图片 from 商品 where id=?", {db::Value::integer(id)});
+  if (!rows || rows->empty()) return std::nullopt;
+  return QByteArray::fromHex(rows->first("图片").toLatin1());
+}
+
+std::optional<QStringList> category_values(db::Connection& conn, const QString& kind) {
+  const auto rows = conn.query("select 名称 from 分类 where 类型=? order by id", {kind});
+  if (!rows) return std::nullopt;
+  QStringList names;
+  for (const db::Row& row : rows->rows) names << row["名称"];
+  return names;
+}
+
+}  // namespace goods

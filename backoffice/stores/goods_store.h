@@ -1,0 +1,45 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+#include "backoffice/stores/goods_input.h"
+#include "core/database/db.h"
+
+// The goods catalogue's reads and writes (table 商品), one function per action, no widgets.
+namespace goods {
+
+// The goods list's statement with this tail ("", "where …", "order by …"): every column the
+// list shows, the picture as an empty text, so listing thousands of goods never carries their
+// pictures over the wire.
+QString goods_list_sql(const QString& tail = {});
+
+enum class AddResult { Added, NameTaken, CodeTaken, Failed };
+struct AddOutcome {
+  AddResult result = AddResult::Failed;
+  std::int64_t id = 0;
+  QString error;
+};
+
+// Inserts the goods and stores the picture under the new row's id in one transaction: either
+// both are stored or nothing is. A name or code already in use is refused.
+AddOutcome add_goods(db::Connection& conn, const GoodsValues& values, const QByteArray& picture);
+
+// Rewrites the goods of this id (the picture stays). The stock is only changed when
+// `stock_change` is given, and then relatively. Refused when the row is gone.
+db::Outcome modify_goods(db::Connection& conn, std::int64_t id, const GoodsValues& values,
+                         const std::optional<QString>& stock_change);
+
+// Refused when no row has this id (another terminal deleted it first).
+db::Outcome delete_goods(db::Connection& conn, std::int64_t id);
+
+// The stored picture bytes (empty when none); nullopt when the read failed or the row is gone.
+std::optional<QByteArray> read_goods_picture(db::Connection& conn, std::int64_t id);
+
+// The values of 分类 of this kind ("商品类型", "商品单位") in the order they were made.
+std::optional<QStringList> category_values(db::Connection& conn, const QString& kind);
+
+}  // namespace goods

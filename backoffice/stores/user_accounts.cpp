@@ -1,0 +1,96 @@
+#include "backoffice/stores/user_accounts.h"
+
+#include <optional>
+
+#include "core/database/db.h"
+#include "core/state/permissions.h"
+
+namespace {
+
+constexpr int kFlagCount = 9;
+constexpr int kSystemSettingsFlag = 7;
+
+// Whether some account keeps the system-settings flag once `id` has `permissions` (or is gone).
+std::optional<bool> settings_holder_remains(db::Connection& c, std::int64_t id,
+                                            const std::optional<QString>& permissions) {
+  const auto rows = c.query("select id,`权限` from `登录` for update");
+  if (!rows) return std::nullopt;
+  for (const db::Row& row : rows->rows) {
+    const bool changed = row["id"].toLongLong() == id;
+    if (changed && !permissions) continue;
+    const QString text = changed ? *permissions : row["权限"];
+    if (permission_granted(text.split('|'), kSystemSettingsFlag)) return true;
+  }
+  return false;
+}
+
+// Whether another account than `id` has this name; LIKE with the text escaped, so letter case is
+// ignored the way the login's lookup ignores it.
+std::optional<bool> name_taken(db::Connection& c, const QString& name, std::int64_t id) {
+  // "=" as well: it ignores trailing blanks as the login's lookup does.
+  const auto rows = c.query("select id from `登录` where (`姓名` like ? or `姓名`=?) and id<>? for update",
+                            {db::Value::like("", name, ""), name, db::Value::integer(id)});
+  if (!rows) return std::nullopt;
+  return !rows->empty();
+}
+
+}  // namespace
+
+const QStringList& permission_captions() {
+  static const QStringList captions = {"会员管理", "商品管理", "桌号管理", "交班管理", "流水账单",
+                                       "记账管理", "系统设置", "结算权限", "模式切换"};
+  return captions;
+}
+
+QString permission_text(const QList<bool>& granted) {
+  QString text;
+  for (int n = 0; n < kFlagCount; ++n) text += (n < granted.size() && granted[n]) ? "1|" : "0|";
+  return text;
+}
+
+QList<bool> permission_flags(const QString& text) {
+  const QStringList fields = text.split('|');
+  QList<bool> flags;
+  for (int n = 1; n <= kFlagCount; ++n) flags << permission_granted(fields, n);
+  return flags;
+}
+
+AccountChange add_user_account(db::Connection& c, const UserAccount& a) {
+  if (a.name.isEmpty()) return AccountChange::EmptyName;
+  db::Transaction t(c);
+  if (!t.ok()) return AccountChange::Failed;
+  const auto taken = name_taken(c, a.name, 0);
+  if (!taken) return AccountChange::Failed;
+  if (*taken) return AccountChange::NameTaken;
+  if (!c.run("INSERT INTO 登录 (姓名,密码,权限,类型,座限) VALUES (?,?,?,?,?)",
+             {a.name, a.password, a.permissions, a.role, a.area}))
+    return AccountChange::Failed;
+  return t.commit() ? AccountChange::Done : AccountChange::Failed;
+}
+
+AccountChange modify_user_account(db::Connection& c, std::int64_t id, const UserAccount& a) {
+  if (a.name.isEmpty()) return AccountChange::EmptyName;
+  db::Transaction t(c);
+  if (!t.ok()) return AccountChange::Failed;
+  const auto taken = name_taken(c, a.name, id);
+  if (!taken) return AccountChange::Failed;
+  if (*taken) return AccountChange::NameTaken;
+  const auto remains = settings_holder_remains(c, id, a.permissions);
+  if (!remains) return AccountChange::Failed;
+  if (!*remains) return AccountChange::LockOut;
+  if (c.run_guarded("update 登录 set `姓名`=?,`密码`=?,`权限`=?,`类型`=?,`座限`=? where id=?",
+                    {a.name, a.password, a.permissions, a.role, a.area, db::Value::integer(id)}) != db::Outcome::Done)
+    return AccountChange::Failed;
+  return t.commit() ? AccountChange::Done : AccountChange::Failed;
+}
+
+AccountChange delete_user_account(db::Connection& c, std::int64_t id) {
+  db::Transaction t(c);
+  if (!t.ok()) return AccountChange::Failed;
+  const auto remains = settings_holder_remains(c, id, std::nullopt);
+  if (!remains) return AccountChange::Failed;
+  if (!*remains) return AccountChange::LockOut;
+  if (c.run_guarded("delete from 登录 where id=?", {db::Value::integer(id)}) != db::Outcome::Done)
+    return AccountChange::Failed;
+  return t.commit() ? AccountChange::Done : AccountChange::Failed;
+}

@@ -1,0 +1,129 @@
+#pragma once
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+
+#include "core/shell/main_pages.h"
+
+class LotteryPage;
+class RefreshPoller;
+struct PollReport;
+class QGroupBox;
+class QLabel;
+class QTableView;
+class QTimer;
+class QToolBar;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The main window's own controls that the goods page works with: its toolbar and its lists.
+struct GoodsPageControls {
+  QToolBar* toolbar;
+  QTableView* goods_list;
+  QTableView* category_list;
+};
+
+// The main window's own controls that the members page works with: its toolbar, the member list
+// and the redemption list, each in its group (one shown at a time).
+struct MembersPageControls {
+  QToolBar* toolbar;
+  QTableView* member_list;
+  QGroupBox* member_group;
+  QTableView* redemption_list;
+  QGroupBox* redemption_group;
+};
+
+// The program's main window after login: the main toolbar over the page area (the page groups
+// 分组1 to 分组9 stacked in 底框), the skin chooser, the clock and the card-reader label.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  void on_main_created();
+  void on_main_closing();
+  void on_main_activated();
+  void on_main_clock_tick();
+  // Shows the page of the button at this position (from 1) and loads it afresh.
+  void on_main_toolbar_clicked(int position);
+  // The same as a click of the page's toolbar button.
+  void open_page(MainPage page);
+  // The page shown fills its lists again (after another window changed the database).
+  void refresh_shown_page();
+
+  // Reloads state().settings_row (the previous row stays when the read fails) and selects the
+  // consumption-mode button it names.
+  void load_settings();
+  // The prices of the current hour into state().period_prices and the price label.
+  void compute_period_prices();
+  // Asks for a poll of the change counter, which runs off the window thread; its report
+  // (on_refresh_marker_polled) redraws the floor view when the counter moved since the last one.
+  // Returns the poll's ticket (see polls_answered).
+  std::uint64_t poll_refresh_marker();
+  std::uint64_t polls_answered() const;
+  // A poll's report: takes the connection a reconnect brought in place of the program's own
+  // and redraws the floor when the counter changed.
+  void on_refresh_marker_polled(PollReport& report);
+  // True while the server does not answer the poll.
+  bool server_unwell() const;
+  // Disables the page buttons 2 to 7 whose permission flag (1 to 6) is not granted.
+  void apply_permissions_to_toolbar();
+
+  // Floor page: the consumption mode, the staff calls, the release notes.
+  void on_floor_mode_toolbar_clicked(int position);
+  void on_floor_call_cleaner_clicked();
+  void on_floor_call_waiter_clicked();
+  void on_floor_call_supervisor_clicked();
+  void on_floor_release_notes_clicked();
+  // The customer-service chat, and the frame's buttons: 1 web site, 2 settings, 3 skins.
+  void on_main_support_link_clicked();
+  void on_main_frame_button_clicked(int number);
+
+  void show_skin_chooser();
+  void on_skin_close_clicked();
+  void on_skin_list_preview(int item);
+  void on_skin_list_item_clicked(int item);
+
+  // The group box of a page, where the page puts its form.
+  QGroupBox* page_group(MainPage page) const;
+  GoodsPageControls goods_page_controls() const;
+  MembersPageControls members_page_controls() const;
+  // The list of the shift, bills or journal page; null for another page.
+  QTableView* ledger_list(MainPage page) const;
+  Ui::MainWindow* form() const { return ui.get(); }
+  QTimer* clock() const { return clock_; }
+  LotteryPage* lottery_page() const { return lottery_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void layout_main_pages();
+  void load_main_images();
+  void load_skin_list();
+  void start_card_reader();
+  // A help balloon at a place of the window (its left and top edges), hiding itself after a while.
+  void show_balloon_tip(const QString& text, const QPoint& at);
+  void show_page(MainPage page);
+  void select_mode_button();
+  // The notice that the server does not answer, and a wait cursor while a statement waits.
+  void show_server_notice();
+  void on_program_statement(bool waiting);
+  std::unique_ptr<Ui::MainWindow> ui;
+  RefreshPoller* poller_ = nullptr;
+  QLabel* server_notice_ = nullptr;
+  bool statement_waiting_ = false;
+  QTimer* clock_ = nullptr;
+  QLabel* balloon_ = nullptr;
+  LotteryPage* lottery_ = nullptr;
+  bool closed_ = false;
+};
+
+// The main window while one is open (the one made last), else null. Windows that change what it
+// shows reach it through this.
+MainWindow* main_window();

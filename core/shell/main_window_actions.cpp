@@ -1,0 +1,104 @@
+// The main window's small actions: the consumption-mode switch, the staff calls, the release
+// notes and the links, and the buttons of the window frame.
+#include <QAction>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "core/kit/toolbar.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "core/shell/settings_window_hooks.h"
+#include "core/state/consumption_mode.h"
+#include "core/state/permissions.h"
+#include "core/state/program_state.h"
+#include "core/state/sound_files.h"
+#include "core/state/unknown_outcome.h"
+#include "helpers.h"
+#include "ui_MainWindow.h"
+
+#ifndef BUFFETPOS_WEB_SITE
+#define BUFFETPOS_WEB_SITE ""
+#endif
+#ifndef BUFFETPOS_SUPPORT_CHAT_HOST
+#define BUFFETPOS_SUPPORT_CHAT_HOST ""
+#endif
+#ifndef BUFFETPOS_SUPPORT_CHAT_KEY
+#define BUFFETPOS_SUPPORT_CHAT_KEY ""
+#endif
+
+namespace {
+
+constexpr int kModeFlag = 9;
+
+// A link the program was built without does nothing.
+void open_link(const QString& url) {
+  if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
+}
+
+}  // namespace
+
+void MainWindow::on_floor_mode_toolbar_clicked(int position) {
+  ProgramState& s = state();
+  // The clicked button shows itself selected; until the switch is written the old mode stays.
+  select_mode_button();
+  if (!permission_granted(s.user_permissions, kModeFlag)) {
+    show_message("对不起您没有权限操作此项！", MessageError, s.skin_picture);
+    return;
+  }
+  const QAction* button = toolbar_button(ui->消费模式工具条_分类, position);
+  const int value = button ? button->data().toInt() : 0;
+  if (value != 1 && value != 2) return;
+  const QString mode = value == 1 ? "先结算" : "后结算";
+  const ModeSwitch result =
+      s.db_connection ? write_consumption_mode(*s.db_connection, mode) : ModeSwitch{db::Outcome::Failed, {}};
+  switch (result.outcome) {
+    case db::Outcome::Refused:
+      show_message("当前有开台状态，不可切换消费状态！", MessageError, s.skin_picture);
+      return;
+    case db::Outcome::Failed:
+      show_message("设置失败", MessageError, s.skin_picture);
+      return;
+    case db::Outcome::Unknown:
+      show_message(unknown_outcome_message("切换消费模式", "设置页面查看当前的消费模式，", result.error), MessageError,
+                   s.skin_picture);
+      return;
+    case db::Outcome::Done:
+      break;
+  }
+  s.settings_row.消费模式 = mode;
+  select_mode_button();
+  show_message(value == 1 ? "设置成功,当前模式为【先结算】模式！" : "设置成功,当前模式为先【后结算】模式！",
+               MessageInformation, s.skin_picture);
+}
+
+void MainWindow::on_floor_call_cleaner_clicked() { play_staff_call("呼叫保洁.WAV"); }
+void MainWindow::on_floor_call_waiter_clicked() { play_staff_call("呼叫服务员.WAV"); }
+void MainWindow::on_floor_call_supervisor_clicked() { play_staff_call("呼叫主管.WAV"); }
+
+void MainWindow::on_floor_release_notes_clicked() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(get_current_directory() + "/本次更新.txt"));
+}
+
+void MainWindow::on_main_support_link_clicked() {
+  const QString host = BUFFETPOS_SUPPORT_CHAT_HOST;
+  const QString key = BUFFETPOS_SUPPORT_CHAT_KEY;
+  if (host.isEmpty() || key.isEmpty()) return;
+  open_link("http://" + host + "/authd?IDKEY=" + key);
+}
+
+void MainWindow::on_main_frame_button_clicked(int number) {
+  switch (number) {
+    case 1:
+      if (const QString site = BUFFETPOS_WEB_SITE; !site.isEmpty()) open_link("http://" + site);
+      return;
+    case 2:
+      open_settings_window("xtsz", this);
+      return;
+    case 3:
+      show_skin_chooser();
+      return;
+    default:
+      return;
+  }
+}

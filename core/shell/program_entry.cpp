@@ -1,0 +1,35 @@
+#include "core/shell/program_entry.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdlib>
+
+#include "core/shell/message_window.h"
+#include "core/shell/start_window.h"
+#include "core/state/program_state.h"
+#include "program_start.h"
+#include "staged_install.h"
+
+void start_program(const QString& run_folder) {
+  QDir::setCurrent(run_folder.isEmpty() ? QCoreApplication::applicationDirPath() : run_folder);
+  // An update cut off half way is finished (or undone) before any of its files is used.
+  const InstallRecovery recovery = recover_interrupted_install(QDir::currentPath());
+  init_statics();
+  std::atexit(free_statics);
+  if (!recovery.message.isEmpty())
+    show_message(recovery.message,
+                 recovery.outcome == InstallRecovery::Outcome::Completed ? MessageInformation : MessageError,
+                 state().skin_picture);
+  open_start_window();
+}
+
+int program_entry(int argc, char** argv) {
+  prepare_program_environment();
+  QApplication app(argc, argv);
+  load_qt_chinese_texts(app);
+  start_program();
+  const int rc = app.exec();
+  free_statics();
+  return rc;
+}

@@ -1,0 +1,8 @@
+#pragma once
+#include <QString>
+
+// Everything the program does at start once the application object exists: the run folder (the
+// program's own folder unless given) as the current folder, the state, and the login window.
+void start_program(const QString& run_folder = {});
+// The process entry of buffetpos: runs until the last window is gone.
+int program_entry(int argc, char** argv);

@@ -1,0 +1,26 @@
+#include "core/state/refresh_counter.h"
+
+#include "core/database/db.h"
+#include "core/state/program_state.h"
+
+namespace {
+// The number at the start of the text, as the program reads typed figures ("" and "abc" are 0).
+// Written out so that strict mode never meets a text that is not a number.
+const char* const kCounterNumber =
+    "COALESCE(NULLIF(REGEXP_SUBSTR(刷新,'^[[:space:]]*[-+]{0,1}([0-9]+[.]{0,1}[0-9]*|[.][0-9]+)'),''),'0')";
+}  // namespace
+
+bool bump_refresh_counter(db::Connection& connection) {
+  const QString number = kCounterNumber;
+  return connection.run("update 刷新 set 刷新=IF(" + number + "+0>=99.9999999,1," + number + "+1) where id=1");
+}
+
+void bump_refresh_counter() {
+  if (state_exists() && state().db_connection) bump_refresh_counter(*state().db_connection);
+}
+
+std::optional<QString> read_refresh_marker(db::Connection& connection) {
+  const auto result = connection.query("select * from 刷新 where id=1");
+  if (!result) return std::nullopt;
+  return result->empty() ? QString() : result->rows.front()["刷新"];
+}

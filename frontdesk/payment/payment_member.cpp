@@ -1,0 +1,52 @@
+#include "core/kit/hint_box.h"
+#include "frontdesk/payment/payment_member.h"
+
+#include <QLineEdit>
+
+#include "core/shell/message_window.h"
+#include "core/state/card_reader_calls.h"
+#include "core/state/program_state.h"
+
+namespace {
+
+const char* const kCardHint = "请读卡或输入会员卡号";
+
+}  // namespace
+
+void show_card_hint(QLineEdit* box) { show_grey_hint(box, kCardHint); }
+
+void clear_card_hint(QLineEdit* box) { clear_grey_hint(box); }
+
+std::optional<PaymentMember> find_member_by_card(const QString& card_number) {
+  const auto error = [](const QString& text) { show_message(text, MessageError, state().skin_picture); };
+  db::Connection* conn = state().db_connection.get();
+  const auto result = conn ? conn->query("select * from 会员 where 卡号=?", {card_number}) : std::nullopt;
+  if (!result) {
+    error("查询会员失败：" + (conn ? conn->last_error() : QString("没有数据库连接")));
+    return std::nullopt;
+  }
+  if (result->empty()) {
+    error("抱歉没有找到该会员！");
+    return std::nullopt;
+  }
+  const db::Row& row = result->rows.front();
+  return PaymentMember{row["id"], row["姓名"], row["消费积分"], row["消费次数"]};
+}
+
+std::optional<PaymentMember> read_member_card(QLineEdit* box) {
+  const int handle = state().card_reader_handle;
+  QString number = QString(16, ' ');
+  const int result = read_card_number(handle, kCardNumberBlock, &number);
+  if (result == kCardNoCard) {
+    show_message("请放卡", MessageInformation, state().skin_picture);
+    return std::nullopt;
+  }
+  if (result != kCardDone) {
+    show_message("读卡失败，请检查读卡器！", MessageError, state().skin_picture);
+    return std::nullopt;
+  }
+  beep_card_reader(handle, 20);
+  clear_card_hint(box);
+  box->setText(number);
+  return find_member_by_card(number);
+}

@@ -1,0 +1,197 @@
+#include "frontdesk/stores/order_store.h"
+
+#include <QSet>
+
+#include "core/state/refresh_counter.h"
+#include "helpers.h"
+#include "money.h"
+
+namespace {
+
+void set_error(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+// A key typed nowhere but still a text: only a whole number reaches the SQL as a key.
+std::optional<long long> table_key(const QString& id) {
+  bool ok = false;
+  long long n = id.trimmed().toLongLong(&ok);
+  return ok ? std::optional<long long>(n) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error) {
+  const auto key = table_key(table_id);
+  if (!key) {
+    set_error(error, "no such table: " + table_id);
+    return std::nullopt;
+  }
+  const auto table = conn.query("select * from `桌台` where 编号=?", {*key});
+  if (!table) {
+    set_error(error, conn.last_error());
+    return std::nullopt;
+  }
+  if (table->empty()) {
+    set_error(error, "no such table: " + table_id);
+    return std::nullopt;
+  }
+  const db::Row& row = table->rows.front();
+  TablePanel panel{QString::number(*key), row["桌号"], row["流水"], row["时间"], row["状态"], "0.00"};
+  if (panel.serial.isEmpty()) return panel;
+  const auto bill = read_bill(conn, panel.serial);
+  if (!bill) {
+    set_error(error, conn.last_error());
+    return std::nullopt;
+  }
+  if (!bill->empty()) {
+    const db::Row& b = bill->rows.front();
+    Money total;
+    for (const char* column : {"酒水", "押金", "餐具", "锅底", "成老童"}) total += Money::from_text(b[column]);
+    panel.total = total.to_text();
+  }
+  return panel;
+}
+
+std::optional<db::Result> read_bill(db::Connection& conn, const QString& serial) {
+  return conn.query("select * from 账单 where 流水=?", {serial});
+}
+
+bool mark_server_run(db::Connection& conn) {
+  // The first to find the row gone after a restart names the new run.
+  return conn.run("insert ignore into 服务器启动 (id,标记) values (1, uuid())");
+}
+
+std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now) {
+  // A busy second is rare; an hour of them means something else is wrong. The serials taken in
+  // that hour are read at once: stepping by one query per second grows with every bill of a
+  // busy hour.
+  constexpr int kSteps = 3600;
+  const QString first = now.toString("yyyyMMddHHmmss"), last = now.addSecs(kSteps - 1).toString("yyyyMMddHHmmss");
+  const auto taken = conn.query_texts(
+      "select 流水 as s from 账单 where 流水 between ? and ? union select 流水 from 酒水账单 where 流水 between ? and ?"
+      " union select 自动编号 from 二消表 where 自动编号 between ? and ?"
+      " union select 流水 from 流水预留 where 流水 between ? and ?",
+      {first, last, first, last, first, last, first, last}, {"s"});
+  if (!taken) return std::nullopt;
+  QSet<QString> used;
+  for (const QStringList& row : *taken) used.insert(row.front());
+  const QString terminal = conn.alive_lock();
+  // Back after a reconnect, this terminal's reservations are marked made since the server's start:
+  // should it die from now on, its free lock says so at once, without waiting out the time other
+  // terminals get to reconnect.
+  if (!conn.has_on_reconnect())
+    conn.set_on_reconnect([](db::Connection& c) {
+      if (mark_server_run(c)) c.run("update 流水预留 set 启动=" + kCurrentServerRun + " where 终端=?", {c.alive_lock()});
+    });
+  if (!mark_server_run(conn)) return std::nullopt;
+  int conflicts = 0;
+  for (int step = 0; step < kSteps; ++step) {
+    const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");
+    if (used.contains(serial)) continue;
+    // Until its bill is opened or its order is left, a serial is this terminal's by a row under
+    // a unique key, committed at once: it outlives a reconnect and a restart of the server, so
+    // another terminal starting an order in the same second steps on instead of sharing it.
+    if (conn.run("insert into 流水预留 (流水,终端,启动) values (?,?," + kCurrentServerRun + ")", {serial, terminal}))
+      return serial;
+    constexpr unsigned kDuplicateKey = 1062;
+    // Terminals reserving the same second at once may deadlock on the key: try it again.
+    if (db::is_transaction_conflict(conn.last_errno()) && ++conflicts < 5) {
+      --step;
+      continue;
+    }
+    if (conn.last_errno() != kDuplicateKey) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool release_bill_serial(db::Connection& conn, const QString& serial) {
+  return conn.run("delete from 流水预留 where 流水=? and 终端=?", {serial, conn.alive_lock()});
+}
+
+db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, QString* error) {
+  const bool ok = conn.run(
+      "update 账单 set 流水=?,桌号=?,人次=?,老人=?,成人=?,儿童=?,押金=?,现金消费=?,操作员=?,交班状态='0',"
+      "餐具=?,酒水=?,成老童=?,自定义押金=?,锅底=? where 流水=? and 结算='0'",
+      {b.serial, b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.total, b.operator_name,
+       b.tableware, b.goods, b.persons, b.custom_deposit, Money::from_text(b.hotpot).to_text(), b.serial});
+  if (!ok) {
+    set_error(error, conn.last_error());
+    return db::Outcome::Failed;
+  }
+  return conn.affected_rows() > 0 ? db::Outcome::Done : db::Outcome::Refused;
+}
+
+QStringList openable_table_states() { return {kTableFree, kTableReserved, kTableDisabled}; }
+
+namespace {
+
+OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& request, QString* error,
+                                std::uint64_t* bill_row) {
+  const auto key = table_key(request.table_id);
+  if (!key) {
+    set_error(error, "no such table: " + request.table_id);
+    return OpenTableResult::TableChanged;
+  }
+  const BillRowTexts& b = request.bill;
+  db::Transaction transaction(conn);
+  if (!transaction.ok()) {
+    set_error(error, conn.last_error());
+    return OpenTableResult::Failed;
+  }
+  const QStringList from = openable_table_states();
+  switch (conn.run_guarded("update 桌台 set 状态=?,流水=?,时间=? where 编号=? and 状态 in (?,?,?)",
+                           {kTableInUse, b.serial, format_local_time(1, request.now), *key, from[0], from[1],
+                            from[2]})) {
+    case db::Outcome::Done:
+      break;
+    case db::Outcome::Refused:
+      return OpenTableResult::TableChanged;
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown:
+      set_error(error, conn.last_error());
+      return OpenTableResult::Failed;
+  }
+  // The serial is held by locking its reservation (by its key alone; a locking read of the bills
+  // by serial would also lock the gap where every newer serial's bill goes, and two openings at
+  // once would deadlock there). The bills are then read as committed now.
+  if (!conn.query("select 流水 from 流水预留 where 流水=? for update", {b.serial})) {
+    set_error(error, conn.last_error());
+    return OpenTableResult::Failed;
+  }
+  const auto existing = conn.query("select id from 账单 where 流水=?", {b.serial});
+  if (!existing) {
+    set_error(error, conn.last_error());
+    return OpenTableResult::Failed;
+  }
+  if (!existing->empty()) return OpenTableResult::SerialTaken;
+  const bool inserted = conn.run(
+      "insert into 账单 (流水,桌号,人次,老人,成人,儿童,押金,现金消费,操作员,交班状态,时间,餐具,酒水,成老童,"
+      "自定义押金,结算,时间段,详细时间,锅底) values (?,?,?,?,?,?,?,?,?,'0',?,?,?,?,?,'0',?,?,?)",
+      {b.serial, b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.total, b.operator_name,
+       format_local_time(2, request.now), b.tableware, b.goods, b.persons, b.custom_deposit, request.band,
+       format_local_time(0, request.now), Money::from_text(b.hotpot).to_text()});
+  *bill_row = conn.insert_id();
+  // The bill holds the serial now: no terminal's reservation is needed for it any more.
+  if (!inserted || !conn.run("delete from 流水预留 where 流水=?", {b.serial}) || !bump_refresh_counter(conn) ||
+      !transaction.commit()) {
+    set_error(error, conn.last_error());
+    return conn.outcome_unknown() ? OpenTableResult::Unknown : OpenTableResult::Failed;
+  }
+  return OpenTableResult::Opened;
+}
+
+}  // namespace
+
+OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request, QString* error) {
+  std::uint64_t bill_row = 0;
+  const OpenTableResult result =
+      db::retry_conflicts(conn, [&] { return open_table_once(conn, request, error, &bill_row); });
+  if (result != OpenTableResult::Unknown) return result;
+  // The bill row of this opening exists only when its transaction was committed.
+  switch (db::resolve_unknown(conn, db::row_inserted("账单", bill_row, "流水=?", {request.bill.serial}))) {
+    case db::Outcome::Done: return OpenTableResult::Opened;
+    case db::Outcome::Unknown: return OpenTableResult::Unknown;
+    default: return OpenTableResult::Failed;
+  }
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "core/database/db.h"
+#include "frontdesk/stores/table_panel.h"
+
+// What the order window reads and writes in the database, without widgets: the table as the
+// floor shows it, the bill of a serial, new bill serials, the rewrite of an open bill and the
+// opening of a table. Each write says what happened; the window shows it.
+
+// The table with its bill's total; nullopt (and *error) when the query failed or there is no
+// such table.
+std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error = nullptr);
+
+// The bill row of a serial: a result of no rows for a bill not opened yet, nullopt when the
+// query failed.
+std::optional<db::Result> read_bill(db::Connection& conn, const QString& serial);
+
+// A serial for a new bill: year, month, day, hour, minute and second, each zero-padded (14 digits),
+// stepping on by a second while a bill, an ordered line or a pending line already uses it, or
+// a terminal holds it reserved. The new serial is reserved for this connection's terminal (by
+// its alive lock) until released. nullopt when it could not be reserved.
+std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now = QDateTime::currentDateTime());
+// The server's current run, as a value in SQL; mark_server_run makes sure it has a name (false
+// when the server refused).
+inline const QString kCurrentServerRun = QStringLiteral("(select 标记 from 服务器启动 where id=1)");
+bool mark_server_run(db::Connection& conn);
+// Gives back this terminal's reservation of a serial that a bill or a table now holds, or whose
+// order was left; false when the server refused.
+bool release_bill_serial(db::Connection& conn, const QString& serial);
+
+// The columns of 账单 that follow the order window, texts exactly as the window holds them.
+struct BillRowTexts {
+  QString serial, table_name, person_count, elder, adult, child, deposit, total, operator_name, tableware, goods,
+      persons, custom_deposit, hotpot;
+};
+
+// Rewrites the open bill of the serial with the window's figures, only while it is not settled (a
+// paid bill is rewritten by rewrite_paid_bill, which keeps what was collected). Done when the bill
+// row was there, Refused when there is no such bill (not opened yet, or settled meanwhile), Failed
+// with the server's error.
+db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& bill, QString* error = nullptr);
+
+
+// The states from which a table can be opened.
+QStringList openable_table_states();
+
+struct OpenTableRequest {
+  QString table_id;
+  BillRowTexts bill;
+  QString band;  // the per-person prices in force, "elder-adult-child"
+  QDateTime now = QDateTime::currentDateTime();
+};
+
+enum class OpenTableResult {
+  Opened,
+  TableChanged,  // another terminal opened, reserved back or removed the table first
+  SerialTaken,   // another bill already carries the serial
+  Failed,
+  Unknown,       // the COMMIT went unanswered and reading the bill back failed too
+};
+
+// Claims the table (only from a state that offers opening), inserts the bill and raises the
+// change counter, all in one transaction: either everything is written or nothing is.
+OpenTableResult open_table(db::Connection& conn, const OpenTableRequest& request, QString* error = nullptr);

@@ -1,0 +1,117 @@
+#include "frontdesk/stores/paid_bill.h"
+
+#include "frontdesk/stores/checkout_collect.h"
+#include "frontdesk/stores/table_panel.h"
+#include "helpers.h"
+
+namespace {
+
+void set_error(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+}  // namespace
+
+db::Outcome lock_table_holding(db::Connection& conn, const QString& serial) {
+  // Found first, then locked by its key alone: a lock taken through the serial's index would also
+  // hold the gap after it, where every newer serial goes, and keep other tables' openings waiting.
+  const auto table = conn.query("select 编号 from 桌台 where 流水=?", {serial});
+  if (!table) return db::Outcome::Failed;
+  if (table->empty()) return db::Outcome::Refused;
+  return conn.run_guarded("update 桌台 set 状态=状态 where 编号=? and 流水=? and 状态 in (?,?)",
+                          {table->first("编号").toLongLong(), serial, kTableInUse, kTableOvertime});
+}
+
+std::optional<Money> bill_takings(db::Connection& conn, const QString& serial) {
+  // A locking read: it sees every row committed for the bill, whenever the transaction's own
+  // snapshot was taken.
+  const auto rows =
+      conn.query_texts("select 收入,支出 from 交班 where 流水=? lock in share mode", {serial}, {"收入", "支出"});
+  if (!rows) return std::nullopt;
+  Money takings;
+  for (const QStringList& row : *rows) takings += Money::from_text(row[0]) - Money::from_text(row[1]);
+  return takings;
+}
+
+bool write_bill_takings(db::Connection& conn, const QString& serial, Money takings) {
+  return conn.run("update 账单 set 现金消费=? where 流水=?", {takings.to_text(), serial});
+}
+
+db::Outcome rewrite_paid_bill(db::Connection& conn, const QString& table_id, const BillRowTexts& b, QString* error) {
+  bool ok = false;
+  const long long table = table_id.trimmed().toLongLong(&ok);
+  if (!ok) return db::Outcome::Refused;
+  // One statement: the table's row is read with a lock, so a clearing committed first is seen and
+  // one that comes later waits for this rewrite.
+  const bool written = conn.run(
+      "update 账单 set 桌号=?,人次=?,老人=?,成人=?,儿童=?,押金=?,操作员=?,交班状态='0',餐具=?,酒水=?,成老童=?,"
+      "自定义押金=?,锅底=? where 流水=? and 结算='1' and exists "
+      "(select 1 from 桌台 where 编号=? and 流水=? and 状态 in (?,?))",
+      {b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.operator_name, b.tableware, b.goods,
+       b.persons, b.custom_deposit, Money::from_text(b.hotpot).to_text(), b.serial, table, b.serial, kTableInUse,
+       kTableOvertime});
+  if (!written) {
+    set_error(error, conn.last_error());
+    return db::Outcome::Failed;
+  }
+  return conn.affected_rows() > 0 ? db::Outcome::Done : db::Outcome::Refused;
+}
+
+QString refund_refusal(const QString& box, Money amount, Money takings) {
+  if (amount <= takings) return {};
+  return box + "【" + amount.to_text() + "】超过该账单已收的金额【" + takings.to_text() + "】，请核对！";
+}
+
+namespace {
+
+db::Outcome book_goods_refund_once(db::Connection& conn, const GoodsRefund& refund, QString* error,
+                                   std::uint64_t* shift_row) {
+  const std::optional<Money> amount = typed_amount(refund.amount);
+  if (!amount) {
+    set_error(error, amount_refusal("退还金额"));
+    return db::Outcome::Refused;
+  }
+  const auto failed = [&] {
+    set_error(error, conn.last_error());
+    return db::Outcome::Failed;
+  };
+  db::Transaction transaction(conn);
+  if (!transaction.ok()) return failed();
+  switch (lock_table_holding(conn, refund.serial)) {
+    case db::Outcome::Done: break;
+    case db::Outcome::Refused: set_error(error, "该桌台已被其他收银台清台或更改"); return db::Outcome::Refused;
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown: return failed();
+  }
+  const std::optional<Money> takings = bill_takings(conn, refund.serial);
+  if (!takings) return failed();
+  if (const QString why = refund_refusal("退还金额", *amount, *takings); !why.isEmpty()) {
+    set_error(error, why);
+    return db::Outcome::Refused;
+  }
+  if (!conn.run("insert into 交班 (流水,桌号,消费类型,支出,操作员,交班状态,时间,详细时间) "
+                "values (?,?,'退还剩余商品',?,?,'0',?,?)",
+                {refund.serial, refund.table_name, refund.amount, refund.operator_name,
+                 format_local_time(2, refund.now), format_local_time(0, refund.now)}))
+    return failed();
+  *shift_row = conn.insert_id();
+  if (!write_bill_takings(conn, refund.serial, *takings - *amount)) return failed();
+  if (!transaction.commit()) {
+    set_error(error, conn.last_error());
+    return conn.failure();
+  }
+  return db::Outcome::Done;
+}
+
+}  // namespace
+
+db::Outcome book_goods_refund(db::Connection& conn, const GoodsRefund& refund, QString* error) {
+  std::uint64_t shift_row = 0;
+  const db::Outcome o =
+      db::retry_conflicts(conn, [&] { return book_goods_refund_once(conn, refund, error, &shift_row); });
+  if (o != db::Outcome::Unknown) return o;
+  // The expense row of this refund exists only when its transaction was committed.
+  return db::resolve_unknown(conn, db::row_inserted("交班", shift_row, kShiftRowOf,
+                                                    {refund.serial, "退还剩余商品", refund.operator_name,
+                                                     format_local_time(0, refund.now)}));
+}

@@ -1,0 +1,89 @@
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/database/schema_upgrade.h"
+#include "core/state/refresh_poller.h"
+
+namespace {
+
+// A TCP port on 127.0.0.1 that listens (the kernel completes every connection) and never
+// answers, or, once closed, refuses every connection.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      ADD_FAILURE() << "no listening socket";
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() { close(); }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  db::ConnectParams params() const {
+    db::ConnectParams p = database_params("127.0.0.1");
+    p.port = port_;
+    return p;
+  }
+
+ private:
+  int fd_ = -1;
+  unsigned port_ = 0;
+};
+
+}  // namespace
+
+TEST(RefreshPoller, ReconnectAttemptsBackOffWhileTheServerStaysAway) {
+  Listener nobody;
+  nobody.close();  // refused at once: every attempt fails immediately
+  int failures = 0;
+  RefreshPoller poller([p = nobody.params()] { return p; }, [&](PollReport& r) {
+    EXPECT_FALSE(r.marker.has_value());
+    EXPECT_EQ(r.fresh, nullptr);
+    ++failures;
+  });
+  // The tick asks ten times a second for four seconds; the attempts wait 1 s, 2 s, 4 s...
+  for (int i = 0; i < 40; ++i) {
+    poller.request();
+    QTest::qWait(100);
+  }
+  EXPECT_GE(failures, 2);
+  EXPECT_LE(failures, 4) << "reconnects once a request would have made about 40";
+  EXPECT_TRUE(poller.server_unwell());
+}
+
+TEST(RefreshPoller, ItsEndNeverWaitsForAServerThatDoesNotAnswer) {
+  Listener mute;
+  bool reported = false;
+  QElapsedTimer clock;
+  {
+    auto poller = std::make_unique<RefreshPoller>([p = mute.params()] { return p; },
+                                                  [&](PollReport&) { reported = true; });
+    const std::uint64_t ticket = poller->request();
+    EXPECT_EQ(ticket, 1u);
+    // Asking again while the poll hangs neither blocks nor queues a poll per request.
+    clock.start();
+    for (int i = 0; i < 5; ++i) poller->request();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return poller->server_unwell(); }, 5000)) << "a poll held up counts as unwell";
+    EXPECT_FALSE(reported);
+    clock.restart();
+    poller.reset();
+    EXPECT_LT(clock.elapsed(), 500);
+  }
+  // The held-up poll ends on its own (the connect time-out) and tells no one.
+  QTest::qWait(static_cast<int>(mute.params().connect_timeout) * 1000 + 1000);
+  EXPECT_FALSE(reported);
+}

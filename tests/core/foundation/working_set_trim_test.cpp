@@ -1,0 +1,70 @@
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/state/working_set_trim.h"
+
+namespace {
+
+// Resident bytes of this process, from its own statm.
+long long resident_bytes() {
+  QFile statm("/proc/self/statm");
+  if (!statm.open(QIODevice::ReadOnly)) return -1;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+constexpr long long kHeld = 96LL << 20;
+
+// Fills the heap with small blocks, keeps one allocated above them and frees the rest: the heap
+// cannot shrink from its top, so the freed pages stay resident until they are trimmed.
+void* leave_freed_pages_behind_a_block_in_use() {
+  std::vector<void*> blocks;
+  for (long long n = 0; n < kHeld / 1000; ++n) {
+    void* b = std::malloc(1000);
+    std::memset(b, 0x5a, 1000);
+    blocks.push_back(b);
+  }
+  void* guard = std::malloc(1000);
+  for (void* b : blocks) std::free(b);
+  return guard;
+}
+
+}  // namespace
+
+TEST(WorkingSetTrim, ARunGivesBackFreedPagesThatStayedResident) {
+  const long long before = resident_bytes();
+  void* guard = leave_freed_pages_behind_a_block_in_use();
+  const long long freed_but_held = resident_bytes();
+  EXPECT_GT(freed_but_held - before, kHeld / 2) << "freed memory went back without a trim";
+
+  LockSlot slot;
+  const int runs = working_set_trims_done();
+  ASSERT_TRUE(start_working_set_trim(slot));
+  ASSERT_NE(slot.lock, nullptr);
+  for (int i = 0; i < 500 && working_set_trims_done() == runs; ++i) QThread::msleep(10);
+  ASSERT_EQ(working_set_trims_done(), runs + 1);
+  EXPECT_LT(resident_bytes(), freed_but_held - kHeld / 2);
+  // The run released its lock: the window thread could take it.
+  EXPECT_TRUE(slot.lock->try_lock());
+  slot.lock->unlock();
+  std::free(guard);
+}
+
+TEST(WorkingSetTrimDeathTest, TheProgramEndsCleanlyDuringARun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        void* guard = leave_freed_pages_behind_a_block_in_use();
+        LockSlot slot;
+        start_working_set_trim(slot);
+        std::free(guard);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,31 @@
+#include "store_fixture.h"
+
+#include "core/database/schema_upgrade.h"
+#include "core/state/permissions.h"
+#include "ini_file.h"
+
+void StoreTest::SetUp() {
+  database = std::make_unique<TestDatabase>();
+  runFolder = std::make_unique<TempRunFolder>();
+  write_ini_value("配置", "ip", "127.0.0.1", runFolder->file("ip.ini"));
+  init_statics();
+}
+
+void StoreTest::TearDown() {
+  free_statics();
+  runFolder.reset();
+  database.reset();
+}
+
+void StoreTest::connectProgram() {
+  connect_and_upgrade_db();
+  ASSERT_NE(state().db_connection, nullptr) << "the program could not connect";
+}
+
+void StoreTest::login_as(const QString& account) {
+  if (!state().db_connection) connectProgram();
+  auto row = state().db_connection->query("select * from 登录 where 姓名=?", {account});
+  ASSERT_TRUE(row && !row->empty()) << "no account " << account.toStdString();
+  set_current_operator(row->rows.front());
+}
+

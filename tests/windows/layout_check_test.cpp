@@ -1,0 +1,317 @@
+// Every window and every page of the main window, opened at its size with the values a shop
+// really shows (a 14-digit serial, an 11-digit phone, a long Chinese name): no visible control
+// may lie outside its parent or the 1024×768 screen, no two visible controls of one parent may
+// cover each other, no text of a label or button may be cut, and no list may cut a column's title
+// or value. LAYOUT_SHOTS=folder keeps a picture of each case there.
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+#include <functional>
+
+#include "backoffice/ledger/bill_detail_window.h"
+#include "backoffice/ledger/journal_entry_window.h"
+#include "backoffice/members/card_replace_window.h"
+#include "backoffice/members/points_exchange_window.h"
+#include "backoffice/program_hooks.h"
+#include "backoffice/settings/settings_window.h"
+#include "core/kit/list_view.h"
+#include "core/kit/modal.h"
+#include "core/shell/login_window.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/shell/message_window.h"
+#include "frontdesk/floor/change_table_window.h"
+#include "frontdesk/open_table_fixture.h"
+#include "frontdesk/order_window/quantity_pad_window.h"
+#include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/payment/checkout_window.h"
+#include "frontdesk/payment/clear_table_window.h"
+#include "frontdesk/payment/second_consumption_window.h"
+
+namespace {
+
+const QRect kScreen(0, 0, 1024, 768);
+const QString kLongName = QStringLiteral("招牌秘制麻辣牛油锅底特大份");
+const QString kPhone = QStringLiteral("13812345678");
+const QString kCard = QStringLiteral("8800123456");
+
+QString name_of(const QWidget* w) {
+  return w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
+}
+
+QString path_of(const QWidget* w, const QWidget* top) {
+  QStringList names;
+  for (const QWidget* p = w; p && p != top; p = p->parentWidget()) names.prepend(name_of(p));
+  return names.join('/');
+}
+
+// The controls a form places: named ones, outside the inner parts of Qt's compound controls.
+bool placed_control(const QWidget* w, const QWidget* top) {
+  if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) return false;
+  for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+    if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractButton*>(p) ||
+        (qobject_cast<const QAbstractScrollArea*>(p) && !qobject_cast<const QScrollArea*>(p)))
+      return false;
+  return true;
+}
+
+// A control inside a scroll area's viewport moves with the scrolling: only the scrolled widget
+// itself may be larger than its parent.
+bool scrolled_content(const QWidget* w) {
+  const QWidget* parent = w->parentWidget();
+  return parent && parent->objectName() == "qt_scrollarea_viewport";
+}
+
+int cell_text_width(const QTableView* list, const QString& text) {
+  const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+  return list->fontMetrics().horizontalAdvance(text) + 2 * margin + (list->showGrid() ? 1 : 0);
+}
+
+// What the eye would object to in this window as it is shown now.
+QStringList layout_faults(QWidget* top) {
+  QStringList faults;
+  if (!kScreen.contains(QRect(QPoint(0, 0), top->size())))
+    faults << QString("%1 is %2×%3, larger than the screen").arg(name_of(top)).arg(top->width()).arg(top->height());
+  QList<QWidget*> controls;
+  for (QWidget* w : top->findChildren<QWidget*>())
+    if (w->isVisible() && !w->isWindow() && placed_control(w, top)) controls << w;
+  for (QWidget* w : controls) {
+    const QWidget* parent = w->parentWidget();
+    if (!scrolled_content(w) && !parent->rect().contains(w->geometry()))
+      faults << QString("%1 lies outside its parent (%2 in %3×%4)")
+                    .arg(path_of(w, top))
+                    .arg(QString("%1,%2 %3×%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()))
+                    .arg(parent->width())
+                    .arg(parent->height());
+    const QRect on_top(w->mapTo(top, QPoint(0, 0)), w->size());
+    if (!scrolled_content(w) && !kScreen.contains(on_top))
+      faults << QString("%1 lies outside the screen").arg(path_of(w, top));
+    for (QWidget* other : controls) {
+      if (other <= w || other->parentWidget() != parent) continue;
+      // A plain frame or an empty label behind controls it holds is the form's decoration.
+      const auto behind = [](const QWidget* back, const QWidget* front) {
+        const auto* label = qobject_cast<const QLabel*>(back);
+        const bool decoration = QString(back->metaObject()->className()) == "QFrame" || (label && label->text().isEmpty());
+        return decoration && back->geometry().contains(front->geometry());
+      };
+      if (behind(w, other) || behind(other, w)) continue;
+      if (w->geometry().intersects(other->geometry()))
+        faults << QString("%1 and %2 overlap").arg(path_of(w, top), name_of(other));
+    }
+    if (auto* area = qobject_cast<QScrollArea*>(w); area && area->verticalScrollBar()->isVisible())
+      faults << QString("%1 scrolls: the window is too low for its page").arg(path_of(w, top));
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && !label->text().isEmpty() &&
+                                               label->pixmap().isNull()) {
+      const QSize needed = Qt::mightBeRichText(label->text()) ? label->sizeHint() - QSize(2 * label->margin(), 2 * label->margin())
+                                                              : label->fontMetrics().size(0, label->text());
+      if (needed.width() > label->contentsRect().width() || needed.height() > label->contentsRect().height())
+        faults << QString("%1 cuts its text \"%2\"").arg(path_of(w, top), label->text().simplified());
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty()) {
+      if (button->fontMetrics().horizontalAdvance(button->text()) + 4 > button->width())
+        faults << QString("%1 cuts its text \"%2\"").arg(path_of(w, top), button->text());
+    }
+    if (auto* list = qobject_cast<QTableView*>(w)) {
+      QAbstractItemModel* model = list->model();
+      if (!model) continue;
+      // Only a list with room for every title and value must show them whole.
+      int needed = 0;
+      for (int column = 0; column < model->columnCount(); ++column) {
+        if (list->isColumnHidden(column) || list->columnWidth(column) == 0) continue;
+        int width = list->horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < std::min(model->rowCount(), 200); ++row)
+          width = std::max(width, cell_text_width(list, model->index(row, column).data().toString()));
+        needed += width;
+      }
+      if (needed > list->viewport()->width()) continue;
+      for (int column = 0; column < model->columnCount(); ++column) {
+        const int width = list->columnWidth(column);
+        if (list->isColumnHidden(column) || width == 0) continue;
+        const QString title = model->headerData(column, Qt::Horizontal).toString();
+        if (list->horizontalHeader()->isVisible() && list->horizontalHeader()->sectionSizeHint(column) > width)
+          faults << QString("%1 cuts the title \"%2\" (%3 wide)").arg(path_of(w, top), title).arg(width);
+        for (int row = 0; row < std::min(model->rowCount(), 200); ++row) {
+          const QString text = model->index(row, column).data().toString();
+          if (cell_text_width(list, text) > width) {
+            faults << QString("%1 cuts \"%2\" in column \"%3\" (%4 wide)").arg(path_of(w, top), text, title).arg(width);
+            break;
+          }
+        }
+      }
+    }
+  }
+  return faults;
+}
+
+void keep_picture(QWidget* top, const QString& name) {
+  const QString folder = qEnvironmentVariable("LAYOUT_SHOTS");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  top->grab().save(folder + "/" + QString(name).replace(' ', '_') + ".png");
+}
+
+struct Case {
+  QString name;
+  std::function<std::unique_ptr<QWidget>()> open;
+};
+
+class LayoutCheckTest : public OpenTableTest {
+ protected:
+  void SetUp() override {
+    OpenTableTest::SetUp();
+    db::Connection& c = *terminal;
+    ASSERT_TRUE(c.run("update 会员 set 卡号=?,手机=?,姓名='欧阳震华',生日='1990-01-01',身份证号='110101199001011234',"
+                      "注册时间='2026年12月12日18时30分05秒'",
+                      {kCard, kPhone}));
+    ASSERT_TRUE(c.run("insert into 商品 (名称,价格,数量,拼音,单位,提供商姓名,提供商电话,商品类型,库存报警,积分,状态) values "
+                      "(?,'128.00',999,'ZPMZMLNYGDTDF','份','王老板',?,'锅底类','10','100','0'),"
+                      "('可乐','5.00',20,'KL','瓶','王老板',?,'饮料','10','0','0')",
+                      {kLongName, kPhone, kPhone}));
+    ASSERT_TRUE(c.run("insert into 分类 (名称,类型) values ('锅底类','商品类型'),('饮料','商品类型'),('瓶','商品单位')"));
+    ASSERT_TRUE(c.run("insert into 日记账 (摘要,收入,支出,操作员,时间,详细时间) values "
+                      "(?,'1280.00','0.00','admin','2026-12-12',?)",
+                      {kLongName + "采购退款", kOpenTime}));
+    ASSERT_TRUE(c.run("update 交班 set 详细时间=?, 时间='2026-12-12'", {kOpenTime}));
+    ASSERT_TRUE(c.run("update 账单 set 详细时间=?", {kOpenTime}));
+    ASSERT_TRUE(c.run("insert into 兑换记录 (卡号,姓名,消费积分,剩余积分,商品名称,兑换数量,详细时间) values "
+                      "(?,'欧阳震华','1200','300',?,'1','2026年12月12日18时30分05秒')",
+                      {kCard, kLongName}));
+    ASSERT_TRUE(c.run("insert into 二消表 (名称,数量,单价,编号,自动编号,锅底编号) values (?,'12','128.00',4,?,0)",
+                      {kLongName, kSerial}));
+    set_modal_hook([](QDialog& dialog) {
+      dialog.done(QDialog::Rejected);
+      return int(QDialog::Rejected);
+    });
+    register_program_hooks();
+  }
+  void TearDown() override {
+    clear_main_window_registrations();
+    OpenTableTest::TearDown();
+  }
+
+  template <typename W>
+  static std::unique_ptr<QWidget> shown(std::unique_ptr<W> w) {
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    return std::unique_ptr<QWidget>(std::move(w));
+  }
+
+  std::vector<Case> cases() {
+    CheckoutBill bill;
+    bill.labels.table_name = kLongName;
+    bill.labels.serial = kSerial;
+    bill.labels.total = "12345.00";
+    bill.labels.deposit = "100.00";
+    bill.labels.items = {{kLongName, "12", "1536.00"}, {"可乐", "2", "10.00"}};
+    bill.table_id = table_of("一楼05");
+    bill.person_count = "3";
+    bill.period_prices = {"28", "38", "18"};
+    TablePanel panel{table_id, "一楼03", kSerial, kOpenTime, "使用中", "238.00"};
+    SelectedMember member{1, kCard, "欧阳震华", "1200", "300", "12"};
+    return {
+        {"CheckoutWindow", [bill] { return shown(std::make_unique<CheckoutWindow>(bill)); }},
+        {"SecondConsumptionWindow", [this] {
+           SecondPayOrder o = pending_order();
+           o.labels.items.push_back({kLongName, "12", "1536.00"});
+           return shown(std::make_unique<SecondConsumptionWindow>(o));
+         }},
+        {"ClearTableWindow", [this] { return shown(std::make_unique<ClearTableWindow>(clearing_order())); }},
+        {"ChangeTableWindow", [panel] { return shown(std::make_unique<ChangeTableWindow>(panel)); }},
+        {"TableOrderWindow pay first", [this] {
+           state().settings_row.消费模式 = "先结算";
+           state().period_prices = {"48", "58", "28"};
+           EXPECT_TRUE(select_floor_table(table_id));
+           return shown(std::make_unique<TableOrderWindow>());
+         }},
+        {"TableOrderWindow pay later", [this] {
+           state().settings_row.消费模式 = "后结算";
+           state().period_prices = {"48", "58", "28"};
+           EXPECT_TRUE(select_floor_table(table_id));
+           return shown(std::make_unique<TableOrderWindow>());
+         }},
+        {"QuantityPadWindow", [] { return shown(std::make_unique<QuantityPadWindow>()); }},
+        {"JournalEntryWindow",
+         [] { return shown(std::make_unique<JournalEntryWindow>([] {})); }},
+        {"CardReplaceWindow", [] { return shown(std::make_unique<CardReplaceWindow>(1, kCard)); }},
+        {"PointsExchangeWindow", [member] { return shown(std::make_unique<PointsExchangeWindow>(member)); }},
+        {"BillDetailWindow", [this] {
+           return shown(std::make_unique<BillDetailWindow>(BillKey{kSerial, "一楼03", value("select id from 账单 limit 1")}));
+         }},
+        {"LoginWindow", [] { return shown(std::make_unique<LoginWindow>()); }},
+        {"MessageWindow", [] {
+           auto w = std::make_unique<MessageWindow>();
+           if (auto* label = w->findChild<QLabel*>("标签EX1")) label->setText("打印失败：没有找到默认打印机！");
+           return shown(std::move(w));
+         }},
+    };
+  }
+
+  static void check(QWidget* window, const QString& name) {
+    QCoreApplication::processEvents();
+    keep_picture(window, name);
+    const QStringList faults = layout_faults(window);
+    EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
+  }
+};
+
+TEST_F(LayoutCheckTest, EveryWindowFitsTheScreenAndShowsItsTexts) {
+  for (const Case& c : cases()) {
+    std::unique_ptr<QWidget> window = c.open();
+    check(window.get(), c.name);
+    window->close();
+  }
+}
+
+TEST_F(LayoutCheckTest, EverySettingsPageFitsTheScreenAndShowsItsTexts) {
+  ASSERT_TRUE(terminal->run("insert into 锅底 (锅底,价格) values (?,'38.00')", {kLongName}));
+  SettingsWindow window("xtsz");
+  window.show();
+  auto* tabs = window.findChild<QTabWidget*>("选择夹1");
+  ASSERT_NE(tabs, nullptr);
+  for (int page = 1; page <= tabs->count(); ++page) {
+    window.show_settings_page(page);
+    const QString name = "SettingsWindow " + tabs->tabText(page - 1);
+    auto* panel = window.findChild<QWidget*>("分组" + QString::number(page));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible()) << name.toStdString();
+    check(&window, name);
+  }
+}
+
+TEST_F(LayoutCheckTest, EveryMainPageFitsAndGrowsWithTheWindow) {
+  for (const QSize size : {QSize(1024, 678), QSize(1024, 768), QSize(800, 600)}) {
+    MainWindow window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.clock()->stop();
+    window.resize(size);
+    window.show();
+    // The card reader's start reports on the status line a moment later.
+    auto* reader_label = window.findChild<QLabel*>("读卡标签");
+    (void)QTest::qWaitFor([&] { return reader_label->text() != "读卡器加载中...."; }, 5000);
+    for (const MainPage page : kToolbarPages) {
+      window.open_page(page);
+      const QString name =
+          QString("MainWindow %1x%2 page %3").arg(size.width()).arg(size.height()).arg(page_value(page));
+      check(&window, name);
+      // The page takes the room the window has: no empty band below it.
+      QWidget* frame = window.findChild<QWidget*>("底框");
+      const int below = window.height() - frame->mapTo(&window, QPoint(0, frame->height())).y();
+      EXPECT_LT(below, 40) << name.toStdString() << ": " << below << " pixels below the pages";
+    }
+    window.close();
+  }
+}
+
+}  // namespace
