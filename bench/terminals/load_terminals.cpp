@@ -96,6 +96,13 @@ struct Shared {
   PauseGate gate;
   std::atomic<std::int64_t> progress{0};
   std::atomic<int> holding{0};  // terminals holding a reserved serial not opened yet
+  // Serials are seconds of the clock, one bill per second at most; the run makes dozens a second,
+  // so it reads the time of a new order from a clock of its own that moves on one second per
+  // serial. On the wall clock every later serial would have to step over all those made ahead of
+  // the time, a cost that grows with the run and that no shop's day has.
+  const QDateTime clock_start = QDateTime::currentDateTime();
+  std::atomic<std::int64_t> serials_made{0};
+  QDateTime next_serial_time() { return clock_start.addSecs(serials_made.fetch_add(1)); }
   std::mutex counts_mutex;
   DoneCounts counts;
   std::map<QString, std::int64_t> refusals, failures, done, unknown;
@@ -208,7 +215,7 @@ class Terminal {
   class HeldSerial {
    public:
     HeldSerial(Terminal& t) : t_(t) {
-      serial_ = make_bill_serial(*t.conn_);
+      serial_ = make_bill_serial(*t.conn_, t.s_.next_serial_time());
       if (serial_) t_.s_.holding.fetch_add(1);
     }
     ~HeldSerial() {

@@ -82,7 +82,7 @@ class GoodsPageTest : public ProgramTest {
     return out;
   }
   QString file_with(const QString& name, const QByteArray& bytes) {
-    QFile f(runFolder->file(name));
+    QFile f(run_folder->file(name));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
     return f.fileName();
   }

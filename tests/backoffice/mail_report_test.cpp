@@ -419,7 +419,7 @@ TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
   QString worker_database;
   auto tick = make_schedule_mail_report([&](db::Connection* connection, bool low_stock, bool bills) {
     if (connection) worker_database = connection->query("select database() as d")->rows.at(0)["d"];
-    const QString path = runFolder->file("kc.xls");
+    const QString path = run_folder->file("kc.xls");
     write_bytes_file(path, "workbook");
     return MailAttachmentFiles{low_stock ? path : QString(), QString(), {}};
   });
@@ -509,8 +509,8 @@ TEST_F(MailReportTickTest, TheRegisteredReportSendsTheDaysWorkbooks) {
   EXPECT_TRUE(mail.parts[1].file_name.endsWith(kLowStockAttachmentSuffix));
   EXPECT_TRUE(mail.parts[2].file_name.endsWith(kBillsAttachmentSuffix));
   // The attachments are the workbooks the exports left for the day.
-  EXPECT_EQ(mail.parts[1].body, file_bytes(runFolder->file("kc/" + day + ".xls")));
-  EXPECT_EQ(mail.parts[2].body, file_bytes(runFolder->file("zd/" + day + ".xls")));
+  EXPECT_EQ(mail.parts[1].body, file_bytes(run_folder->file("kc/" + day + ".xls")));
+  EXPECT_EQ(mail.parts[2].body, file_bytes(run_folder->file("zd/" + day + ".xls")));
 
   const std::vector<QStringList> low_stock = workbook_texts(mail.parts[1].body);
   ASSERT_EQ(low_stock.size(), 2u);
@@ -540,7 +540,7 @@ TEST_F(MailReportExportFailureTest, FailedExportsShowTheirMessagesOnTheWindowThr
   FakeSmtpServer server;
   auto c = database->connect();
   ASSERT_TRUE(c->run("drop table 商品"));
-  ASSERT_TRUE(QFile::remove(runFolder->file(kExportTemplateFolder + "/" + kBillsExportLayout.template_name)));
+  ASSERT_TRUE(QFile::remove(run_folder->file(kExportTemplateFolder + "/" + kBillsExportLayout.template_name)));
   state().settings_row.邮件 = setting(server.port(), "secret", "是", "是", "是");
   register_mail_report();
   const QThread* window_thread = QThread::currentThread();

@@ -38,7 +38,7 @@ class MembersWindowTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    connectProgram();
+    connect_program();
     state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
     set_program_clock([] { return QDateTime::fromString("2026-12-12 10:20:30", "yyyy-MM-dd HH:mm:ss"); });
     reader = std::make_shared<FlakyCardReader>();

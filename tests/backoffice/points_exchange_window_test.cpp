@@ -17,7 +17,7 @@ class PointsExchangeWindowTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    connectProgram();
+    connect_program();
     set_program_clock([] { return QDateTime::fromString("2026-12-12 10:20:30", "yyyy-MM-dd HH:mm:ss"); });
     ASSERT_TRUE(conn().run("insert into 会员 set 卡号='123', 姓名='张三', 消费次数=4, 消费积分=100, 已兑积分=5"));
     member = {static_cast<std::int64_t>(conn().insert_id()), "123", "张三", "100.00", "5.00", "4"};

@@ -10,7 +10,7 @@ class AccountsTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    connectProgram();
+    connect_program();
   }
   db::Connection& c() { return *state().db_connection; }
   std::int64_t id_of(const QString& name) { return first_value(c(), "select id from 登录 where 姓名=?", {name}).toLongLong(); }

@@ -65,7 +65,7 @@ class SettingsToolPages : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    connectProgram();
+    connect_program();
     login_as("admin");
   }
   void TearDown() override {
@@ -205,7 +205,7 @@ TEST_F(SettingsToolPages, BackUpListAndRestoreAndTheRestoredSettingsRowSurvivesC
   click("备份_数据库按钮");
   ASSERT_TRUE(wait_for_messages(1));
   ASSERT_EQ(list->count(), 1);
-  const QString backup = runFolder->file("data/" + list->item(0)->text() + ".sql");
+  const QString backup = run_folder->file("data/" + list->item(0)->text() + ".sql");
   EXPECT_TRUE(QFileInfo::exists(backup));
   EXPECT_TRUE(is_complete_dump(backup));
 
@@ -239,7 +239,7 @@ TEST_F(SettingsToolPages, AFailedBackupIsReportedAndListsNothing) {
   click("备份_数据库按钮");
   ASSERT_TRUE(wait_for_messages(1));
   EXPECT_EQ(find<QListWidget>("数据_历史备份列表框")->count(), 0);
-  EXPECT_EQ(QDir(runFolder->file("data")).entryList(QDir::Files), QStringList());
+  EXPECT_EQ(QDir(run_folder->file("data")).entryList(QDir::Files), QStringList());
 }
 
 // Against a server that takes the connection and never answers, the click returns at once, the
@@ -248,8 +248,8 @@ TEST_F(SettingsToolPages, AFailedBackupIsReportedAndListsNothing) {
 // has made no progress for the time-out; nothing is left behind and the database is untouched.
 TEST_F(SettingsToolPages, BackupAndRestoreAgainstAHangingServerKeepTheWindowServingAndEndOnCancelOrTimeOut) {
   // A backup to restore: complete as far as the window can tell.
-  const QString dump = runFolder->file("data/2014年05月24日09时00分00秒.sql");
-  ASSERT_TRUE(QDir().mkpath(runFolder->file("data")));
+  const QString dump = run_folder->file("data/2014年05月24日09时00分00秒.sql");
+  ASSERT_TRUE(QDir().mkpath(run_folder->file("data")));
   ASSERT_TRUE(write_bytes_file(dump, "-- MariaDB dump\n-- Dump completed on 2014-05-24  9:00:00\n"));
   open(8);
   QListWidget* list = find<QListWidget>("数据_历史备份列表框");
@@ -294,7 +294,7 @@ TEST_F(SettingsToolPages, BackupAndRestoreAgainstAHangingServerKeepTheWindowServ
     ASSERT_TRUE(wait_for_messages(shown + 1));
     answers->verify();
     EXPECT_EQ(progress_window(), nullptr);
-    EXPECT_EQ(QDir(runFolder->file("data")).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(dump).fileName()});
+    EXPECT_EQ(QDir(run_folder->file("data")).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(dump).fileName()});
     EXPECT_EQ(list->count(), 1);
   }
 }
@@ -332,10 +332,10 @@ TEST_F(SettingsToolPages, ARestoreCutOffIsToldAtTheNextStartAndTheSafetyCopyBrin
     window.reset();  // the program ends with the client still running
   }
   EXPECT_EQ(progress_window(), nullptr);
-  const QStringList files = QDir(runFolder->file("data")).entryList(QDir::Files | QDir::Hidden);
+  const QStringList files = QDir(run_folder->file("data")).entryList(QDir::Files | QDir::Hidden);
   ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();  // the backup, the safety copy, the mark
-  EXPECT_EQ(mode_of(runFolder->file("data")), 0700);
-  for (const QString& f : files) EXPECT_EQ(mode_of(runFolder->file("data/" + f)), 0600) << f.toStdString();
+  EXPECT_EQ(mode_of(run_folder->file("data")), 0700);
+  for (const QString& f : files) EXPECT_EQ(mode_of(run_folder->file("data/" + f)), 0600) << f.toStdString();
 
   // The next start: the question, then the safety copy loaded while the login window waits.
   answers->expect_box("注意：", QMessageBox::Yes);
@@ -347,7 +347,7 @@ TEST_F(SettingsToolPages, ARestoreCutOffIsToldAtTheNextStartAndTheSafetyCopyBrin
   EXPECT_TRUE(answers->boxes.last().contains(kSafetyCopySuffix));
   EXPECT_EQ(value("select count(*) from 商品"), "0");
   EXPECT_EQ(value("select 姓名 from 会员"), "张三丰");
-  EXPECT_FALSE(interrupted_restore(runFolder->file("data")));
+  EXPECT_FALSE(interrupted_restore(run_folder->file("data")));
   delete login.data();
 
   // Once done, a start asks nothing.
@@ -430,13 +430,13 @@ TEST_F(SettingsToolPages, TheCounterResetShowsZeroInTheMainWindowAndAFailureKeep
 TEST_F(SettingsToolPages, ThePrizePictureFolderIsMadeAndOpened) {
   OpenedUrls opened;
   QDesktopServices::setUrlHandler("file", &opened, "open");
-  QDir(runFolder->file("skin/cj")).removeRecursively();
+  QDir(run_folder->file("skin/cj")).removeRecursively();
   open(9);
   click("图标目录按钮");
   QDesktopServices::unsetUrlHandler("file");
   ASSERT_EQ(opened.urls.size(), 1);
-  EXPECT_EQ(opened.urls[0].toLocalFile(), runFolder->file("skin/cj"));
-  EXPECT_TRUE(QFileInfo(runFolder->file("skin/cj")).isDir());
+  EXPECT_EQ(opened.urls[0].toLocalFile(), run_folder->file("skin/cj"));
+  EXPECT_TRUE(QFileInfo(run_folder->file("skin/cj")).isDir());
 }
 
 TEST_F(SettingsToolPages, TheMailTestLogsInWithTheTypedValuesOffTheWindowThread) {

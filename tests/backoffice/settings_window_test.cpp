@@ -69,7 +69,7 @@ class SettingsWindowTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    connectProgram();
+    connect_program();
     login_as("admin");
     register_settings_window();
     reload();

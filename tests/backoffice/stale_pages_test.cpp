@@ -26,7 +26,7 @@ class StalePagesTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    connectProgram();
+    connect_program();
     login_as("admin");
     clear_main_window_registrations();
     register_goods_page();

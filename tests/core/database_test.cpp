@@ -21,7 +21,7 @@ QStringList columnsOf(db::Connection& c, const QString& table) {
 using SchemaUpgrade = ProgramTest;
 
 TEST_F(SchemaUpgrade, FreshDatabaseGetsTablesSeedsAndDefaultsOnceOnly) {
-  connectProgram();
+  connect_program();
   auto c = database->connect();
   EXPECT_EQ(columnsOf(*c, "二消表"),
             QStringList({"id", "名称", "数量", "单价", "编号", "自动编号", "时间", "锅底编号"}));
@@ -44,7 +44,7 @@ TEST_F(SchemaUpgrade, FreshDatabaseGetsTablesSeedsAndDefaultsOnceOnly) {
 
   // A user's changes survive the next connect, and nothing is seeded twice.
   ASSERT_TRUE(c->run("update 设置 set 锅底='20|否', 二消模板='我的模板', 抽奖='1|1|1' where id=1"));
-  connectProgram();
+  connect_program();
   EXPECT_EQ(first_value(*c, "select 锅底 from 设置 where id=1"), "20|否");
   EXPECT_EQ(first_value(*c, "select 二消模板 from 设置 where id=1"), "我的模板");
   EXPECT_EQ(first_value(*c, "select 抽奖 from 设置 where id=1"), "1|1|1");
@@ -55,7 +55,7 @@ TEST_F(SchemaUpgrade, FreshDatabaseGetsTablesSeedsAndDefaultsOnceOnly) {
 // The start-up reads what is there and changes nothing on a database that is up to date: every
 // table it changes must be among those it reads, or each start pays for a failing ALTER.
 TEST_F(SchemaUpgrade, AnUpToDateDatabaseIsOnlyRead) {
-  connectProgram();
+  connect_program();
   auto c = database->connect();
   ASSERT_TRUE(upgrade_schema(c.get()).isEmpty());
   const auto changes = [&] {
@@ -69,10 +69,10 @@ TEST_F(SchemaUpgrade, AnUpToDateDatabaseIsOnlyRead) {
 
 TEST_F(SchemaUpgrade, TemplateIsWrittenOnlyWhenItsColumnIsNew) {
   auto c = database->connect();
-  connectProgram();
+  connect_program();
   ASSERT_TRUE(c->run("alter table 设置 drop column 二消模板"));
   ASSERT_TRUE(c->run("update 设置 set 锅底='8|否' where id=1"));
-  connectProgram();
+  connect_program();
   EXPECT_EQ(first_value(*c, "select 二消模板 from 设置 where id=1"), default_second_consumption_template());
   EXPECT_EQ(first_value(*c, "select 锅底 from 设置 where id=1"), "8|否");
 }
@@ -93,15 +93,15 @@ TEST(SecondConsumptionTemplate, ThirtyLinesOf820GbkBytes) {
 using Connecting = ProgramTest;
 
 TEST_F(Connecting, MissingIpIniIsCreatedWithTheLocalAddress) {
-  QFile::remove(runFolder->file("ip.ini"));
-  connectProgram();
-  QFile f(runFolder->file("ip.ini"));
+  QFile::remove(run_folder->file("ip.ini"));
+  connect_program();
+  QFile f(run_folder->file("ip.ini"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), gbk::encode("[配置]\r\nip=127.0.0.1\r\n"));
 }
 
 TEST_F(Connecting, WrongHostLeavesNoConnectionAndEmptyLists) {
-  write_ini_value("配置", "ip", "127.0.0.2", runFolder->file("ip.ini"));
+  write_ini_value("配置", "ip", "127.0.0.2", run_folder->file("ip.ini"));
   qputenv("BUFFETPOS_DB_PORT_SAVED", qgetenv("BUFFETPOS_DB_PORT"));
   qputenv("BUFFETPOS_DB_PORT", "1");  // nothing listens there
   connect_and_upgrade_db();
@@ -116,7 +116,7 @@ TEST_F(Connecting, WrongHostLeavesNoConnectionAndEmptyLists) {
 }
 
 TEST_F(Connecting, TypedTextRoundTripsUnchanged) {
-  connectProgram();
+  connect_program();
   db::Connection& c = *state().db_connection;
   const QStringList awkward = {"O'Brien", "back\\slash", "運", "運'", "\\'; drop table 登录; --", "表\\", "50%_x"};
   for (const QString& text : awkward) {
@@ -133,7 +133,7 @@ TEST_F(Connecting, TypedTextRoundTripsUnchanged) {
 }
 
 TEST_F(Connecting, FailedStatementsReportFailureAndTransactionsRollBack) {
-  connectProgram();
+  connect_program();
   db::Connection& c = *state().db_connection;
   EXPECT_FALSE(execute_sql("update 没有的表 set a='1'"));
   EXPECT_FALSE(c.last_error().isEmpty());
@@ -156,7 +156,7 @@ TEST_F(Connecting, FailedStatementsReportFailureAndTransactionsRollBack) {
 }
 
 TEST_F(Connecting, FillListTakesColumnsInTheGivenOrderWithNullsEmpty) {
-  connectProgram();
+  connect_program();
   db::Connection& c = *state().db_connection;
   ASSERT_TRUE(c.run("insert into 会员 (卡号, 姓名, 手机) values ('001', '张三', NULL), ('002', '李四', '138')"));
   QTableView list;
@@ -174,7 +174,7 @@ TEST_F(Connecting, FillListTakesColumnsInTheGivenOrderWithNullsEmpty) {
 }
 
 TEST_F(SchemaUpgrade, FailuresOtherThanAlreadyThereAreReported) {
-  connectProgram();
+  connect_program();
   EXPECT_EQ(upgrade_schema(state().db_connection.get()), "") << "an up-to-date database upgrades quietly";
   auto c = database->connect();
   ASSERT_TRUE(c->run("drop table 酒水账单"));
@@ -183,7 +183,7 @@ TEST_F(SchemaUpgrade, FailuresOtherThanAlreadyThereAreReported) {
 }
 
 TEST_F(SchemaUpgrade, AnInterruptedUpgradeIsCompletedAtTheNextStart) {
-  connectProgram();
+  connect_program();
   auto c = database->connect();
   // Starts that died halfway through a step: the table made but not its columns; the marker of
   // the member types there but not their column; two of the five types seeded but not the marker;
@@ -191,7 +191,7 @@ TEST_F(SchemaUpgrade, AnInterruptedUpgradeIsCompletedAtTheNextStart) {
   ASSERT_TRUE(c->run("drop table 二消表"));
   ASSERT_TRUE(c->run("CREATE TABLE `二消表` (`id` bigint(20) NOT NULL AUTO_INCREMENT, PRIMARY KEY (`id`)) ENGINE=InnoDB"));
   ASSERT_TRUE(c->run("alter table 会员 drop column 会员类型"));
-  connectProgram();
+  connect_program();
   EXPECT_EQ(columnsOf(*c, "二消表"),
             QStringList({"id", "名称", "数量", "单价", "编号", "自动编号", "时间", "锅底编号"}));
   EXPECT_TRUE(columnsOf(*c, "会员").contains("会员类型"));
@@ -202,7 +202,7 @@ TEST_F(SchemaUpgrade, AnInterruptedUpgradeIsCompletedAtTheNextStart) {
   ASSERT_TRUE(c->run("delete from 分类 where 名称 in ('高级会员','VIP会员','黄金会员')"));
   ASSERT_TRUE(c->run("alter table 设置 drop column 抽奖"));
   ASSERT_TRUE(c->run("alter table 设置 add (抽奖 text(0))"));
-  connectProgram();
+  connect_program();
   EXPECT_EQ(first_value(*c, "select group_concat(名称 order by id) from 分类 where 类型='会员类型'"),
             "免费会员,普通会员,高级会员,VIP会员,黄金会员");
   EXPECT_EQ(first_value(*c, "select count(*) from 大类 where 类='会员类型'"), "1");
@@ -223,19 +223,19 @@ TEST_F(SchemaUpgrade, TheFrontDeskIndexesAreAddedToAnExistingDatabaseOnce) {
       "select group_concat(concat(table_name,'.',index_name,':',column_name) order by table_name,index_name,seq_in_index)"
       " from information_schema.statistics where table_schema=database() and index_name<>'PRIMARY'"
       " and table_name in ('桌台','交班','账单','酒水账单','二消表')";
-  connectProgram();
+  connect_program();
   const QString after = first_value(*c, indexes);
   for (const char* index : {"桌台.流水:流水", "桌台.区位:区位", "桌台.区位:桌号", "桌台.桌号:桌号", "交班.流水:流水", "交班.操作员交班状态:操作员", "交班.操作员交班状态:交班状态",
                             "账单.流水:流水", "二消表.自动编号:自动编号", "酒水账单.我的索引:流水"})
     EXPECT_TRUE(after.split(',').contains(index)) << index << " in " << after.toStdString();
   EXPECT_FALSE(after.contains("酒水账单.流水")) << after.toStdString();
-  connectProgram();
+  connect_program();
   EXPECT_EQ(first_value(*c, indexes), after) << "a second start adds nothing";
   EXPECT_EQ(upgrade_schema(state().db_connection.get()), "");
 }
 
 TEST_F(SchemaUpgrade, OneOperatorsOpenShiftRowsAreLockedWithoutTheOthers) {
-  connectProgram();
+  connect_program();
   auto first = database->connect();
   auto other = database->connect();
   ASSERT_TRUE(other->run("set innodb_lock_wait_timeout=1"));

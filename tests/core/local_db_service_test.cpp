@@ -47,8 +47,8 @@ bool process_ended(qint64 pid) {
   return fields.isEmpty() || fields[0] == "Z";
 }
 
-qint64 pid_in(const QString& pidFile) {
-  QFile f(pidFile);
+qint64 pid_in(const QString& pid_file) {
+  QFile f(pid_file);
   return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
 }
 
@@ -65,7 +65,7 @@ bool wait_until_ended(qint64 pid, int ms) {
 // Stops the server of the run folder by its PID when the test ends, passed or failed.
 class ServerGuard {
  public:
-  explicit ServerGuard(QString pidFile) : pidFile_(std::move(pidFile)) {}
+  explicit ServerGuard(QString pid_file) : pidFile_(std::move(pid_file)) {}
   ~ServerGuard() {
     const qint64 pid = pid_in(pidFile_);
     if (pid <= 0 || process_ended(pid)) return;
@@ -93,20 +93,20 @@ class LocalDbService : public ::testing::Test {
     if (HasFailure()) {
       // The server's own words are what tells a slow start from a refused port.
       for (const char* log : {"mysqld.err", "install.log", "service.log"}) {
-        QFile f(mysqlFile(log));
+        QFile f(mysql_file(log));
         if (f.open(QIODevice::ReadOnly)) std::cerr << "---- " << log << "\n" << f.readAll().right(4000).toStdString();
       }
     }
   }
 
-  QString mysqlFile(const QString& name) const { return runFolder.file("mysql/" + name); }
-  qint64 serverPid() const { return pid_in(mysqlFile("mysqld.pid")); }
+  QString mysql_file(const QString& name) const { return run_folder.file("mysql/" + name); }
+  qint64 server_pid() const { return pid_in(mysql_file("mysqld.pid")); }
 
   // A port where nothing answers, and the program's own database name.
   EnvOverride port{"BUFFETPOS_DB_PORT", QByteArray::number(free_port())};
   EnvOverride name{"BUFFETPOS_DB_NAME", std::nullopt};
-  TempRunFolder runFolder;
-  ServerGuard server{runFolder.file("mysql/mysqld.pid")};
+  TempRunFolder run_folder;
+  ServerGuard server{run_folder.file("mysql/mysqld.pid")};
   CatchProgramEnd catchEnd;
   std::unique_ptr<ModalAnswers> answers;
 };
@@ -134,20 +134,20 @@ TEST_F(LocalDbService, FirstStartInstallsTheServerAndTheNextStartFindsItRunning)
             "1");
 
   // The configuration names this folder and the test's port.
-  const QString ini = mysqlFile("my.ini");
-  EXPECT_EQ(read_ini_value("mysqld", "basedir", ini), runFolder.path() + "/mysql/");
-  EXPECT_EQ(read_ini_value("mysqld", "datadir", ini), runFolder.path() + "/mysql/data");
+  const QString ini = mysql_file("my.ini");
+  EXPECT_EQ(read_ini_value("mysqld", "basedir", ini), run_folder.path() + "/mysql/");
+  EXPECT_EQ(read_ini_value("mysqld", "datadir", ini), run_folder.path() + "/mysql/data");
   EXPECT_EQ(read_ini_value("mysqld", "port", ini), qgetenv("BUFFETPOS_DB_PORT"));
   EXPECT_EQ(read_ini_value("mysqld", "character-set-server", ini), "gbk") << "the shipped lines stay";
   for (const QString& script : kScripts) {
-    QFile f(mysqlFile(script + ".sh"));
+    QFile f(mysql_file(script + ".sh"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << script;
     for (char byte : f.readAll()) ASSERT_GE(static_cast<signed char>(byte), 0) << script << " is not ASCII";
     EXPECT_TRUE(f.permissions() & QFile::ExeOwner) << script;
   }
 
   // The server is nobody's child here: it runs in a session of its own and outlives the program.
-  const qint64 pid = serverPid();
+  const qint64 pid = server_pid();
   ASSERT_GT(pid, 0);
   const QStringList stat = proc_stat(pid);
   ASSERT_GE(stat.size(), 4);
@@ -157,9 +157,9 @@ TEST_F(LocalDbService, FirstStartInstallsTheServerAndTheNextStartFindsItRunning)
   // The next start of the program: old times on every file the installation wrote show any rewrite.
   const QDateTime old = QDateTime::currentDateTime().addYears(-1);
   std::map<QString, QDateTime> written;
-  for (const QString& file : QDir(mysqlFile("")).entryList(QDir::Files)) {
+  for (const QString& file : QDir(mysql_file("")).entryList(QDir::Files)) {
     if (file.startsWith("mysqld.")) continue;  // the server's own pid, socket and log
-    QFile f(mysqlFile(file));
+    QFile f(mysql_file(file));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << file;
     ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime)) << file;
     written[file] = QFileInfo(f).lastModified();
@@ -178,9 +178,9 @@ TEST_F(LocalDbService, FirstStartInstallsTheServerAndTheNextStartFindsItRunning)
   EXPECT_TRUE(answers->messages.empty()) << answers->texts().join("|");
   ASSERT_NE(state().db_connection, nullptr);
   std::map<QString, QDateTime> now;
-  for (const auto& [file, time] : written) now[file] = QFileInfo(mysqlFile(file)).lastModified();
+  for (const auto& [file, time] : written) now[file] = QFileInfo(mysql_file(file)).lastModified();
   EXPECT_EQ(now, written);
-  EXPECT_EQ(serverPid(), pid);
+  EXPECT_EQ(server_pid(), pid);
 }
 
 TEST_F(LocalDbService, ScriptsStopAndStartTheServerAndKeepTheShopsData) {
@@ -189,12 +189,12 @@ TEST_F(LocalDbService, ScriptsStopAndStartTheServerAndKeepTheShopsData) {
   ASSERT_NE(c, nullptr) << "installed and started by writing the service files";
   ASSERT_TRUE(c->run("insert into 桌台分类 (分类) values ('四区')"));
   c.reset();
-  const qint64 first = serverPid();
+  const qint64 first = server_pid();
 
   // Installing and starting again against the running server changes nothing.
   EXPECT_TRUE(run_service_script("安装服务"));
   EXPECT_TRUE(run_service_script("启动服务"));
-  EXPECT_EQ(serverPid(), first);
+  EXPECT_EQ(server_pid(), first);
 
   EXPECT_TRUE(run_service_script("停止服务"));
   EXPECT_TRUE(process_ended(first));
@@ -208,15 +208,15 @@ TEST_F(LocalDbService, ScriptsStopAndStartTheServerAndKeepTheShopsData) {
   c.reset();
 
   // Removing the service stops the server and leaves its data.
-  const qint64 second = serverPid();
+  const qint64 second = server_pid();
   EXPECT_TRUE(run_service_script("卸载服务"));
   EXPECT_TRUE(process_ended(second));
-  EXPECT_TRUE(QFileInfo::exists(mysqlFile("data/db_zlv5")));
+  EXPECT_TRUE(QFileInfo::exists(mysql_file("data/db_zlv5")));
   EXPECT_TRUE(answers->messages.empty());
 }
 
 TEST_F(LocalDbService, WithoutTheMysqlFolderTheInstallationFailsAndEndsTheProgram) {
-  ASSERT_TRUE(QDir(mysqlFile("")).removeRecursively());
+  ASSERT_TRUE(QDir(mysql_file("")).removeRecursively());
   connect_and_upgrade_db();
   ASSERT_EQ(state().db_connection, nullptr);
 
@@ -229,7 +229,7 @@ TEST_F(LocalDbService, WithoutTheMysqlFolderTheInstallationFailsAndEndsTheProgra
   }
   ASSERT_EQ(answers->messages.size(), 2u);
   EXPECT_EQ(answers->messages[1].caption, "错误！");
-  EXPECT_FALSE(QFileInfo::exists(mysqlFile(""))) << "nothing is written without the folder";
+  EXPECT_FALSE(QFileInfo::exists(mysql_file(""))) << "nothing is written without the folder";
   EXPECT_TRUE(state().mysql_server_version.isEmpty());
 }
 

@@ -41,12 +41,12 @@ class Login : public ProgramTest {
     w.form()->选择框EX1->setChecked(remember);
     w.on_login_clicked();
   }
-  MainWindow* mainWindow() {
+  MainWindow* shown_main_window() {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* m = qobject_cast<MainWindow*>(w); m && m->isVisible()) return m;
     return nullptr;
   }
-  QString configuration() const { return runFolder->file("Configuration.ex"); }
+  QString configuration() const { return run_folder->file("Configuration.ex"); }
 };
 
 }  // namespace
@@ -70,7 +70,7 @@ TEST_F(Login, RefusedAccountsLeaveNoOperatorBehind) {
     EXPECT_TRUE(state().current_user_role.isEmpty());
     EXPECT_TRUE(state().current_user_area.isEmpty());
     EXPECT_TRUE(state().user_permissions.isEmpty());
-    EXPECT_EQ(mainWindow(), nullptr);
+    EXPECT_EQ(shown_main_window(), nullptr);
   }
 }
 
@@ -104,7 +104,7 @@ TEST_F(Login, SuccessOpensTheMainWindowAndSetsTheOperator) {
   EXPECT_EQ(state().current_user_role, "操作员");
   EXPECT_EQ(state().current_user_area, "二区");
   EXPECT_GT(state().current_user_id, 1);
-  MainWindow* main = mainWindow();
+  MainWindow* main = shown_main_window();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->windowTitle(), "Zelvar系列自助餐版");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -169,9 +169,9 @@ TEST_F(Login, TabAndEnterActWhenReleased) {
   QTest::keyClick(w->form()->口令编辑框, Qt::Key_Tab);
   EXPECT_TRUE(w->form()->组合框_帐户->hasFocus());
   QTest::keyPress(w->form()->组合框_帐户, Qt::Key_Return);
-  EXPECT_EQ(mainWindow(), nullptr) << "logged in on press";
+  EXPECT_EQ(shown_main_window(), nullptr) << "logged in on press";
   QTest::keyRelease(w->form()->组合框_帐户, Qt::Key_Return);
-  EXPECT_NE(mainWindow(), nullptr);
+  EXPECT_NE(shown_main_window(), nullptr);
   EXPECT_EQ(state().current_user_name, "admin");
 }
 

@@ -30,7 +30,7 @@ class MainWindowExtras : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    connectProgram();
+    connect_program();
     grant("1|1|1|1|1|1|1|1|1|");
     clear_main_window_registrations();
     set_sound_observer([this](const QByteArray& wav) { sounds << wav; });
@@ -49,7 +49,7 @@ class MainWindowExtras : public ProgramTest {
   }
   static void grant(const QString& flags) { state().user_permissions = flags.split('|'); }
   QByteArray run_file_bytes(const QString& relative) const {
-    QFile f(runFolder->file(relative));
+    QFile f(run_folder->file(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
   }
   QString stored_mode() { return first_value(*database->connect(), "select 消费模式 from 设置 where id=1"); }
@@ -58,7 +58,7 @@ class MainWindowExtras : public ProgramTest {
       if (toolbar_button(w.form()->消费模式工具条_分类, n)->isChecked()) return n;
     return 0;
   }
-  QString counter_file() const { return runFolder->file("skin/update.ini"); }
+  QString counter_file() const { return run_folder->file("skin/update.ini"); }
 
   QList<QByteArray> sounds;
   RecordingReceiptPrinter printer;
@@ -249,7 +249,7 @@ TEST_F(MainWindowExtras, StaffCallsPlayTheirOwnSounds) {
   EXPECT_EQ(sounds[0], run_file_bytes("wav/呼叫保洁.WAV"));
   EXPECT_EQ(sounds[1], run_file_bytes("wav/呼叫服务员.WAV"));
   EXPECT_EQ(sounds[2], run_file_bytes("wav/呼叫主管.WAV"));
-  QFile::remove(runFolder->file("wav/呼叫主管.WAV"));
+  QFile::remove(run_folder->file("wav/呼叫主管.WAV"));
   w.form()->呼叫主管->click();
   ASSERT_EQ(sounds.size(), 4);
   EXPECT_TRUE(sounds[3].isEmpty()) << "a missing file plays nothing";
@@ -259,7 +259,7 @@ TEST_F(MainWindowExtras, ReleaseNotesOpenAndLinksBuiltEmptyDoNothing) {
   MainWindow w;
   w.form()->本次更新->click();
   ASSERT_EQ(links.opened.size(), 1);
-  EXPECT_EQ(links.opened[0], QUrl::fromLocalFile(runFolder->file("本次更新.txt")));
+  EXPECT_EQ(links.opened[0], QUrl::fromLocalFile(run_folder->file("本次更新.txt")));
   w.form()->超级按钮EX3->click();  // built without a chat host and key
   w.form()->官网按钮->click();      // built without a web site
   EXPECT_EQ(links.opened.size(), 1);

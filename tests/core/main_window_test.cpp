@@ -39,7 +39,7 @@ class MainWindowTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    connectProgram();
+    connect_program();
     state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
     clear_main_window_registrations();
   }
@@ -63,7 +63,7 @@ class MainWindowTest : public ProgramTest {
   }
   static QImage skin_on(QWidget* frame) { return frame->property("skin_picture").value<QPixmap>().toImage(); }
   QImage skin_file(int n) const {
-    return QImage(runFolder->file("skin/change_skin/" + QString::number(n) + ".png")).convertToFormat(QImage::Format_RGB32);
+    return QImage(run_folder->file("skin/change_skin/" + QString::number(n) + ".png")).convertToFormat(QImage::Format_RGB32);
   }
 };
 
@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsInOrderWithWidths) {
 }
 
 TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
-  ASSERT_TRUE(QFile::remove(runFolder->file("skin/anniu_skin/suoyou.png")));
+  ASSERT_TRUE(QFile::remove(run_folder->file("skin/anniu_skin/suoyou.png")));
   MainWindow w;
   struct Bar {
     QToolBar* bar;
@@ -275,7 +275,7 @@ TEST_F(MainWindowTest, ToolbarClickShowsItsPageHidesTheOthersAndLoadsEachTime) {
 }
 
 TEST_F(MainWindowTest, ChosenSkinIsWrittenAndShownByWindowsOpenedLaterAlsoAfterRestart) {
-  const QString ini = skin_ini_file(runFolder->path());
+  const QString ini = skin_ini_file(run_folder->path());
   ASSERT_TRUE(write_ini_value("皮肤", "皮肤", "2", ini));
   {
     MainWindow w;
@@ -309,11 +309,11 @@ TEST_F(MainWindowTest, ChosenSkinIsWrittenAndShownByWindowsOpenedLaterAlsoAfterR
   // A restart: fresh program state, the number read again from the file.
   free_statics();
   init_statics();
-  connectProgram();
+  connect_program();
   MainWindow again;
   EXPECT_EQ(skin_on(again.form()->窗口EX1), skin_file(4));
   EXPECT_EQ(state().skin_picture, [&] {
-    QFile f(runFolder->file("skin/change_skin/4.png"));
+    QFile f(run_folder->file("skin/change_skin/4.png"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }());
 
@@ -325,7 +325,7 @@ TEST_F(MainWindowTest, ChosenSkinIsWrittenAndShownByWindowsOpenedLaterAlsoAfterR
 // The chooser's icons are decoded small and late, the frame's skin is scaled once per size: each
 // must still show the right skin.
 TEST_F(MainWindowTest, ChooserIconsAndTheFrameShowTheirSkins) {
-  ASSERT_TRUE(write_ini_value("皮肤", "皮肤", "3", skin_ini_file(runFolder->path())));
+  ASSERT_TRUE(write_ini_value("皮肤", "皮肤", "3", skin_ini_file(run_folder->path())));
   MainWindow w;
   w.show();
   QListWidget* list = w.form()->皮肤列表框;
@@ -346,7 +346,7 @@ TEST_F(MainWindowTest, ChooserIconsAndTheFrameShowTheirSkins) {
   }
   // A frame of its own, resized: the skin follows the frame's size.
   QWidget frame;
-  QFile file(runFolder->file("skin/change_skin/3.png"));
+  QFile file(run_folder->file("skin/change_skin/3.png"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   apply_skin(&frame, file.readAll());
   for (const QSize size : {QSize(800, 600), QSize(640, 480), QSize(1000, 700)}) {
@@ -397,7 +397,7 @@ TEST_F(MainWindowTest, SettingsRowAndPricesAtCreationAndOnActivation) {
   EXPECT_EQ(state().settings_row.店名, "新店");
 
   // No row with id 1: the members become empty.
-  connectProgram();
+  connect_program();
   ASSERT_TRUE(c->run("rename table 设置旧 to 设置"));
   ASSERT_TRUE(c->run("update 设置 set id=2 where id=1"));
   w.load_settings();

@@ -29,7 +29,7 @@ class RefreshCounter : public ProgramTest {
   }
   // The program's main window with its clock stopped, counting the floor redraws.
   std::unique_ptr<MainWindow> open_window() {
-    connectProgram();
+    connect_program();
     main_window_hooks().refill_floor = [this](MainWindow&) { ++redraws; };
     auto w = std::make_unique<MainWindow>();
     w->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -25,8 +25,8 @@ class UpdateCheck : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     set_update_check_observer([this](UpdateCheckEnd end) { ends.push_back(end); });
-    write_ini_value("下载", "版本", "2.0", runFolder->file("skin/update.ini"));
-    connectProgram();  // the upgrade adds the column
+    write_ini_value("下载", "版本", "2.0", run_folder->file("skin/update.ini"));
+    connect_program();  // the upgrade adds the column
     set_prompt("是");
   }
   void TearDown() override {
@@ -40,7 +40,7 @@ class UpdateCheck : public ProgramTest {
   // A stand-in for the updater that notes how many arguments it got.
   void place_updater(Updater kind) {
     if (kind == Updater::Missing) return;
-    QFile script(runFolder->file("update"));
+    QFile script(run_folder->file("update"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/update-ran.txt\"\n");
     script.close();
@@ -60,7 +60,7 @@ class UpdateCheck : public ProgramTest {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
   QString updater_ran() const {
-    QFile f(runFolder->file("update-ran.txt"));
+    QFile f(run_folder->file("update-ran.txt"));
     for (int i = 0; i < 200 && !f.exists(); ++i) QThread::msleep(10);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString("<not run>");
   }
@@ -108,7 +108,7 @@ TEST_F(UpdateCheck, OnlyANewerCompleteVersionTextAsks) {
     EXPECT_EQ(ends, std::vector<UpdateCheckEnd>{c.end});
     ASSERT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible()) << "the login goes on";
-    EXPECT_FALSE(QFile::exists(runFolder->file("update-ran.txt")));
+    EXPECT_FALSE(QFile::exists(run_folder->file("update-ran.txt")));
     delete w.data();
   }
   EXPECT_EQ(server.requests_for(kVersionPath).size(), std::size(cases));
@@ -155,7 +155,7 @@ TEST_F(UpdateCheck, AMissingOrNonExecutableUpdaterIsReported) {
     EXPECT_EQ(ends, std::vector<UpdateCheckEnd>{UpdateCheckEnd::MissingProgram});
     EXPECT_TRUE(w.isVisible());
   }
-  EXPECT_FALSE(QFile::exists(runFolder->file("update-ran.txt")));
+  EXPECT_FALSE(QFile::exists(run_folder->file("update-ran.txt")));
 }
 
 TEST_F(UpdateCheck, ServerDownIsSilent) {
@@ -186,7 +186,7 @@ TEST_F(UpdateCheck, ALateAnswerAfterALoginIsDropped) {
   settle();
   // Whether the login window was already deleted or not, nothing is asked.
   EXPECT_TRUE(ends.empty() || ends == std::vector<UpdateCheckEnd>{UpdateCheckEnd::Dropped});
-  EXPECT_FALSE(QFile::exists(runFolder->file("update-ran.txt")));
+  EXPECT_FALSE(QFile::exists(run_folder->file("update-ran.txt")));
 }
 
 TEST_F(UpdateCheck, ALoginWindowGoneBeforeTheAnswerIsSafe) {

@@ -35,7 +35,7 @@ class FloorTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    connectProgram();
+    connect_program();
     login_as("admin");
     clear_main_window_registrations();
     register_floor_page();
@@ -197,7 +197,7 @@ TEST_F(FloorTest, EachStateHasItsPictureAndOtherTextsNoIcon) {
   EXPECT_NE(icon(0).cacheKey(), icon(1).cacheKey());
   const auto premultiplied = [](const QImage& i) { return i.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
   EXPECT_EQ(premultiplied(icon(3).pixmap(64, 64).toImage()),
-            premultiplied(QImage(runFolder->file("skin/zhuohao_skin/4.png"))));
+            premultiplied(QImage(run_folder->file("skin/zhuohao_skin/4.png"))));
   for (int i = 0; i < 3; ++i) page().fill_table_grid();
   EXPECT_EQ(shell_state().main_image_list->size(), pictures_loaded);
 }

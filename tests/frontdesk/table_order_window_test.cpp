@@ -203,7 +203,7 @@ TEST_F(OrderWindowTest, PartyButtonsShowPicturesWithoutCaptions) {
   }
   EXPECT_NE(f->成人加按钮->icon().pixmap(16).toImage(), f->成人减按钮->icon().pixmap(16).toImage());
   // Without the pictures in the run folder a button keeps its caption.
-  ASSERT_TRUE(QFile::remove(runFolder->file("skin/anniu_skin/jian.png")));
+  ASSERT_TRUE(QFile::remove(run_folder->file("skin/anniu_skin/jian.png")));
   auto without = open_window();
   EXPECT_EQ(without->form()->儿童减按钮->text(), "-");
   EXPECT_TRUE(without->form()->儿童加按钮->text().isEmpty());

@@ -6,24 +6,24 @@
 
 void StoreTest::SetUp() {
   database = std::make_unique<TestDatabase>();
-  runFolder = std::make_unique<TempRunFolder>();
-  write_ini_value("配置", "ip", "127.0.0.1", runFolder->file("ip.ini"));
+  run_folder = std::make_unique<TempRunFolder>();
+  write_ini_value("配置", "ip", "127.0.0.1", run_folder->file("ip.ini"));
   init_statics();
 }
 
 void StoreTest::TearDown() {
   free_statics();
-  runFolder.reset();
+  run_folder.reset();
   database.reset();
 }
 
-void StoreTest::connectProgram() {
+void StoreTest::connect_program() {
   connect_and_upgrade_db();
   ASSERT_NE(state().db_connection, nullptr) << "the program could not connect";
 }
 
 void StoreTest::login_as(const QString& account) {
-  if (!state().db_connection) connectProgram();
+  if (!state().db_connection) connect_program();
   auto row = state().db_connection->query("select * from 登录 where 姓名=?", {account});
   ASSERT_TRUE(row && !row->empty()) << "no account " << account.toStdString();
   set_current_operator(row->rows.front());

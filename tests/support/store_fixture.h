@@ -15,10 +15,10 @@ class StoreTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   // Opens the program's own connection the way it does at start (with the schema upgrade).
-  void connectProgram();
+  void connect_program();
   // The logged-in state of this account (a row of 登录) without the login window.
   void login_as(const QString& account);
 
   std::unique_ptr<TestDatabase> database;
-  std::unique_ptr<TempRunFolder> runFolder;
+  std::unique_ptr<TempRunFolder> run_folder;
 };

@@ -17,7 +17,7 @@ class MemberStoreTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    connectProgram();
+    connect_program();
     other = database->connect();
     ASSERT_NE(other, nullptr);
   }

@@ -10,7 +10,7 @@ class OrderStoreTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    connectProgram();
+    connect_program();
     conn = state().db_connection.get();
     ASSERT_TRUE(conn->run("insert into 桌台 (编号,桌号,区位) values (7,'A7','一区')"));
   }

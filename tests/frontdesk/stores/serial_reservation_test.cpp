@@ -85,7 +85,7 @@ class AbandonedOrders : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    connectProgram();
+    connect_program();
     conn = state().db_connection.get();
     ASSERT_TRUE(conn->run("update 设置 set 无限库存='否' where id=1"));
     ASSERT_TRUE(conn->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',20,'0')"));
