@@ -11,6 +11,7 @@
 #include "backoffice/ledger/date_picker.h"
 #include "backoffice/ledger/journal_page.h"
 #include "backoffice/ledger/shift_page.h"
+#include "core/kit/list_view.h"
 #include "core/kit/place_widget.h"
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
@@ -19,12 +20,16 @@
 
 namespace {
 
+// Each of these pages lists today anew whenever it is shown, and today's rows grow with every
+// visit: a page left behind lets its rows go rather than hold them all day unseen.
 template <typename Page>
-MainPageHooks page_of() {
+MainPageHooks page_of(MainPage shown) {
   return MainPageHooks{[](MainWindow& w) { new Page(w); },
-                  [](MainWindow& w) {
-                    if (auto* page = w.findChild<Page*>()) page->load();
-                  }};
+                       [](MainWindow& w) {
+                         if (auto* page = w.findChild<Page*>()) page->load();
+                       },
+                       {},
+                       [shown](MainWindow& w) { list_clear(w.ledger_list(shown)); }};
 }
 
 }  // namespace
@@ -50,12 +55,12 @@ void lay_out_date_row(QLabel* captions, QWidget* end) {
 QString ledger_today() { return format_local_time(2, program_now()); }
 
 void register_ledger_pages() {
-  MainPageHooks shift = page_of<ShiftPage>();
+  MainPageHooks shift = page_of<ShiftPage>(MainPage::Shift);
   // The shift page holds no form: showing it again is its refresh.
   shift.refresh = shift.load;
   register_main_page(MainPage::Shift, shift);
-  register_main_page(MainPage::Bills, page_of<BillsPage>());
-  MainPageHooks journal = page_of<JournalPage>();
+  register_main_page(MainPage::Bills, page_of<BillsPage>(MainPage::Bills));
+  MainPageHooks journal = page_of<JournalPage>(MainPage::Journal);
   // The calendar serves the date buttons of both pages, so it comes once both are made.
   journal.create = [](MainWindow& w) {
     new JournalPage(w);

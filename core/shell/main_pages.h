@@ -36,10 +36,12 @@ inline constexpr std::array kAllMainPages = {MainPage::Floor,   MainPage::Member
 // group (MainWindow::page_group). `load` runs on every click of its toolbar button, after its
 // group was shown and the others hidden. `refresh` runs when another window may have changed
 // what the page lists: it fills the lists again from the database and leaves the form as it is.
+// `leave` runs when the page was shown and another one is shown in its place.
 struct MainPageHooks {
   std::function<void(MainWindow&)> create;
   std::function<void(MainWindow&)> load;
   std::function<void(MainWindow&)> refresh = {};
+  std::function<void(MainWindow&)> leave = {};
 };
 void register_main_page(MainPage page, MainPageHooks hooks);
 const MainPageHooks& main_page_hooks(MainPage page);

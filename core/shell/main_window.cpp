@@ -368,8 +368,12 @@ void MainWindow::refresh_shown_page() {
 }
 
 void MainWindow::show_page(MainPage shown) {
-  for (const MainPage page : kAllMainPages)
-    if (page != shown) page_group(page)->hide();
+  for (const MainPage page : kAllMainPages) {
+    QGroupBox* group = page_group(page);
+    if (page == shown || group->isHidden()) continue;
+    group->hide();
+    if (const MainPageHooks& hooks = main_page_hooks(page); hooks.leave) hooks.leave(*this);
+  }
   page_group(shown)->show();
 }
 

@@ -149,6 +149,34 @@ TEST_F(LedgerPages, AHandOverGivesBackTheGoodsOfOrdersNothingHolds) {
   EXPECT_EQ(value("select count(*) from 交班"), "1") << "booking nothing";
 }
 
+// ---- leaving a page ----
+
+// The ledger pages list today anew whenever they are shown: left for another page, they hold no
+// rows (a day's visits would otherwise stay in them unseen), and shown again they list the same.
+TEST_F(LedgerPages, APageLeftLetsItsRowsGoAndListsThemAgainWhenShown) {
+  add_shift_row("100.00", "");
+  add_shift_row("", "5.00");
+  add_bill("20140524180000", "A01", "2014-05-24", "1");
+  ASSERT_TRUE(conn().run("insert into 日记账 set 摘要='交班',收入='95.00',操作员='admin',时间='2014-05-24'"));
+  const struct {
+    MainPage page;
+    QTableView* list;
+    int rows;
+  } cases[] = {{MainPage::Shift, window->form()->交班列表框, 2},
+               {MainPage::Bills, window->form()->账单_列表框, 1},
+               {MainPage::Journal, window->form()->日记账_列表框, 1}};
+  for (const auto& c : cases) {
+    window->open_page(c.page);
+    EXPECT_EQ(list_row_count(c.list), c.rows) << page_value(c.page);
+    window->open_page(MainPage::Floor);
+    EXPECT_EQ(list_row_count(c.list), 0) << page_value(c.page);
+    window->open_page(c.page);
+    EXPECT_EQ(list_row_count(c.list), c.rows) << page_value(c.page);
+    window->open_page(c.page);
+    EXPECT_EQ(list_row_count(c.list), c.rows) << page_value(c.page) << " shown again in place";
+  }
+}
+
 // ---- bills page ----
 
 TEST_F(LedgerPages, BillsPageListsTodayAndOpensTheDetailOfColumnFourteen) {
