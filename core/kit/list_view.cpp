@@ -60,19 +60,28 @@ class ShapeSizes {
   QHash<QString, QSize> sizes_;  // by shape
 };
 
-// The pictures of header sections kept for the next paints.
+// The header sections that keep a picture at most: a long list scrolled a row at a time paints
+// many row numbers twice.
 constexpr int kSectionPictures = 512;
 
 // A header whose sections the style draws once per look (title, size, state, font) and which are
 // copied from then on: the style's shaded section costs many times a copy, and a list paints its
-// headers whenever it is painted.
+// headers whenever it is painted. A section keeps the picture of its latest look only: a list
+// that grows all day widens its row numbers and narrows its columns, and pictures of sizes no
+// longer shown would otherwise stay until the bound.
 class SectionPictureHeader : public QHeaderView {
  public:
   SectionPictureHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {
     // As a table view sets up its own headers.
     setSectionsClickable(true);
     setHighlightSections(true);
+    // Rows gone take their numbers' pictures with them.
+    connect(this, &QHeaderView::sectionCountChanged, this, [this](int, int count) {
+      pictures_.removeIf([count](const auto& kept) { return kept.key() >= count; });
+    });
   }
+
+  int kept_pictures() const { return static_cast<int>(pictures_.size()); }
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
@@ -96,8 +105,8 @@ class SectionPictureHeader : public QHeaderView {
                             int(option.textAlignment), int(option.textElideMode), int(option.isSectionDragTarget)},
                            painter->font(),
                            option.palette.cacheKey()};
-    auto it = pictures_.constFind(look);
-    if (it == pictures_.constEnd()) {
+    auto it = pictures_.find(logical);
+    if (it == pictures_.end() || !(it->look == look)) {
       // Drawn once, a section is drawn by the style: a long list scrolled shows each row number
       // once, and only what is painted again is worth keeping.
       if (!seen_.contains(look)) {
@@ -106,7 +115,7 @@ class SectionPictureHeader : public QHeaderView {
         QHeaderView::paintSection(painter, rect, logical);
         return;
       }
-      if (pictures_.size() >= kSectionPictures) pictures_.clear();
+      if (it == pictures_.end() && pictures_.size() >= kSectionPictures) pictures_.clear();
       QImage picture(rect.size(), QImage::Format_ARGB32_Premultiplied);
       picture.fill(Qt::transparent);
       QPainter p(&picture);
@@ -122,9 +131,10 @@ class SectionPictureHeader : public QHeaderView {
         const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         for (int x = 0; x < picture.width() && opaque; ++x) opaque = qAlpha(line[x]) == 255;
       }
-      it = pictures_.insert(look, QPixmap::fromImage(opaque ? picture.convertToFormat(QImage::Format_RGB32) : picture));
+      it = pictures_.insert(
+          logical, {look, QPixmap::fromImage(opaque ? picture.convertToFormat(QImage::Format_RGB32) : picture)});
     }
-    painter->drawPixmap(rect.topLeft(), it.value());
+    painter->drawPixmap(rect.topLeft(), it->picture);
   }
 
  private:
@@ -143,7 +153,11 @@ class SectionPictureHeader : public QHeaderView {
       return qHashMulti(seed, l.text, l.size.width(), l.size.height(), l.state, l.places[0], l.places[3], l.palette);
     }
   };
-  mutable QHash<SectionLook, QPixmap> pictures_;
+  struct Picture {
+    SectionLook look;
+    QPixmap picture;
+  };
+  mutable QHash<int, Picture> pictures_;  // by logical section
   mutable QSet<SectionLook> seen_;
 };
 
@@ -575,6 +589,13 @@ TextRowsModel* list_model(QTableView* list) {
   list->setItemDelegate(new TextCellDelegate(list));
   new ColumnFitter(list, m);
   return m;
+}
+
+int list_header_pictures(QTableView* list) {
+  int kept = 0;
+  for (QHeaderView* header : {list->horizontalHeader(), list->verticalHeader()})
+    if (const auto* pictures = dynamic_cast<const SectionPictureHeader*>(header)) kept += pictures->kept_pictures();
+  return kept;
 }
 
 void list_enable_sorting(QTableView* list) {

@@ -64,6 +64,8 @@ class TextRowsModel : public QAbstractTableModel {
 // TextRowsModel, possibly behind a sort proxy (list_enable_sorting); rows are the model's.
 TextRowsModel* list_model(QTableView* list);
 void list_enable_sorting(QTableView* list);
+// The header section pictures the list keeps for its next paints (at most one per section).
+int list_header_pictures(QTableView* list);
 void list_set_columns(QTableView* list, const QStringList& headers);
 void list_clear(QTableView* list);
 int list_append_row(QTableView* list);

@@ -213,6 +213,41 @@ TEST(ListView, CellsArePaintedAsTheStylePaintsThem) {
   same_pictures("a marked row");
 }
 
+// A list that grows all day widens its row numbers and narrows its columns: its headers keep a
+// picture for each section they show, not one for every size a section ever had, and the same
+// rows painted again reuse what is kept.
+TEST(ListView, HeaderPicturesStayWithTheSectionsShown) {
+  QTableView list;
+  list_set_columns(&list, {{"流水", 60}, {"收入", 50}, {"时间", 70}});
+  list.resize(300, 200);
+  list.show();
+  const auto paint_twice = [&] {
+    QApplication::processEvents();
+    list.grab();
+    list.grab();
+  };
+  std::vector<QStringList> rows;
+  for (int n = 1; n <= 120; ++n) {
+    rows.push_back({QString::number(20261213000000LL + n), "1.00", "12:00"});
+    list_set_rows(&list, rows);
+    paint_twice();
+  }
+  const QHeaderView* numbers = list.verticalHeader();
+  int rows_shown = 0;
+  for (int row = 0; row < numbers->count(); ++row)
+    rows_shown += numbers->sectionViewportPosition(row) < numbers->viewport()->height() &&
+                  numbers->sectionViewportPosition(row) + numbers->sectionSize(row) > 0;
+  ASSERT_GT(rows_shown, 0);
+  const int kept = list_header_pictures(&list);
+  EXPECT_GT(kept, 0);
+  EXPECT_LE(kept, 3 + rows_shown);
+  paint_twice();
+  EXPECT_EQ(list_header_pictures(&list), kept);
+  list_clear(&list);
+  paint_twice();
+  EXPECT_LE(list_header_pictures(&list), 3) << "the rows gone, their numbers' pictures are gone";
+}
+
 // Set again, the same rows leave the list as new rows do: nothing selected, no current row, each
 // column as wide as its values need, though a value was narrowed meanwhile.
 TEST(ListView, TheSameRowsSetAgainLeaveTheListAsNewRowsDo) {
