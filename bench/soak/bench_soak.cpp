@@ -1,9 +1,9 @@
 // A day at the till in one process: the main window stays open while the cashier opens the
-// order window of a table with 30 lines, takes parties through from an opened bill to the
-// checkout (the bill written, its order window opened, the collect), switches pages (floor,
-// members, goods, tables, hand-over, bills, journal, prize draw) and the clock ticks. Prints the
-// resident memory, the heap and the time per operation at 10%, 50% and 100% of the day: a day
-// that does not grow is flat from 10% on. A private server is started unless BUFFETPOS_DB_PORT
+// order window of a table with 30 lines as the floor opens it, takes parties through from an
+// opened bill to the checkout (the bill written, its order window opened, the collect), switches
+// pages (floor, members, goods, tables, hand-over, bills, journal, prize draw) and the clock
+// ticks. Prints the resident memory, the heap and the time per operation at 10%, 50% and 100% of
+// the day: a day that does not grow is flat from 10% on. A private server is started unless BUFFETPOS_DB_PORT
 // names one.
 //   build/bench/bench_soak [operations (2000)] [kinds (ovpc)]
 // kinds picks the operations taken by turns: o order window, v visit, p page switch, c clock tick.
@@ -18,6 +18,7 @@
 #include "backoffice/program_hooks.h"
 #include "bench_support.h"
 #include "core/database/schema_upgrade.h"
+#include "core/kit/modal.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"
 #include "frontdesk/order_window/table_order_window.h"
@@ -53,10 +54,16 @@ bool open_bill(db::Connection& c, int table_id, const QString& serial) {
   return true;
 }
 
-bool open_order_window(int table_id) {
+// As the floor opens it: the main window keeps one order window between openings. The opening is
+// shown, handles its events and is closed.
+bool open_order_window(QWidget* main, int table_id) {
   if (!select_floor_table(QString::number(table_id))) return false;
-  TableOrderWindow w;
-  w.show();
+  set_modal_hook([](QDialog&) {
+    settle();
+    return int(QDialog::Rejected);
+  });
+  open_table_order_window(main);
+  set_modal_hook({});
   settle();
   return true;
 }
@@ -104,11 +111,11 @@ int main(int argc, char** argv) {
   const auto operation = [&](int n) -> bool {
     switch (kinds[n % kinds.size()].toLatin1()) {
       case 'o':
-        return open_order_window(1);
+        return open_order_window(main, 1);
       case 'v': {
         const int table = 2 + visit % kVisitTables;
         const QString serial = serial_of(visit++);
-        if (!open_bill(*conn, table, serial) || !open_order_window(table)) return false;
+        if (!open_bill(*conn, table, serial) || !open_order_window(main, table)) return false;
         CheckoutBill bill;
         bill.labels.table_name = "桌" + QString::number(table);
         bill.labels.serial = serial;

@@ -481,6 +481,40 @@ QStringList what_the_window_shows(TableOrderWindow& w) {
 
 }  // namespace
 
+// Opened again and again, the window the floor keeps gathers neither objects nor header pictures:
+// what one opening adds, the next one releases or reuses.
+TEST_F(OrderWindowTest, TheKeptWindowDoesNotGrowWithItsOpenings) {
+  table_in("使用中");
+  for (int l = 1; l <= 30; ++l)
+    ASSERT_TRUE(conn->run("insert into 酒水账单 (名称,数量,单价,流水,商品编号) values ('可乐','2','3',?,1)", {kSerial}));
+  QWidget floor;
+  TableOrderWindow* kept = nullptr;
+  std::vector<std::pair<qsizetype, int>> after;  // objects and header pictures after each opening
+  for (int opening = 0; opening < 4; ++opening) {
+    answers->expect_dialog("TableOrderWindow", [&](QDialog& d) {
+      kept = static_cast<TableOrderWindow*>(&d);
+      QApplication::processEvents();
+      d.grab();
+      d.grab();
+      return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(select_floor_table("7"));
+    open_table_order_window(&floor);
+    answers->verify();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(kept);
+    int pictures = 0;
+    for (QTableView* list : kept->findChildren<QTableView*>()) pictures += list_header_pictures(list);
+    after.emplace_back(kept->findChildren<QObject*>().size(), pictures);
+  }
+  EXPECT_EQ(floor.findChildren<TableOrderWindow*>().size(), 1u);
+  EXPECT_GT(after.back().second, 0) << "the lists' headers keep their pictures for the next opening";
+  for (size_t opening = 2; opening < after.size(); ++opening) {
+    EXPECT_EQ(after[opening].first, after[1].first) << "objects after opening " << opening + 1;
+    EXPECT_EQ(after[opening].second, after[1].second) << "header pictures after opening " << opening + 1;
+  }
+}
+
 // The floor keeps its order window between openings. Opened for one table and used there, then
 // opened for another, it must show what a window made for the other shows: nothing of the first.
 TEST_F(OrderWindowTest, AWindowOpenedAgainShowsOnlyTheNextTable) {
