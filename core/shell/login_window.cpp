@@ -24,6 +24,8 @@
 #include "ui_LoginWindow.h"
 
 LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LoginWindow>()) {
+  // The skin's picture decodes on another core while the form is built and the database answers.
+  begin_chosen_skin_decode();
   ui->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
   // Only a choice from the list fills the password: a typed name never switches the account
