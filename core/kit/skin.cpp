@@ -10,42 +10,79 @@
 #include <QPixmapCache>
 #include <QWidget>
 
+#include <future>
+#include <map>
+#include <set>
+#include <tuple>
+
 namespace {
 
 constexpr const char* kSkinProperty = "skin_picture";
-constexpr const char* kScaledProperty = "skin_scaled";
 
-// Paints the skin over the frame before the frame paints itself. The picture is scaled to the
-// frame once per size (and shared by frames of the same size), not stretched at every paint.
+// The skin as the frame shows it: drawn stretched over the frame once, then copied at each paint.
+QPixmap stretched_skin(const QPixmap& skin, const QSize& size) {
+  QPixmap out(size);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  // The copy keeps the picture's own pixels (alpha too), so copying it blends as drawing it did.
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawPixmap(QRect(QPoint(), size), skin);
+  return out;
+}
+
+// Paints the skin over the frame before the frame paints itself. The stretched copy is shared by
+// frames showing the same picture at the same size and released with the last of them.
 class SkinPainter : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       auto* w = static_cast<QWidget*>(watched);
-      const QPixmap scaled = scaled_for(w);
-      if (!scaled.isNull()) {
+      const QPixmap shown = stretched_for(w);
+      if (!shown.isNull()) {
         QPainter p(w);
-        p.drawPixmap(0, 0, scaled);
+        p.drawPixmap(0, 0, shown);
       }
     }
     return false;
   }
+  void forget(QObject* frame) {
+    if (shown_.erase(frame)) release_unused();
+  }
+  void watch(QWidget* frame) {
+    forget(frame);
+    frame->removeEventFilter(this);
+    frame->installEventFilter(this);
+    if (watched_.insert(frame).second)
+      connect(frame, &QObject::destroyed, this, [this](QObject* gone) {
+        watched_.erase(gone);
+        forget(gone);
+      });
+  }
+  std::size_t held() const { return stretched_.size(); }
 
  private:
-  static QPixmap scaled_for(QWidget* w) {
+  using Key = std::tuple<qint64, int, int>;
+  QPixmap stretched_for(QWidget* w) {
     const QPixmap skin = w->property(kSkinProperty).value<QPixmap>();
     if (skin.isNull()) return {};
     const QSize size = w->size();
-    QPixmap scaled = w->property(kScaledProperty).value<QPixmap>();
-    if (!scaled.isNull() && scaled.size() == size) return scaled;
-    const QString key = QString("skin:%1:%2x%3").arg(skin.cacheKey()).arg(size.width()).arg(size.height());
-    if (!QPixmapCache::find(key, &scaled)) {
-      scaled = skin.size() == size ? skin : skin.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-      QPixmapCache::insert(key, scaled);
-    }
-    w->setProperty(kScaledProperty, QVariant::fromValue(scaled));
-    return scaled;
+    auto mine = shown_.find(w);
+    if (mine != shown_.end() && mine->second.size() == size) return mine->second;
+    if (skin.size() == size) return shown_[w] = skin;
+    const Key key{skin.cacheKey(), size.width(), size.height()};
+    auto shared = stretched_.find(key);
+    if (shared == stretched_.end()) shared = stretched_.emplace(key, stretched_skin(skin, size)).first;
+    shown_[w] = shared->second;
+    release_unused();
+    return shared->second;
   }
+  // A copy no frame shows any more is held by this cache alone.
+  void release_unused() {
+    std::erase_if(stretched_, [](const auto& entry) { return entry.second.isDetached(); });
+  }
+  std::map<Key, QPixmap> stretched_;
+  std::map<QObject*, QPixmap> shown_;
+  std::set<QObject*> watched_;
 };
 
 SkinPainter* painter() {
@@ -79,26 +116,49 @@ class ThumbnailEngine : public QIconEngine {
   QString path_;
 };
 
+QString skin_key(const QByteArray& png) { return QString("skin:%1:%2").arg(qHash(png)).arg(png.size()); }
+
+// Decodes begun ahead on other threads, by key; only the window thread starts or takes them.
+std::map<QString, std::future<QImage>>& skin_decodes() {
+  static std::map<QString, std::future<QImage>> decodes;
+  return decodes;
+}
+
 }  // namespace
+
+void start_skin_decode(const QByteArray& png) {
+  const QString key = skin_key(png);
+  if (png.isEmpty() || QPixmapCache::find(key, nullptr) || skin_decodes().contains(key)) return;
+  skin_decodes().emplace(key, std::async(std::launch::async, [png] {
+                           QImage picture;
+                           if (!picture.loadFromData(png, "PNG")) picture.loadFromData(png);
+                           return picture;
+                         }));
+}
 
 QPixmap decode_skin(const QByteArray& png) {
   // Every window puts the same skin on its frame: decode the picture once, not at each opening.
   QPixmap picture;
   if (png.isEmpty()) return picture;
-  const QString key = QString("skin:%1:%2").arg(qHash(png)).arg(png.size());
+  const QString key = skin_key(png);
   if (QPixmapCache::find(key, &picture)) return picture;
-  // Named, the format needs no probing by every picture plugin (each loaded to be asked).
-  if (picture.loadFromData(png, "PNG") || picture.loadFromData(png)) QPixmapCache::insert(key, picture);
+  if (auto begun = skin_decodes().find(key); begun != skin_decodes().end()) {
+    picture = QPixmap::fromImage(begun->second.get());
+    skin_decodes().erase(begun);
+  } else if (!picture.loadFromData(png, "PNG")) {  // named, no picture plugin is loaded to be asked
+    picture.loadFromData(png);
+  }
+  if (!picture.isNull()) QPixmapCache::insert(key, picture);
   return picture;
 }
 
 void apply_skin(QWidget* frame, const QByteArray& png) {
   frame->setProperty(kSkinProperty, QVariant::fromValue(decode_skin(png)));
-  frame->setProperty(kScaledProperty, QVariant());
-  frame->removeEventFilter(painter());
-  frame->installEventFilter(painter());
+  painter()->watch(frame);
   frame->update();
 }
+
+std::size_t stretched_skins_held() { return painter()->held(); }
 
 QIcon thumbnail_icon(const QString& path) { return QIcon(new ThumbnailEngine(path)); }
 

@@ -4,11 +4,17 @@
 #include <QPixmap>
 #include <QString>
 
+#include <cstddef>
+
 class QWidget;
 class QLabel;
 
 // Puts PNG bytes on a skin frame as its background (stretched); empty bytes clear it.
 void apply_skin(QWidget* frame, const QByteArray& png);
+// How many stretched copies of skins the painted frames hold between them.
+std::size_t stretched_skins_held();
+// Begins decoding a skin picture on another thread; decode_skin of the same bytes takes it.
+void start_skin_decode(const QByteArray& png);
 // The skin picture of these bytes, decoded once for all windows while it stays in use.
 QPixmap decode_skin(const QByteArray& png);
 // An icon of a picture file that decodes it at the size it is drawn, when it is first drawn.

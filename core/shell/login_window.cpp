@@ -24,6 +24,10 @@
 #include "ui_LoginWindow.h"
 
 LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LoginWindow>()) {
+  // The skin's picture decodes and the database connects on other cores while the form is built;
+  // nothing else touches the connection until on_login_created takes it.
+  begin_chosen_skin_decode();
+  connecting_ = std::async(std::launch::async, connect_and_upgrade_db);
   ui->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
   // Only a choice from the list fills the password: a typed name never switches the account
@@ -44,7 +48,7 @@ LoginWindow::~LoginWindow() { on_login_destroyed(); }
 
 void LoginWindow::on_login_created() {
   ProgramState& s = state();
-  const QString upgrade_errors = connect_and_upgrade_db();
+  const QString upgrade_errors = connecting_.valid() ? connecting_.get() : connect_and_upgrade_db();
   apply_chosen_skin(ui->窗口EX1);
   show_picture_file(ui->底图画板, run_file("skin/logo_skin/bj6.png"));
   shell_state().login_image_list->clear();

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <future>
 #include <memory>
 
 namespace Ui {
@@ -33,5 +34,7 @@ class LoginWindow : public QWidget {
 
  private:
   std::unique_ptr<Ui::LoginWindow> ui;
+  // The connection (with the schema upgrade) made while the form is built: its upgrade errors.
+  std::future<QString> connecting_;
   bool logged_in_ = false;
 };
