@@ -153,8 +153,13 @@ QPixmap decode_skin(const QByteArray& png) {
 }
 
 void apply_skin(QWidget* frame, const QByteArray& png) {
-  frame->setProperty(kSkinProperty, QVariant::fromValue(decode_skin(png)));
-  painter()->watch(frame);
+  const QPixmap skin = decode_skin(png);
+  // A window filled anew gets the picture it already shows: its stretched copy stays.
+  const bool same = !skin.isNull() && frame->property(kSkinProperty).value<QPixmap>().cacheKey() == skin.cacheKey();
+  if (!same) {
+    frame->setProperty(kSkinProperty, QVariant::fromValue(skin));
+    painter()->watch(frame);
+  }
   frame->update();
 }
 
