@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "core/database/db.h"
+
 // What the cashier is told when a money write was sent and the connection died before its
 // answer, and reading it back failed too: it may or may not be in the books. `action` names the
 // write ("结算"), `where` the place to check it, `error` the server's words.
@@ -11,3 +13,11 @@ inline QString unknown_outcome_message(const QString& action, const QString& whe
 
 // The place to check a write of one bill.
 inline QString bill_to_check(const QString& serial) { return "账单页面查看流水号" + serial + "的账单，"; }
+
+// What the cashier is told when a payment of one bill (`action`, "结算") was not booked for sure:
+// unknown, refused by another terminal's change, or failed with nothing written.
+inline QString payment_not_booked_message(const QString& action, const QString& serial, db::Outcome outcome,
+                                          const QString& error) {
+  if (outcome == db::Outcome::Unknown) return unknown_outcome_message(action, bill_to_check(serial), error);
+  return action + (outcome == db::Outcome::Refused ? "被拒绝：" : "失败，没有写入任何数据：") + error;
+}

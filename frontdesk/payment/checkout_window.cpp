@@ -146,16 +146,10 @@ void CheckoutWindow::on_checkout_collect_clicked() {
   const CollectResult result = s.db_connection
                                    ? collect_checkout(*s.db_connection, amounts_.mode(), bill_, pay)
                                    : CollectResult{db::Outcome::Failed, "没有数据库连接"};
-  if (result.outcome == db::Outcome::Unknown) {
-    // Perhaps booked, perhaps not: nothing is printed, and the windows stay for the cashier to
-    // check the bill before anything else.
-    error_message(unknown_outcome_message("结算", bill_to_check(bill_.labels.serial), result.error));
-    return;
-  }
   if (result.outcome != db::Outcome::Done) {
-    // Nothing was written: both windows stay open, nothing is printed.
-    error_message((result.outcome == db::Outcome::Refused ? "结算被拒绝：" : "结算失败，没有写入任何数据：") +
-                  result.error);
+    // Not booked, or perhaps booked: nothing is printed, and both windows stay for the cashier
+    // (to check the bill first when the outcome is unknown).
+    error_message(payment_not_booked_message("结算", bill_.labels.serial, result.outcome, result.error));
     return;
   }
   collected_ = true;

@@ -97,14 +97,9 @@ void SecondConsumptionWindow::on_second_pay_collect_clicked() {
   pay.now = QDateTime::currentDateTime();
   const CollectResult result = s.db_connection ? collect_second_pay(*s.db_connection, order_, pay)
                                                : CollectResult{db::Outcome::Failed, "没有数据库连接"};
-  if (result.outcome == db::Outcome::Unknown) {
-    error(unknown_outcome_message("二次消费结算", bill_to_check(order_.labels.serial), result.error));
-    return;
-  }
   if (result.outcome != db::Outcome::Done) {
-    // Nothing was written and nothing printed: the window stays for another try.
-    error((result.outcome == db::Outcome::Refused ? "二次消费结算被拒绝：" : "二次消费结算失败，没有写入任何数据：") +
-          result.error);
+    // Not booked, or perhaps booked: nothing is printed and the window stays.
+    error(payment_not_booked_message("二次消费结算", order_.labels.serial, result.outcome, result.error));
     return;
   }
   collected_ = true;
