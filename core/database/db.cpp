@@ -145,15 +145,23 @@ std::unique_ptr<Connection> Connection::open(const ConnectParams& p, QString* er
   MYSQL* m = connect_handle(p, error, nullptr);
   if (!m) return nullptr;
   std::unique_ptr<Connection> c(new Connection(m, p));
-  c->take_alive_lock();
+  c->after_connect({});
   return c;
 }
 
-void Connection::take_alive_lock() {
+void Connection::take_alive_lock(Ending ending) {
   if (params_.alive_lock.isEmpty()) return;
   // Held by another connection of the same terminal, or not granted: the terminal still shows
-  // alive by that one, or is taken for gone, which only delays giving back what it left.
-  const QByteArray sql = "select get_lock(" + quote(params_.alive_lock).toUtf8() + ", 0)";
+  // alive by that one, or is taken for gone, which only delays giving back what it left. A
+  // session of ours just closed lets it go within a moment: only that one is waited for (known
+  // by its port too, as a server restarted since may have given its id to another).
+  const QByteArray name = quote(params_.alive_lock).toUtf8();
+  QByteArray wait = "0";
+  if (ending.id != 0 && ending.port != 0)
+    wait = "if(exists(select 1 from information_schema.PROCESSLIST where ID=is_used_lock(" + name + ") and ID=" +
+           QByteArray::number(static_cast<qulonglong>(ending.id)) + " and HOST like '%:" +
+           QByteArray::number(ending.port) + "'), 1, 0)";
+  const QByteArray sql = "select get_lock(" + name + ", " + wait + ")";
   if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
   if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
 }
@@ -161,7 +169,7 @@ void Connection::take_alive_lock() {
 QString Connection::alive_lock() {
   if (params_.alive_lock.isEmpty()) {
     params_.alive_lock = "buffetpos " + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    take_alive_lock();
+    take_alive_lock({});
   }
   return params_.alive_lock;
 }
@@ -188,6 +196,14 @@ bool Connection::reopen() {
   }
   mysql_close(mysql_);
   mysql_ = m;
+  after_connect({});
+  run_reconnect_hook();
+  return true;
+}
+
+void Connection::after_connect(Ending ending) {
+  // Without the port, a lost session could not be told from another terminal's that took its id
+  // after a restart, and would never be ended before a write is read back.
   local_port_ = 0;
   sockaddr_storage local{};
   socklen_t length = sizeof local;
@@ -195,24 +211,25 @@ bool Connection::reopen() {
     if (local.ss_family == AF_INET) local_port_ = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
     if (local.ss_family == AF_INET6) local_port_ = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
   }
-  take_alive_lock();
-  if (on_reconnect_ && !in_reconnect_hook_) {
-    // The hook's statements must not stand for the one being sent (its error, its outcome left
-    // unknown), nor reconnect into it again.
-    const unsigned code = last_errno_;
-    const QString text = last_error_;
-    const bool unknown = unknown_;
-    const unsigned long lost = lost_session_;
-    const int lost_port = lost_port_;
-    in_reconnect_hook_ = true;
-    on_reconnect_(*this);
-    in_reconnect_hook_ = false;
-    set_error(code, text);
-    unknown_ = unknown;
-    lost_session_ = lost;
-    lost_port_ = lost_port;
-  }
-  return true;
+  take_alive_lock(ending);
+}
+
+void Connection::run_reconnect_hook() {
+  if (!on_reconnect_ || in_reconnect_hook_) return;
+  // The hook's statements must not stand for the one being sent (its error, its outcome left
+  // unknown), nor reconnect into it again.
+  const unsigned code = last_errno_;
+  const QString text = last_error_;
+  const bool unknown = unknown_;
+  const unsigned long lost = lost_session_;
+  const int lost_port = lost_port_;
+  in_reconnect_hook_ = true;
+  on_reconnect_(*this);
+  in_reconnect_hook_ = false;
+  set_error(code, text);
+  unknown_ = unknown;
+  lost_session_ = lost;
+  lost_port_ = lost_port;
 }
 
 bool Connection::reconnect(const ConnectParams& params) {
@@ -224,12 +241,20 @@ bool Connection::take_over(Connection& fresh) {
   if (in_transaction_ || fresh.in_transaction_) return false;
   std::swap(mysql_, fresh.mysql_);
   std::swap(open_, fresh.open_);
+  // The old session may still hold the terminal's lock, which the fresh one could not take when
+  // it opened: it ends now, and the lock is taken again on the handle that stays.
+  const Ending ending{fresh.mysql_ ? mysql_thread_id(fresh.mysql_) : 0, local_port_};
+  if (fresh.mysql_) mysql_close(fresh.mysql_);
+  fresh.mysql_ = nullptr;
+  fresh.open_ = false;
   // The terminal keeps its name: its reservations are made under it.
   const QString lock = params_.alive_lock;
   params_ = fresh.params_;
   if (params_.alive_lock.isEmpty()) params_.alive_lock = lock;
   last_errno_ = 0;
   last_error_.clear();
+  after_connect(ending);
+  run_reconnect_hook();
   return true;
 }
 
@@ -577,17 +602,20 @@ Outcome resolve_unknown(Connection& conn, const Witness& witness) {
   // The server may not have seen the connection die yet: a COMMIT it still runs would make a
   // read-back now report a write that is about to appear as missing, and one still unread in an
   // idle session's socket could apply after it. An idle lost session is ended first (its open
-  // transaction rolls back); one that runs is waited for. Its client port tells it from another
-  // terminal's session that took its id after a restart.
+  // transaction rolls back); one that runs is waited for. Only a session known ours by its client
+  // port too is ended: after a restart another terminal's may have its id, and behind a proxy the
+  // port the server sees is not ours.
   const auto begun = std::chrono::steady_clock::now();
   for (;;) {
     const std::optional<Result> session = conn.query(
-        "select COMMAND from information_schema.PROCESSLIST where ID=? and ID<>CONNECTION_ID() and HOST like ?",
-        {static_cast<long long>(lost),
-         lost_port != 0 ? Value::like("%:", QString::number(lost_port), "") : Value::like("%", "", "")});
+        "select COMMAND, HOST like ? as ours from information_schema.PROCESSLIST where ID=? and ID<>CONNECTION_ID()",
+        {lost_port != 0 ? Value::like("%:", QString::number(lost_port), "") : Value::like("", "", ""),
+         static_cast<long long>(lost)});
     if (session) {
-      const bool idle = !session->empty() && session->first("COMMAND") == "Sleep";
-      if (session->empty() || (idle && lost_port == 0)) break;
+      if (session->empty()) break;
+      const bool idle = session->first("COMMAND") == "Sleep";
+      const bool ours = lost_port != 0 && session->first("ours") == "1";
+      if (idle && !ours) break;
       if (idle) conn.run("kill ?", {static_cast<long long>(lost)});
     }
     if (std::chrono::steady_clock::now() - begun >= std::chrono::milliseconds(wait_ms)) return settle(Outcome::Unknown);

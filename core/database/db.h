@@ -179,7 +179,7 @@ class Connection {
   // and is_open() turns false until a later reconnect succeeds.
   bool reconnect(const ConnectParams& params);
   // Puts the connection of `fresh` (opened elsewhere, e.g. off the window thread) in place of
-  // this one, which `fresh` then holds and closes. Refused inside a transaction.
+  // this one, whose own handle is closed at once. Refused inside a transaction.
   bool take_over(Connection& fresh);
   bool is_open() const { return open_; }
   // Called with true right before a statement is sent and with false once it has returned, on
@@ -201,7 +201,16 @@ class Connection {
   bool send(const QByteArray& sql, bool repeatable);
   bool send_once(const QByteArray& sql);
   bool reopen();
-  void take_alive_lock();
+  // A session of ours just closed: its id and client port.
+  struct Ending {
+    unsigned long id = 0;
+    int port = 0;
+  };
+  // What every new handle needs: its client port read and the terminal's lock taken (waiting a
+  // moment if `ending`, closed just now, still holds it).
+  void after_connect(Ending ending);
+  void run_reconnect_hook();
+  void take_alive_lock(Ending ending);
   bool peer_closed() const;
   void record_error();
   void set_error(unsigned code, const QString& text);

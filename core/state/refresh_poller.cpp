@@ -71,6 +71,9 @@ void poll_loop(std::shared_ptr<RefreshPoller::Shared> shared) {
     if (shared->stop) return;
     if (!conn) {
       conn = db::Connection::open(shared->params());
+      // Not even reached: the program's connection may be gone too, so a fresh one is handed
+      // over once the server answers again.
+      if (!conn) lost = true;
       if (conn && !lost) {
         report.marker = read_refresh_marker(*conn);
         if (!report.marker) {
