@@ -292,7 +292,7 @@ CancelResult cancel_order_once(db::Connection& conn, const QString& serial, bool
   if (!conn.run("delete from 酒水账单 where 流水=?", {serial})) return failed();
   if (!conn.run("delete from 二消表 where 自动编号=?", {serial})) return failed();
   // The order is left: its serial needs no reservation any more.
-  if (!conn.run("delete from 流水预留 where 流水=?", {serial})) return failed();
+  if (!conn.run("delete from 流水预留 where 流水=? and 终端=?", {serial, conn.alive_lock()})) return failed();
   if (!transaction.commit()) return failed();
   if (lines_cancelled) *lines_cancelled = lines->size();
   return CancelResult::Cancelled;

@@ -155,10 +155,13 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
   // The serial is held by locking its reservation (by its key alone; a locking read of the bills
   // by serial would also lock the gap where every newer serial's bill goes, and two openings at
   // once would deadlock there). The bills are then read as committed now.
-  if (!conn.query("select 流水 from 流水预留 where 流水=? for update", {b.serial})) {
+  const auto reservation = conn.query("select 终端 from 流水预留 where 流水=? for update", {b.serial});
+  if (!reservation) {
     set_error(error, conn.last_error());
     return OpenTableResult::Failed;
   }
+  // Ours was given back as a dead terminal's, and another terminal holds the serial now.
+  if (!reservation->empty() && reservation->first("终端") != conn.alive_lock()) return OpenTableResult::SerialTaken;
   const auto existing = conn.query("select id from 账单 where 流水=?", {b.serial});
   if (!existing) {
     set_error(error, conn.last_error());
@@ -173,7 +176,7 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
        format_local_time(0, request.now), Money::from_text(b.hotpot).to_text()});
   *bill_row = conn.insert_id();
   // The bill holds the serial now: no terminal's reservation is needed for it any more.
-  if (!inserted || !conn.run("delete from 流水预留 where 流水=?", {b.serial}) || !bump_refresh_counter(conn) ||
+  if (!inserted || !conn.run("delete from 流水预留 where 流水=? and 终端=?", {b.serial, conn.alive_lock()}) || !bump_refresh_counter(conn) ||
       !transaction.commit()) {
     set_error(error, conn.last_error());
     return conn.outcome_unknown() ? OpenTableResult::Unknown : OpenTableResult::Failed;

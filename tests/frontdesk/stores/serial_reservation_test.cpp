@@ -174,6 +174,23 @@ TEST_F(AbandonedOrders, CancellingAnOrderGivesBackItsReservation) {
   EXPECT_EQ(make_bill_serial(*conn, kAt), serial);
 }
 
+TEST_F(AbandonedOrders, ASerialAnotherTerminalReservedIsNeitherOpenedNorGivenBack) {
+  // Ours was given back as a dead terminal's while this one was cut off; another took the serial.
+  const QString serial = "20260304050607";
+  auto other = database->connect();
+  ASSERT_TRUE(conn->run("insert into 流水预留 (流水,终端,启动) values (?,?,0)", {serial, other->alive_lock()}));
+  OpenTableRequest open;
+  open.table_id = "7";
+  open.bill = {serial, "A7", "1", "", "1", "", "0.00", "76.00", "admin", "2.00", "18.00", "58.00", "假", "0.00"};
+  open.band = "48-58-28";
+  open.now = kAt;
+  EXPECT_EQ(open_table(*conn, open), OpenTableResult::SerialTaken);
+  EXPECT_EQ(first_value(*conn, "select 状态 from 桌台 where 编号=7"), "虚席以待") << "the table stays free";
+  EXPECT_EQ(cancel_order(*conn, serial, true), CancelResult::Cancelled);
+  EXPECT_EQ(first_value(*conn, "select 终端 from 流水预留 where 流水=?", {serial}), other->alive_lock())
+      << "the other terminal keeps its reservation";
+}
+
 TEST_F(AbandonedOrders, AWriteOnOneOpenTableLocksOnlyThatTable) {
   auto ordering = database->connect();
   auto other = database->connect();
