@@ -12,6 +12,7 @@
 
 #include <utility>
 
+#include "core/state/program_clock.h"
 #include "core/kit/list_view.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin.h"
@@ -293,10 +294,11 @@ void TableOrderWindow::on_order_created() {
   QString serial = panel_.serial;
   if (serial.isEmpty()) {
     std::optional<QString> fresh;
-    if (db::Connection* conn = connection()) fresh = make_bill_serial(*conn);
+    const QDateTime now = program_now();
+    if (db::Connection* conn = connection()) fresh = make_bill_serial(*conn, now);
     if (fresh) reserved_serial_ = *fresh;
     // Unchecked, the serial is checked again when the table is opened.
-    serial = fresh.value_or(QDateTime::currentDateTime().toString("yyyyMMddHHmmss"));
+    serial = fresh.value_or(now.toString("yyyyMMddHHmmss"));
   }
   ui->后结算_流水标签->setText(serial);
 

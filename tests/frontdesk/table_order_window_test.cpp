@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kit/list_view.h"
+#include "core/state/program_clock.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "program_fixture.h"
 #include "ui_TableOrderWindow.h"
@@ -524,6 +525,11 @@ TEST_F(OrderWindowTest, AWindowOpenedAgainShowsOnlyTheNextTable) {
     ASSERT_TRUE(conn->run("insert into 商品 (名称,数量,价格,拼音,商品类型,状态) values (?,50,'4',?,'饮料','0')",
                           {QString("商品%1").arg(g), g % 2 ? QString("SP") : QString("KL")}));
   ASSERT_TRUE(conn->run("insert into 桌台 (编号,桌号,区位) values (8,'A8','一区')"));
+  // A free table's serial comes from the clock: both windows below read the same second.
+  set_program_clock([] { return QDateTime(QDate(2026, 4, 4), QTime(5, 5, 5)); });
+  struct Clock {
+    ~Clock() { set_program_clock({}); }
+  } restore_clock;
   struct Case {
     const char* mode;
     const char* first_state;
