@@ -235,8 +235,14 @@ void MaintenanceTask::watch() {
     emit progress(bytes_);
     return;
   }
-  if (since_progress_.elapsed() >= stall_ms_)
-    stop_step(QStringLiteral("数据库服务器 %1 秒没有响应，已停止").arg(std::max(1, stall_ms_ / 1000)));
+  const int stall = stall_timeout_ms();
+  if (since_progress_.elapsed() >= stall)
+    stop_step(QStringLiteral("数据库服务器 %1 秒没有响应，已停止").arg(std::max(1, stall / 1000)));
+}
+
+int MaintenanceTask::stall_timeout_ms() const {
+  if (stall_ms_ > 0) return stall_ms_;
+  return steps_[step_].kind == StepKind::Load ? kDefaultLoadStallMs : kDefaultStallMs;
 }
 
 void MaintenanceTask::cancel() {

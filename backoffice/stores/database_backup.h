@@ -56,6 +56,9 @@ class MaintenanceTask : public QObject {
   Q_OBJECT
  public:
   static constexpr int kDefaultStallMs = 30000;
+  // A load reads nothing while the server runs one long statement (an index built on a large
+  // table): it is given longer before it is taken for stalled.
+  static constexpr int kDefaultLoadStallMs = 600000;
 
   // A dump of the database into the folder (made when missing), named by `at` with `name_suffix`
   // before ".sql". It goes to a ".sql.part" file first, renamed only when the tool ended with
@@ -76,7 +79,8 @@ class MaintenanceTask : public QObject {
   // Ends a tool still running and removes its partial file.
   ~MaintenanceTask() override;
 
-  // Milliseconds without progress before the tool is ended; BUFFETPOS_TEST_TOOL_STALL_MS or 30 s.
+  // Milliseconds without progress before the tool is ended, for every step; without it,
+  // BUFFETPOS_TEST_TOOL_STALL_MS, or 30 s for a dump and 10 minutes for a load.
   void set_stall_timeout_ms(int ms) { stall_ms_ = ms; }
   // Starts the first step; finished() always comes later, from the event loop.
   void start();
@@ -123,7 +127,8 @@ class MaintenanceTask : public QObject {
   bool running_ = false;
   bool ended_ = false;
   MaintenanceResult result_;
-  int stall_ms_ = kDefaultStallMs;
+  int stall_ms_ = 0;  // 0: the default of each step
+  int stall_timeout_ms() const;
 
   class OptionFile;
   std::unique_ptr<OptionFile> options_;
