@@ -622,6 +622,9 @@ void list_set_rows(QTableView* list, std::vector<QStringList> rows) {
   // of the view and its row header again.
   if (list->model() == model && model->shows_rows(rows)) {
     list->selectionModel()->reset();
+    // The reset tells no view: rows shown selected must be painted again.
+    list->viewport()->update();
+    list->verticalHeader()->viewport()->update();
     fitter(list)->refit(false);
     return;
   }

@@ -37,6 +37,13 @@ class SkinPainter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       auto* w = static_cast<QWidget*>(watched);
+      // On a scaled screen a copy stretched to the frame's logical size would paint blurred:
+      // the picture is stretched to the device's pixels at each paint there.
+      if (w->devicePixelRatioF() != 1.0) {
+        const QPixmap skin = w->property(kSkinProperty).value<QPixmap>();
+        if (!skin.isNull()) QPainter(w).drawPixmap(w->rect(), skin);
+        return false;
+      }
       const QPixmap shown = stretched_for(w);
       if (!shown.isNull()) {
         QPainter p(w);

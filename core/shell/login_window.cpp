@@ -25,9 +25,10 @@
 
 LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LoginWindow>()) {
   // The skin's picture decodes and the database connects on other cores while the form is built;
-  // nothing else touches the connection until on_login_created takes it.
+  // nothing else touches a connection not made yet until on_login_created takes it. One made
+  // before is in use (its hooks show windows) and is reconnected on this thread.
   begin_chosen_skin_decode();
-  connecting_ = std::async(std::launch::async, connect_and_upgrade_db);
+  if (!state().db_connection) connecting_ = std::async(std::launch::async, connect_and_upgrade_db);
   ui->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
   // Only a choice from the list fills the password: a typed name never switches the account
