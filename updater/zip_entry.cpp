@@ -22,12 +22,6 @@ std::optional<QString> decode_name(const QByteArray& raw, bool utf8_flag) {
   return name;
 }
 
-QStringList ancestors(const QString& path) {
-  QStringList out;
-  for (qsizetype i = path.indexOf('/'); i >= 0; i = path.indexOf('/', i + 1)) out << path.left(i);
-  return out;
-}
-
 std::optional<QString> safe_relative_path(const QString& name) {
   static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
   if (name.isEmpty() || name.contains('\\') || name.startsWith('/') || drive.match(name).hasMatch())

@@ -19,9 +19,6 @@ std::optional<QString> decode_name(const QByteArray& raw, bool utf8_flag);
 // as separator, an empty component. "." components are dropped.
 std::optional<QString> safe_relative_path(const QString& name);
 
-// The folders a relative path lies in, outermost first ("a", "a/b" for "a/b/c").
-QStringList ancestors(const QString& path);
-
 enum class Kind { File, Directory, Refused };
 struct Attributes {
   Kind kind = Kind::File;

@@ -125,7 +125,7 @@ bool check_targets(const std::vector<Entry>& entries, const QString& target, QSt
   for (const Entry& e : entries)
     if (!e.directory) files.insert(e.path);
   for (const Entry& e : entries) {
-    for (const QString& folder : zip_entry::ancestors(e.path)) {
+    for (const QString& folder : ancestors(e.path)) {
       const QFileInfo existing(target + "/" + folder);
       if (files.contains(folder) || (existing.exists() && !existing.isDir())) {
         error = QStringLiteral("不是文件夹：") + target + "/" + folder;

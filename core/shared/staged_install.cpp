@@ -18,6 +18,12 @@
 #include <optional>
 #include <utility>
 
+QStringList ancestors(const QString& path) {
+  QStringList out;
+  for (qsizetype i = path.indexOf('/'); i >= 0; i = path.indexOf('/', i + 1)) out << path.left(i);
+  return out;
+}
+
 namespace {
 
 constexpr char kJournalHeader[] = "buffetpos-install 1";
@@ -36,13 +42,6 @@ QString joined(const QString& folder, const QString& relative) {
 QString parent_of(const QString& relative) {
   const qsizetype slash = relative.lastIndexOf('/');
   return slash < 0 ? QString() : relative.left(slash);
-}
-
-// "a/b/c" -> "a", "a/b".
-QStringList ancestors(const QString& path) {
-  QStringList out;
-  for (qsizetype i = path.indexOf('/'); i >= 0; i = path.indexOf('/', i + 1)) out << path.left(i);
-  return out;
 }
 
 bool exists(const QString& path) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -58,3 +59,6 @@ struct InstallRecovery {
 InstallRecovery recover_interrupted_install(const QString& folder);
 // The same for a caller that already holds the folder's InstallLock.
 InstallRecovery recover_interrupted_install_locked(const QString& folder);
+
+// The folders a relative path lies in, outermost first ("a", "a/b" for "a/b/c").
+QStringList ancestors(const QString& path);

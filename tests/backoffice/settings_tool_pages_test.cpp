@@ -38,13 +38,9 @@
 #include "ini_file.h"
 #include "program_fixture.h"
 #include "silent_listener.h"
+#include "test_helpers.h"
 
 namespace {
-
-int mode_of(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
 
 // A printer system that says yes to a change of the default but keeps the old one.
 class StubbornPrinters : public RecordingReceiptPrinter {

@@ -32,8 +32,13 @@ CommitForwarder::CommitForwarder(unsigned server_port) : server_port_(server_por
 CommitForwarder::~CommitForwarder() {
   stop_ = true;
   acceptor_.join();
-  std::lock_guard lock(mutex_);
-  for (std::thread& t : threads_) t.join();
+  // Joined outside the lock: a forwarding thread may still need it to end.
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(mutex_);
+    threads.swap(threads_);
+  }
+  for (std::thread& t : threads) t.join();
   ::close(listener_);
 }
 

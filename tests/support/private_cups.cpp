@@ -19,6 +19,7 @@
 
 #include <chrono>
 
+#include "loopback_socket.h"
 #include "test_helpers.h"
 
 namespace {
@@ -163,8 +164,8 @@ QString PrivateCups::error_log() const {
 }
 
 ReceiptListener::ReceiptListener() {
-  int port = 0;
-  socket_ = listen_on_loopback(8, port);
+  unsigned port = 0;
+  socket_ = listen_on_loopback(&port);
   if (socket_ < 0) return;
   port_ = port;
   thread_ = std::thread([this] { serve(); });

@@ -6,10 +6,12 @@
 
 #include <stdexcept>
 
-#include "test_helpers.h"
+#include "loopback_socket.h"
 
 SilentListener::SilentListener() {
-  listen_fd_ = listen_on_loopback(16, port_);
+  unsigned port = 0;
+  listen_fd_ = listen_on_loopback(&port);
+  port_ = static_cast<int>(port);
   if (listen_fd_ < 0) throw std::runtime_error("silent listener: no socket");
   thread_ = std::thread([this] {
     while (!stop_) {

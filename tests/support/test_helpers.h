@@ -30,9 +30,8 @@ class EnvOverride {
 // from another range.
 unsigned free_port();
 
-// A TCP socket listening on 127.0.0.1 at a port the system picks; -1 when none could be made.
-// `port` receives the port.
-int listen_on_loopback(int backlog, int& port);
+// The permission bits of a file or folder; -1 when it cannot be read.
+int mode_of(const QString& path);
 
 // True when the process has ended (gone, or a zombie its starter has not reaped).
 bool process_gone(qint64 pid);

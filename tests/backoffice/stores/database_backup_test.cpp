@@ -215,11 +215,6 @@ TEST_F(DatabaseBackup, ThePasswordReachesTheToolsOnlyThroughAPrivateOptionFile) 
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(option_file).path()));
 }
 
-int mode_of(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
-
 // The dumps hold every account's password: files 0600 in a folder 0700, also when the folder was
 // made open before. The restore's mark is gone once the load completed.
 TEST_F(DatabaseBackup, DumpsAndTheSafetyCopyAreForTheOwnerOnly) {

@@ -7,15 +7,12 @@
 
 #include "gbk.h"
 #include "ini_file.h"
+#include "test_helpers.h"
 
 namespace {
 QByteArray read_bytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-mode_t mode_of(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 // Sets the process's umask for one scope.
 class Umask {
@@ -109,13 +106,13 @@ TEST(IniFileSafety, OwnerOnlyFilesAreNeverReadableByOthers) {
   QTemporaryDir dir;
   const QString file = dir.filePath("Configuration.ex");
   ASSERT_TRUE(write_ini_value("admin", "密码", "pw", file, IniFileAccess::OwnerOnly));
-  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(file), 0600);
   ASSERT_TRUE(write_ini_value("admin", "记忆", "真", file, IniFileAccess::OwnerOnly));
-  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(file), 0600);
   // A file left readable by an earlier version is narrowed at the next write.
   ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
   ASSERT_TRUE(write_ini_value("admin", "密码", "pw2", file, IniFileAccess::OwnerOnly));
-  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(file), 0600);
   EXPECT_EQ(read_ini_value("admin", "密码", file), "pw2");
 
   // Without the request a new file follows the umask and an existing one keeps its mode.

@@ -77,6 +77,7 @@ TEST(RefreshPoller, ItsEndNeverWaitsForAServerThatDoesNotAnswer) {
     // Asking again while the poll hangs neither blocks nor queues a poll per request.
     clock.start();
     for (int i = 0; i < 5; ++i) poller->request();
+    EXPECT_LT(clock.elapsed(), 1000) << "the poll hangs for the connect time-out, the requests do not";
     EXPECT_TRUE(QTest::qWaitFor([&] { return poller->server_unwell(); }, 5000)) << "a poll held up counts as unwell";
     EXPECT_FALSE(reported);
     clock.restart();
