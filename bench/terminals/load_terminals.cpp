@@ -365,6 +365,7 @@ class Terminal {
       case OpenTableResult::Opened: return done(Kind::Open, "open a table");
       case OpenTableResult::TableChanged: return refused("open: table changed");
       case OpenTableResult::SerialTaken: return refused("open: serial taken");
+      case OpenTableResult::OrderTakenBack: return refused("open: order taken back");
       case OpenTableResult::Failed: return failed(Kind::Open, "open a table", &error);
       case OpenTableResult::Unknown: return unknown(Kind::Open, "open a table");
     }

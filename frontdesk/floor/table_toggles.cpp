@@ -13,7 +13,7 @@ void say(const QString& text, int type) { show_message(text, type, state().skin_
 }  // namespace
 
 bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString& table_id, const QString& table_state,
-                      const std::function<bool()>& before_change) {
+                      const std::function<void()>& after_change) {
   const ToggleStep step = decide_toggle(toggle, table_state, button.text());
   if (step.kind == ToggleStep::Refuse) say("当前状态无法更改，只有预留和停用才可以操作", MessageError);
   if (step.kind != ToggleStep::Change) return false;
@@ -24,7 +24,6 @@ bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString
     say("操作失败：没有数据库连接", MessageError);
     return false;
   }
-  if (before_change && !before_change()) return false;
   switch (change_table_state(*conn, id, step.from, step.to)) {
     case db::Outcome::Done:
       break;
@@ -39,6 +38,9 @@ bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString
       return false;
   }
   button.setText(step.caption);
+  // Should the cancel fail, the window still closes: its serial is given back and the lines left
+  // without one go back to stock with the next recovery.
+  if (after_change) after_change();
   say("操作成功", MessageInformation);
   bump_refresh_counter(*conn);
   return true;

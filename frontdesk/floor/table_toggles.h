@@ -10,8 +10,7 @@ class QAbstractButton;
 // The order window's reserve (按钮EX5) and disable (按钮EX4) buttons for the table as the floor
 // showed it: changes the table when the state and the caption allow it, only while the table
 // still is in that state, and tells the user what happened. True when the table changed: the
-// order window then closes. `before_change` runs once the change is decided and before it is
-// written (the window cancels the order it would leave behind); when it returns false nothing
-// changes.
+// order window then closes. `after_change` runs once the table changed (the window cancels the
+// order it leaves behind; a change refused or failed leaves the order as it was).
 bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString& table_id, const QString& state,
-                      const std::function<bool()>& before_change = {});
+                      const std::function<void()>& after_change = {});

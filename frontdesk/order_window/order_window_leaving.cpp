@@ -47,6 +47,7 @@ CheckoutBill TableOrderWindow::checkout_bill() const {
   b.custom_deposit = fd.order_custom_deposit;
   b.order_prices = {fd.order_elder_price, fd.order_adult_price, fd.order_child_price};
   b.period_prices = state().period_prices;
+  b.reserved = !reserved_serial_.isEmpty() && reserved_serial_ == b.labels.serial;
   return b;
 }
 

@@ -715,13 +715,13 @@ void TableOrderWindow::on_order_deposit_changed() {
 }
 
 void TableOrderWindow::on_order_reserve_clicked() {
-  // The window closes on a change: the goods in its cart of an order never opened go back first.
-  if (run_table_toggle(TableToggle::Reserve, *ui->按钮EX5, panel_.id, panel_.state, [this] { return cancel_this_order(); }))
+  // The window closes on a change: the goods in its cart of an order never opened go back.
+  if (run_table_toggle(TableToggle::Reserve, *ui->按钮EX5, panel_.id, panel_.state, [this] { cancel_this_order(); }))
     done(QDialog::Accepted);
 }
 
 void TableOrderWindow::on_order_disable_clicked() {
-  if (run_table_toggle(TableToggle::Disable, *ui->按钮EX4, panel_.id, panel_.state, [this] { return cancel_this_order(); }))
+  if (run_table_toggle(TableToggle::Disable, *ui->按钮EX4, panel_.id, panel_.state, [this] { cancel_this_order(); }))
     done(QDialog::Accepted);
 }
 
@@ -742,6 +742,7 @@ void TableOrderWindow::on_order_open_table_clicked() {
   request.table_id = panel_.id;
   request.bill = bill_row_texts();
   request.band = prices.elder + "-" + prices.adult + "-" + prices.child;
+  request.reserved = !reserved_serial_.isEmpty() && reserved_serial_ == request.bill.serial;
   QString error;
   switch (open_table(*conn, request, &error)) {
     case OpenTableResult::Opened:
@@ -756,6 +757,9 @@ void TableOrderWindow::on_order_open_table_clicked() {
       return;
     case OpenTableResult::SerialTaken:
       show_error("开台失败：流水编号已被其他账单使用，请退出后重新开台！");
+      return;
+    case OpenTableResult::OrderTakenBack:
+      show_error("开台失败：这次点单已被其他收银台收回（所点商品已退回库存），请退出后重新开台！");
       return;
     case OpenTableResult::Failed:
       show_error(error.isEmpty() ? QString("开台失败") : "开台失败\n" + error);

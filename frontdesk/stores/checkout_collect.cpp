@@ -1,6 +1,7 @@
 #include "frontdesk/stores/checkout_collect.h"
 
 #include "core/state/refresh_counter.h"
+#include "frontdesk/stores/order_store.h"
 #include "helpers.h"
 
 namespace {
@@ -14,6 +15,7 @@ CollectResult from(db::Outcome outcome, const db::Connection& conn, const QStrin
 const char* const kBillGone = "该账单已被其他收银台结算或已不存在";
 const char* const kTableChanged = "该桌台已被其他收银台更改";
 const char* const kBillExists = "该流水号的账单已经存在";
+const char* const kOrderTakenBack = "该点单已被其他收银台收回（所点商品已退回库存），请退出后重新点单";
 const char* const kMemberGone = "该会员已不存在";
 
 // Settles the open bill of the serial and frees its table while it still holds this bill.
@@ -39,6 +41,10 @@ db::Outcome insert_paid_bill(db::Connection& conn, std::int64_t table, const Che
       "update 桌台 set 状态='使用中',流水=?,时间=? where 编号=? and 状态 not in ('使用中','超时了')",
       {bill.labels.serial, format_local_time(1, pay.now), table});
   if (o != db::Outcome::Done) return o;
+  const std::optional<SerialHold> hold = lock_serial_reservation(conn, bill.labels.serial);
+  if (!hold) return db::Outcome::Failed;
+  *refusal = kOrderTakenBack;
+  if (bill.reserved && *hold != SerialHold::Ours) return db::Outcome::Refused;
   *refusal = kBillExists;
   const BillLabels& b = bill.labels;
   const PriceTriple& p = bill.period_prices;

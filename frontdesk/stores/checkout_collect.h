@@ -18,6 +18,7 @@ struct CheckoutBill {
   QString custom_deposit;      // order_custom_deposit
   PriceTriple order_prices;    // the prices the party was charged
   PriceTriple period_prices;   // the current band's prices
+  bool reserved = false;       // the serial was reserved for this order (a table not open yet)
 };
 
 // What the cashier settled in the checkout window.

@@ -109,6 +109,15 @@ bool release_bill_serial(db::Connection& conn, const QString& serial) {
   return conn.run("delete from 流水预留 where 流水=? and 终端=?", {serial, conn.alive_lock()});
 }
 
+std::optional<SerialHold> lock_serial_reservation(db::Connection& conn, const QString& serial) {
+  // By its key alone: a locking read of the bills by serial would also lock the gap where every
+  // newer serial's bill goes, and two openings at once would deadlock there.
+  const auto reservation = conn.query("select 终端 from 流水预留 where 流水=? for update", {serial});
+  if (!reservation) return std::nullopt;
+  if (reservation->empty()) return SerialHold::Nobody;
+  return reservation->first("终端") == conn.alive_lock() ? SerialHold::Ours : SerialHold::Another;
+}
+
 db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, QString* error) {
   const bool ok = conn.run(
       "update 账单 set 流水=?,桌号=?,人次=?,老人=?,成人=?,儿童=?,押金=?,现金消费=?,操作员=?,交班状态='0',"
@@ -152,16 +161,14 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
       set_error(error, conn.last_error());
       return OpenTableResult::Failed;
   }
-  // The serial is held by locking its reservation (by its key alone; a locking read of the bills
-  // by serial would also lock the gap where every newer serial's bill goes, and two openings at
-  // once would deadlock there). The bills are then read as committed now.
-  const auto reservation = conn.query("select 终端 from 流水预留 where 流水=? for update", {b.serial});
-  if (!reservation) {
+  // The serial is held by locking its reservation; the bills are then read as committed now.
+  const std::optional<SerialHold> hold = lock_serial_reservation(conn, b.serial);
+  if (!hold) {
     set_error(error, conn.last_error());
     return OpenTableResult::Failed;
   }
-  // Ours was given back as a dead terminal's, and another terminal holds the serial now.
-  if (!reservation->empty() && reservation->first("终端") != conn.alive_lock()) return OpenTableResult::SerialTaken;
+  if (*hold == SerialHold::Another) return OpenTableResult::SerialTaken;
+  if (*hold == SerialHold::Nobody && request.reserved) return OpenTableResult::OrderTakenBack;
   const auto existing = conn.query("select id from 账单 where 流水=?", {b.serial});
   if (!existing) {
     set_error(error, conn.last_error());

@@ -33,6 +33,11 @@ bool mark_server_run(db::Connection& conn);
 // Gives back this terminal's reservation of a serial that a bill or a table now holds, or whose
 // order was left; false when the server refused.
 bool release_bill_serial(db::Connection& conn, const QString& serial);
+// Who holds a serial's reservation, read inside a transaction and locked by its key until it
+// ends. A serial this terminal reserved and no longer holds was taken back as a dead terminal's
+// (its order lines and their stock with it), or taken by another terminal since.
+enum class SerialHold { Ours, Nobody, Another };
+std::optional<SerialHold> lock_serial_reservation(db::Connection& conn, const QString& serial);
 
 // The columns of 账单 that follow the order window, texts exactly as the window holds them.
 struct BillRowTexts {
@@ -55,12 +60,14 @@ struct OpenTableRequest {
   BillRowTexts bill;
   QString band;  // the per-person prices in force, "elder-adult-child"
   QDateTime now = QDateTime::currentDateTime();
+  bool reserved = false;  // the serial was reserved for this opening
 };
 
 enum class OpenTableResult {
   Opened,
   TableChanged,  // another terminal opened, reserved back or removed the table first
-  SerialTaken,   // another bill already carries the serial
+  SerialTaken,   // another bill or terminal already has the serial
+  OrderTakenBack,  // the serial's reservation was given back: its order lines are gone
   Failed,
   Unknown,       // the COMMIT went unanswered and reading the bill back failed too
 };

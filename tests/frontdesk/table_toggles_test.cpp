@@ -81,8 +81,16 @@ TEST_F(TableToggleTest, OtherStatesAreRefusedAndNothingChanges) {
   }
 }
 
-TEST_F(TableToggleTest, ATableChangedOnAnotherTerminalIsNotReserved) {
+TEST_F(TableToggleTest, ATableChangedOnAnotherTerminalIsNotReservedAndKeepsTheCart) {
+  ASSERT_TRUE(conn->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',5,'0')"));
   auto w = open_window("虚席以待");
+  GoodsPick beer;
+  beer.serial = w->serial();
+  beer.goods_id = "1";
+  beer.name = "啤酒";
+  beer.quantity = 3;
+  beer.unit_price = "4.50";
+  ASSERT_EQ(order_goods(*conn, beer).outcome, db::Outcome::Done);
   auto other = database->connect();
   ASSERT_TRUE(other->run("update 桌台 set 状态='使用中',流水='20260304050607' where 编号=7"));
   const QString before = counter();
@@ -92,6 +100,9 @@ TEST_F(TableToggleTest, ATableChangedOnAnotherTerminalIsNotReserved) {
   EXPECT_EQ(w->form()->按钮EX5->text(), "预留");
   EXPECT_EQ(counter(), before);
   EXPECT_EQ(w->result(), -1);
+  EXPECT_EQ(first_value(*conn, "select count(*) from 酒水账单 where 流水=?", {w->serial()}), "1")
+      << "the window stays open with its order";
+  EXPECT_EQ(first_value(*conn, "select count(*) from 流水预留 where 流水=?", {w->serial()}), "1");
 }
 
 TEST_F(TableToggleTest, TheTogglesGiveBackTheGoodsOfTheOrderInTheCart) {

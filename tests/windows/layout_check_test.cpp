@@ -299,7 +299,7 @@ TEST_F(LayoutCheckTest, EveryMainPageFitsAndGrowsWithTheWindow) {
     window.show();
     // The card reader's start reports on the status line a moment later.
     auto* reader_label = window.findChild<QLabel*>("读卡标签");
-    (void)QTest::qWaitFor([&] { return reader_label->text() != "读卡器加载中...."; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader_label->text() != "读卡器加载中...."; }, 5000));
     for (const MainPage page : kToolbarPages) {
       window.open_page(page);
       const QString name =

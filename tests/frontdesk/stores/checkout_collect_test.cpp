@@ -196,6 +196,25 @@ TEST_F(CheckoutCollect, PayingFirstInsertsTheSettledBillAndClaimsTheTableOnce) {
   EXPECT_EQ(count("select 消费次数 from 会员"), "4");
 }
 
+TEST_F(CheckoutCollect, PayingFirstForAnOrderTakenBackIsRefused) {
+  // The window reserved the serial; its reservation was then given back as a dead terminal's,
+  // and the goods of the order with it.
+  ASSERT_TRUE(first->run("delete from 账单"));
+  CheckoutBill b = bill(free_table_id);
+  b.reserved = true;
+  CheckoutAmounts a(ConsumptionMode::PayFirst, Money::from_text("238"), Money::from_text("100"));
+  const CollectResult r = collect_checkout(*first, ConsumptionMode::PayFirst, b, payment(a));
+  EXPECT_EQ(r.outcome, db::Outcome::Refused);
+  EXPECT_TRUE(r.error.contains("收回")) << r.error;
+  EXPECT_EQ(count("select count(*) from 账单"), "0");
+  EXPECT_EQ(count("select count(*) from 交班"), "0");
+  EXPECT_EQ(count("select 状态 from 桌台 where 编号=" + free_table_id), "虚席以待");
+
+  // Still held by this terminal, it is paid.
+  ASSERT_TRUE(first->run("insert into 流水预留 (流水,终端,启动) values (?,?,0)", {kSerial, first->alive_lock()}));
+  EXPECT_EQ(collect_checkout(*first, ConsumptionMode::PayFirst, b, payment(a)).outcome, db::Outcome::Done);
+}
+
 TEST_F(CheckoutCollect, PayingFirstTwiceForOneSerialIsRefusedEvenOnAFreeTable) {
   // The bill of this serial exists already (the table was cleared meanwhile).
   ASSERT_TRUE(first->run("update 桌台 set 状态='虚席以待',流水='' where 编号=?", {table_id}));

@@ -27,9 +27,12 @@ GoodsPick beer(const QString& serial, long long quantity) {
 }
 
 // A terminal that ended: the server drops its connection's locks when it has noticed.
-void wait_until_lock_free(db::Connection& observer, const QString& lock) {
-  for (int i = 0; i < 500 && first_value(observer, "select is_used_lock(?) is null", {lock}) != "1"; ++i)
+bool wait_until_lock_free(db::Connection& observer, const QString& lock) {
+  for (int i = 0; i < 500; ++i) {
+    if (first_value(observer, "select is_used_lock(?) is null", {lock}) == "1") return true;
     QThread::msleep(10);
+  }
+  return false;
 }
 
 // The shop's database on a server of its own, which the test restarts.
@@ -127,7 +130,7 @@ TEST_F(AbandonedOrders, OnlyOrdersNothingHoldsGiveTheirStockBackAndNothingIsBook
 
   const QString killed_lock = killed->alive_lock();
   killed.reset();  // the terminal dies with its order window open
-  wait_until_lock_free(*conn, killed_lock);
+  ASSERT_TRUE(wait_until_lock_free(*conn, killed_lock));
   EXPECT_EQ(count_abandoned_lines(*conn, kAt), 1) << "the left order; the dead terminal's still looks reserved";
 
   const auto recovered = recover_abandoned_orders(*conn, kAt);
@@ -174,7 +177,7 @@ TEST_F(AbandonedOrders, CancellingAnOrderGivesBackItsReservation) {
   EXPECT_EQ(make_bill_serial(*conn, kAt), serial);
 }
 
-TEST_F(AbandonedOrders, ASerialAnotherTerminalReservedIsNeitherOpenedNorGivenBack) {
+TEST_F(AbandonedOrders, ASerialNotHeldByThisTerminalIsNeitherOpenedNorGivenBack) {
   // Ours was given back as a dead terminal's while this one was cut off; another took the serial.
   const QString serial = "20260304050607";
   auto other = database->connect();
@@ -186,6 +189,17 @@ TEST_F(AbandonedOrders, ASerialAnotherTerminalReservedIsNeitherOpenedNorGivenBac
   open.now = kAt;
   EXPECT_EQ(open_table(*conn, open), OpenTableResult::SerialTaken);
   EXPECT_EQ(first_value(*conn, "select 状态 from 桌台 where 编号=7"), "虚席以待") << "the table stays free";
+  // Reserved by nobody: an opening that had reserved it lost its order (taken back, goods and
+  // all); one that never had a reservation opens.
+  ASSERT_TRUE(conn->run("delete from 流水预留"));
+  open.reserved = true;
+  EXPECT_EQ(open_table(*conn, open), OpenTableResult::OrderTakenBack);
+  EXPECT_EQ(first_value(*conn, "select count(*) from 账单"), "0");
+  open.reserved = false;
+  EXPECT_EQ(open_table(*conn, open), OpenTableResult::Opened);
+  ASSERT_TRUE(conn->run("delete from 账单"));
+  ASSERT_TRUE(conn->run("update 桌台 set 状态='虚席以待',流水='' where 编号=7"));
+  ASSERT_TRUE(conn->run("insert into 流水预留 (流水,终端,启动) values (?,?,0)", {serial, other->alive_lock()}));
   EXPECT_EQ(cancel_order(*conn, serial, true), CancelResult::Cancelled);
   EXPECT_EQ(first_value(*conn, "select 终端 from 流水预留 where 流水=?", {serial}), other->alive_lock())
       << "the other terminal keeps its reservation";
