@@ -27,6 +27,17 @@ class TableToggleTest : public ProgramTest {
     w->setResult(-1);
     return w;
   }
+  // Three beers (goods 1) into the window's cart.
+  void order_beer(TableOrderWindow& w) {
+    GoodsPick beer;
+    beer.serial = w.serial();
+    beer.goods_id = "1";
+    beer.name = "啤酒";
+    beer.quantity = 3;
+    beer.unit_price = "4.50";
+    beer.keep_stock = true;
+    ASSERT_EQ(order_goods(*conn, beer).outcome, db::Outcome::Done);
+  }
   QString table_state() { return first_value(*conn, "select 状态 from 桌台 where 编号=7"); }
   QString counter() { return first_value(*conn, "select 刷新 from 刷新 where id=1"); }
   db::Connection* conn = nullptr;
@@ -84,13 +95,7 @@ TEST_F(TableToggleTest, OtherStatesAreRefusedAndNothingChanges) {
 TEST_F(TableToggleTest, ATableChangedOnAnotherTerminalIsNotReservedAndKeepsTheCart) {
   ASSERT_TRUE(conn->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',5,'0')"));
   auto w = open_window("虚席以待");
-  GoodsPick beer;
-  beer.serial = w->serial();
-  beer.goods_id = "1";
-  beer.name = "啤酒";
-  beer.quantity = 3;
-  beer.unit_price = "4.50";
-  ASSERT_EQ(order_goods(*conn, beer).outcome, db::Outcome::Done);
+  order_beer(*w);
   auto other = database->connect();
   ASSERT_TRUE(other->run("update 桌台 set 状态='使用中',流水='20260304050607' where 编号=7"));
   const QString before = counter();
@@ -110,14 +115,7 @@ TEST_F(TableToggleTest, TheTogglesGiveBackTheGoodsOfTheOrderInTheCart) {
   ASSERT_TRUE(conn->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',5,'0')"));
   for (const bool reserve : {true, false}) {
     auto w = open_window("虚席以待");
-    GoodsPick beer;
-    beer.serial = w->serial();
-    beer.goods_id = "1";
-    beer.name = "啤酒";
-    beer.quantity = 3;
-    beer.unit_price = "4.50";
-    beer.keep_stock = true;
-    ASSERT_EQ(order_goods(*conn, beer).outcome, db::Outcome::Done);
+    order_beer(*w);
     ASSERT_EQ(first_value(*conn, "select 数量 from 商品 where id=1"), "2");
     answers->expect_message("操作成功");
     if (reserve) w->on_order_reserve_clicked();
