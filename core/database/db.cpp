@@ -145,23 +145,17 @@ std::unique_ptr<Connection> Connection::open(const ConnectParams& p, QString* er
   MYSQL* m = connect_handle(p, error, nullptr);
   if (!m) return nullptr;
   std::unique_ptr<Connection> c(new Connection(m, p));
-  c->after_connect({});
+  c->after_connect();
   return c;
 }
 
-void Connection::take_alive_lock(Ending ending) {
+void Connection::claim_alive_lock() {
   if (params_.alive_lock.isEmpty()) return;
   // Held by another connection of the same terminal, or not granted: the terminal still shows
-  // alive by that one, or is taken for gone, which only delays giving back what it left. A
-  // session of ours just closed lets it go within a moment: only that one is waited for (known
-  // by its port too, as a server restarted since may have given its id to another).
+  // alive by that one, or is taken for gone until a later claim gets it. Taken only when free,
+  // so that claims repeated by a holder do not stack.
   const QByteArray name = quote(params_.alive_lock).toUtf8();
-  QByteArray wait = "0";
-  if (ending.id != 0 && ending.port != 0)
-    wait = "if(exists(select 1 from information_schema.PROCESSLIST where ID=is_used_lock(" + name + ") and ID=" +
-           QByteArray::number(static_cast<qulonglong>(ending.id)) + " and HOST like '%:" +
-           QByteArray::number(ending.port) + "'), 1, 0)";
-  const QByteArray sql = "select get_lock(" + name + ", " + wait + ")";
+  const QByteArray sql = "select if(is_used_lock(" + name + ") is null, get_lock(" + name + ", 0), 0)";
   if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
   if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
 }
@@ -169,7 +163,7 @@ void Connection::take_alive_lock(Ending ending) {
 QString Connection::alive_lock() {
   if (params_.alive_lock.isEmpty()) {
     params_.alive_lock = "buffetpos " + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    take_alive_lock({});
+    claim_alive_lock();
   }
   return params_.alive_lock;
 }
@@ -196,12 +190,12 @@ bool Connection::reopen() {
   }
   mysql_close(mysql_);
   mysql_ = m;
-  after_connect({});
+  after_connect();
   run_reconnect_hook();
   return true;
 }
 
-void Connection::after_connect(Ending ending) {
+void Connection::after_connect() {
   // Without the port, a lost session could not be told from another terminal's that took its id
   // after a restart, and would never be ended before a write is read back.
   local_port_ = 0;
@@ -211,7 +205,7 @@ void Connection::after_connect(Ending ending) {
     if (local.ss_family == AF_INET) local_port_ = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
     if (local.ss_family == AF_INET6) local_port_ = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
   }
-  take_alive_lock(ending);
+  claim_alive_lock();
 }
 
 void Connection::run_reconnect_hook() {
@@ -241,19 +235,18 @@ bool Connection::take_over(Connection& fresh) {
   if (in_transaction_ || fresh.in_transaction_) return false;
   std::swap(mysql_, fresh.mysql_);
   std::swap(open_, fresh.open_);
-  // The old session may still hold the terminal's lock, which the fresh one could not take when
-  // it opened: it ends now, and the lock is taken again on the handle that stays.
-  const Ending ending{fresh.mysql_ ? mysql_thread_id(fresh.mysql_) : 0, local_port_};
+  // The old session may hold the terminal's lock: it ends now, and a later claim (the refresh
+  // poller's) takes the lock once the server has let it go.
   if (fresh.mysql_) mysql_close(fresh.mysql_);
   fresh.mysql_ = nullptr;
   fresh.open_ = false;
   // The terminal keeps its name: its reservations are made under it.
   const QString lock = params_.alive_lock;
   params_ = fresh.params_;
-  if (params_.alive_lock.isEmpty()) params_.alive_lock = lock;
+  if (!lock.isEmpty()) params_.alive_lock = lock;
   last_errno_ = 0;
   last_error_.clear();
-  after_connect(ending);
+  after_connect();
   run_reconnect_hook();
   return true;
 }

@@ -189,6 +189,10 @@ class Connection {
   // The name of the lock that shows this connection's terminal alive; a connection opened
   // without one gets a name of its own here, held from now on.
   QString alive_lock();
+  // Takes the terminal's lock when no session holds it: one of this terminal's that held it may
+  // have ended since (closed on a reconnect, or killed), and until the lock is taken again other
+  // terminals take this one's orders for a dead terminal's.
+  void claim_alive_lock();
   // What to run after every reconnect (the rows this terminal holds told that it is back).
   void set_on_reconnect(ReconnectHook hook) { on_reconnect_ = std::move(hook); }
   bool has_on_reconnect() const { return static_cast<bool>(on_reconnect_); }
@@ -201,16 +205,9 @@ class Connection {
   bool send(const QByteArray& sql, bool repeatable);
   bool send_once(const QByteArray& sql);
   bool reopen();
-  // A session of ours just closed: its id and client port.
-  struct Ending {
-    unsigned long id = 0;
-    int port = 0;
-  };
-  // What every new handle needs: its client port read and the terminal's lock taken (waiting a
-  // moment if `ending`, closed just now, still holds it).
-  void after_connect(Ending ending);
+  // What every new handle needs: its client port read and the terminal's lock claimed.
+  void after_connect();
   void run_reconnect_hook();
-  void take_alive_lock(Ending ending);
   bool peer_closed() const;
   void record_error();
   void set_error(unsigned code, const QString& text);

@@ -91,6 +91,9 @@ void poll_loop(std::shared_ptr<RefreshPoller::Shared> shared) {
       lost = !report.fresh;
     }
     if (report.marker) {
+      // The program's connections may have let the terminal's lock go (a session of theirs
+      // ended on a reconnect); the poll takes it back.
+      if (conn) conn->claim_alive_lock();
       shared->down = false;
       retry = RefreshPoller::kFirstRetry;
       next_attempt = {};

@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -10,6 +11,8 @@
 
 #include "core/database/schema_upgrade.h"
 #include "core/state/refresh_poller.h"
+#include "test_db.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -87,4 +90,28 @@ TEST(RefreshPoller, ItsEndNeverWaitsForAServerThatDoesNotAnswer) {
   // The held-up poll ends on its own (the connect time-out) and tells no one.
   QTest::qWait(static_cast<int>(mute.params().connect_timeout) * 1000 + 1000);
   EXPECT_FALSE(reported);
+}
+
+TEST(RefreshPoller, TakesBackTheTerminalsLockWhenTheSessionHoldingItEnded) {
+  TestDatabase database;
+  db::ConnectParams params = database.params();
+  params.alive_lock = "buffetpos poller test " + QString::number(QDateTime::currentMSecsSinceEpoch());
+  auto program = db::Connection::open(params);
+  ASSERT_NE(program, nullptr);
+  auto observer = database.connect();
+  const QString holder = first_value(*program, "select connection_id()");
+  ASSERT_EQ(first_value(*observer, "select is_used_lock(?)", {params.alive_lock}), holder);
+  int reports = 0;
+  RefreshPoller poller([params] { return params; }, [&](PollReport&) { ++reports; });
+  poller.request();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reports == 1; }, 5000)) << "the poller has its own session now";
+  // The program's session ends (a reconnect closed it, or the server dropped it): no session of
+  // this terminal holds the lock, and other terminals would take its orders for a dead one's.
+  ASSERT_TRUE(observer->run("kill ?", {holder.toLongLong()}));
+  const auto held_again = [&] {
+    poller.request();
+    const QString now = first_value(*observer, "select is_used_lock(?)", {params.alive_lock});
+    return !now.isEmpty() && now != holder;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(held_again, 5000));
 }
