@@ -241,12 +241,14 @@ class Steps {
     return left;
   }
 
-  // The end of an installation either way: the aside and staging folders go, the journal last.
+  // The end of an installation either way. The journal goes first: a journal outliving part of
+  // the aside or staging folder would have the next start finish or undo with files missing. What
+  // a cut-off removal leaves is swept as leftovers then.
   void finish() const {
-    QDir(target(plan_.backup)).removeRecursively();
-    QDir(target(plan_.staging)).removeRecursively();
     ::unlink(native(target(kInstallJournal)).constData());
     sync_folder(target_);
+    QDir(target(plan_.backup)).removeRecursively();
+    QDir(target(plan_.staging)).removeRecursively();
   }
 
   bool forward(QString& error, bool probe_first) {
