@@ -59,7 +59,9 @@ DatePicker::DatePicker(QWidget* window)
   bind("日记账_结束日期", &DatePicker::on_bills_end_date_clicked);
   bind("日记账_开始日期按钮", &DatePicker::on_journal_start_date_clicked);
   bind("日记账_结束日期按钮", &DatePicker::on_journal_end_date_clicked);
-  // One week per kRowStep pixels.
+  // One week per kRowStep pixels, on the list's own headers (made with its model: made later,
+  // they would replace these settings).
+  list_model(days_);
   days_->verticalHeader()->setMinimumSectionSize(kRowStep);
   days_->verticalHeader()->setDefaultSectionSize(kRowStep);
   days_->verticalHeader()->hide();

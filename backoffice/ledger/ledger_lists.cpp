@@ -53,8 +53,9 @@ void mark_unsettled_bills(QTableView* list, const std::vector<int>& rows) {
 std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& sql, const db::Values& values,
                                            const QStringList& field_names, QTableView* list) {
   QStringList columns = field_names.mid(0, kBillShownColumns);
-  // A shorter list of names still keeps the settled flag and the id in their columns.
-  while (columns.size() < kBillShownColumns) columns << columns.value(0, QStringLiteral("id"));
+  // A shorter list of names still keeps the settled flag and the id in their columns; the
+  // columns it lacks stay empty (and out of the totals).
+  while (columns.size() < kBillShownColumns) columns << QString();
   columns << "结算" << "id";
   std::optional<db::TextTable> rows;
   if (conn) rows = conn->query_table(sql, values, columns);

@@ -1,6 +1,5 @@
 // Page 8 of the settings window: backups, restore, initialisation and the purge by date.
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -41,7 +40,6 @@ void fill_backup_list(SettingsWindow& window) {
 
 // The dump runs while the window goes on; its progress window reports and can cancel it.
 void on_settings_backup_clicked(SettingsWindow& window) {
-  QApplication::processEvents();
   run_with_progress(&window, MaintenanceTask::backup(shop_database_params(), backup_folder()),
                     [&window](const MaintenanceResult& r) {
                       fill_backup_list(window);
@@ -55,7 +53,6 @@ void on_settings_backup_item_clicked(SettingsWindow& window, QListWidgetItem* it
   if (!confirmed(window, "你确实要还原数据库吗？还原后将无法恢复其信息！您现在要还原的日期是：【" + caption +
                              "】\r\n\r\n【建议先备份】,请谨慎操作！！"))
     return;
-  QApplication::processEvents();
   run_with_progress(&window, MaintenanceTask::restore(shop_database_params(), file, backup_folder()),
                     [&window](const MaintenanceResult& r) {
                       fill_backup_list(window);  // the safety copy is listed too

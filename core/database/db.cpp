@@ -458,7 +458,7 @@ bool Connection::read_columns(const QString& sql, const Values& values, const QS
     int found = -1;
     for (unsigned i = 0; i < n && found < 0; ++i)
       if (QString::fromUtf8(fields[i].name, fields[i].name_length) == name) found = static_cast<int>(i);
-    if (found < 0) warn_unknown_column(name);
+    if (found < 0 && !name.isEmpty()) warn_unknown_column(name);
     pick.push_back(found);
   }
   std::vector<const char*> texts(pick.size());

@@ -143,7 +143,7 @@ class Connection {
   // Runs a query; nullopt on failure, never an empty result in its place.
   std::optional<Result> query(const QString& sql, const Values& values = {});
   // Only the named columns of each row, as texts (NULL as empty): what a list shows, read
-  // straight from the wire without an intermediate copy.
+  // straight from the wire without an intermediate copy. An empty name reads an empty column.
   std::optional<std::vector<QStringList>> query_texts(const QString& sql, const Values& values,
                                                       const QStringList& columns);
   // The same held flat: the form for lists that can grow long.

@@ -383,6 +383,15 @@ TEST_F(LedgerPages, CalendarSteppingWrapsAndResizes) {
   EXPECT_EQ(year->text(), "1900");
   window->form()->年减->click();
   EXPECT_EQ(year->text(), "2050");
+
+  // A month of six weeks shows all six.
+  year->setText("2015");
+  month->setText("9");
+  window->form()->月减->click();  // August 2015
+  ASSERT_EQ(list_row_count(days), 6);
+  window->form()->日历_分组框->layout()->activate();
+  const int last = list_row_count(days) - 1;
+  EXPECT_LE(days->rowViewportPosition(last) + days->rowHeight(last), days->viewport()->height());
 }
 
 }  // namespace
