@@ -1,6 +1,9 @@
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -92,4 +95,15 @@ TEST_F(MessageBox, ButtonClosesAndCodeAfterTheMessageRunsAfterward) {
   show_message("用户口令不正确，请勿非法登录！", MessageError, QByteArray());
   order.push_back("after");
   EXPECT_EQ(order, (std::vector<QString>{"shown", "closed", "after"}));
+}
+
+TEST_F(MessageBox, EnterInASystemBoxChoosesItsDefaultButton) {
+  for (const QMessageBox::StandardButton chosen : {QMessageBox::NoButton, QMessageBox::No}) {
+    QTimer::singleShot(0, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Return);
+    });
+    const QMessageBox::StandardButton answer = system_message_box(
+        nullptr, "注意：", "是否恢复？", QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, chosen);
+    EXPECT_EQ(answer, chosen == QMessageBox::No ? QMessageBox::No : QMessageBox::Yes);
+  }
 }
