@@ -88,9 +88,10 @@ int main(int argc, char** argv) {
   const int page_rows = list_row_count(list);
   list_set_rows(list, {});
   app.processEvents();
-  // The floor in a view of the same size, the day bound into the same query.
-  const auto floor = bench::time_flat_floor(*conn, conn->format(kBillDayQuery, {day}).value_or(QString()), shown,
-                                            list->size(), openings);
+  // The floor in a view of the same size, the day bound into the same query, reading what the
+  // page reads: the shown columns, the settled flag and the id.
+  const auto floor = bench::time_flat_floor(*conn, conn->format(kBillDayQuery, {day}).value_or(QString()),
+                                            shown + QStringList{"结算", "id"}, list->size(), openings);
   if (!page || !floor) return 1;
 
   std::printf("bills %d (%d rows listed), %d openings in one process\n", bills, page_rows, openings);

@@ -142,18 +142,28 @@ int main(int argc, char** argv) {
                       {QString("商品%1").arg(l % 20 + 1), l % 20 + 1});
   const QString order_table =
       first_value_of(conn, "select 编号 from 桌台 where 桌号='桌001'");
-  // What the window lists, read bare: the columns shown, into a bare model.
-  const auto bare_queries = [&] {
+  // What the window lists, read bare (the columns shown), each list's rows into a flat model of
+  // the bare form: the same work as the window's opening, done the plainest way.
+  const auto bare_opening = [&](Ui::TableOrderWindow* form) {
     conn.query("select * from `桌台` where 编号=?", {order_table.toLongLong()});
     conn.query("SELECT * FROM `设置` where id=1");
     conn.query("select * from 账单 where 流水=?", {QString("1")});
-    conn.query_texts("select id,名称,数量,单价,商品编号,锅底编号 from 酒水账单 where 流水=?", {QString("1")},
-                     {"id", "名称", "数量", "单价", "商品编号", "锅底编号"});
-    conn.query_texts("select 名称,数量,单价,编号,锅底编号 from 二消表 where 自动编号=?", {QString("1")},
-                     {"名称", "数量", "单价", "编号", "锅底编号"});
-    conn.query_texts("select id,名称,数量,价格 from 商品 where 状态='0'", {}, {"id", "名称", "数量", "价格"});
-    conn.query_texts("select id,名称 from 分类 where 类型='商品类型'", {}, {"id", "名称"});
-    conn.query_texts("select id,锅底,价格 from 锅底", {}, {"id", "锅底", "价格"});
+    const auto list = [&](QTableView* view, int columns, const QString& sql, const db::Values& values,
+                          const QStringList& names) {
+      auto rows = conn.query_texts(sql, values, names);
+      if (!form || !rows) return;
+      auto* model = new bench::FlatModel(columns);
+      model->fill(std::move(*rows));
+      view->setModel(model);
+    };
+    list(form ? form->临时商品列表框 : nullptr, 4, "select 名称,数量,单价,商品编号 from 酒水账单 where 流水=?",
+         {QString("1")}, {"名称", "数量", "单价", "商品编号"});
+    list(form ? form->二次消费列表框 : nullptr, 5, "select 名称,数量,单价,编号,锅底编号 from 二消表 where 自动编号=?",
+         {QString("1")}, {"名称", "数量", "单价", "编号", "锅底编号"});
+    list(form ? form->商品列表框 : nullptr, 4, "select id,名称,数量,价格 from 商品 where 状态='0'", {},
+         {"id", "名称", "数量", "价格"});
+    list(form ? form->分类列表框 : nullptr, 1, "select 名称 from 分类 where 类型='商品类型'", {}, {"名称"});
+    list(form ? form->后结算_锅底列表框 : nullptr, 3, "select id,锅底,价格 from 锅底", {}, {"id", "锅底", "价格"});
   };
   double order_us = 0, new_order_us = 0, order_queries_us = 0, bare_form_us = 0, key_us = 0, bare_key_us = 0, star_key_us = 0;
   if (seeded && select_floor_table(order_table)) {
@@ -171,11 +181,12 @@ int main(int argc, char** argv) {
       w.repaint();
       QApplication::processEvents();
     });
-    order_queries_us = median_us(rounds, bare_queries);
+    order_queries_us = median_us(rounds, [&] { bare_opening(nullptr); });
     bare_form_us = median_us(rounds, [&] {
       QDialog d;
       Ui::TableOrderWindow form;
       form.setupUi(&d);
+      bare_opening(&form);
       d.show();
       d.repaint();
       QApplication::processEvents();
@@ -192,8 +203,7 @@ int main(int argc, char** argv) {
       list->repaint();
     });
     QTableView bare_list;
-    TextRowsModel bare_model;
-    bare_model.set_headers({"编号", "名称", "剩余数量", "价格", "增加"});
+    bench::FlatModel bare_model(4);
     bare_list.setModel(&bare_model);
     bare_list.resize(list->size());
     bare_list.show();
@@ -201,7 +211,7 @@ int main(int argc, char** argv) {
     const auto search = [&](const QString& sql) {
       auto rows = conn.query_texts(sql, {db::Value::like("%", ++key % 2 ? "S" : "K", "%")},
                                    {"id", "名称", "数量", "价格"});
-      if (rows) bare_model.set_rows(std::move(*rows));
+      if (rows) bare_model.fill(std::move(*rows));
       bare_list.repaint();
     };
     bare_key_us = median_us(rounds, [&] { search("select id,名称,数量,价格 from 商品 where 拼音 like ? and 状态='0'"); });
@@ -219,10 +229,11 @@ int main(int argc, char** argv) {
               goods, rounds);
   std::printf("  opened from the floor, shown and painted:   %7.0f us\n", order_us);
   std::printf("  a new window, shown and painted:            %7.0f us\n", new_order_us);
-  std::printf("  bare form set up, shown and painted:        %7.0f us\n", bare_form_us);
-  std::printf("  bare queries of what it lists:              %7.0f us\n", order_queries_us);
-  std::printf("  ratio window / (bare form + queries):          %.2f\n",
-              bare_form_us + order_queries_us > 0 ? order_us / (bare_form_us + order_queries_us) : 0.0);
+  std::printf("  bare form, its lists filled, shown, painted:%7.0f us\n", bare_form_us);
+  std::printf("  of which the bare queries:                  %7.0f us\n", order_queries_us);
+  std::printf("  ratio window / bare form with its lists:       %.2f\n", bare_form_us > 0 ? order_us / bare_form_us : 0.0);
+  std::printf("  ratio a new window / bare form with its lists: %.2f\n",
+              bare_form_us > 0 ? new_order_us / bare_form_us : 0.0);
   std::printf("one keystroke of the initials search (%d goods match), median of %d rounds\n", goods / 2, rounds);
   std::printf("  the window's search, listed and painted:    %7.0f us\n", key_us);
   std::printf("  bare query of the listed columns + model:   %7.0f us\n", bare_key_us);

@@ -8,22 +8,17 @@
 #include <QFile>
 #include <QProcess>
 
-#include <time.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "bench_support.h"
 #include "core/database/db.h"
 #include "core/database/schema_upgrade.h"
+#include "shown_probe.h"
 
 namespace {
-
-qint64 now_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 struct Sample {
   double ms = 0;
@@ -31,17 +26,18 @@ struct Sample {
   double wait_ms = 0;
 };
 
-// Each child prints "milliseconds since spawn, resident KiB, milliseconds waited".
-Sample run_child(const QString& program, const QStringList& args) {
+// Each child prints "milliseconds since spawn, resident KiB, milliseconds waited"; nullopt (and
+// why on stderr) for a child that gave none, which would otherwise count as an instant start.
+std::optional<Sample> run_child(const QString& program, const QStringList& args) {
   QProcess p;
-  p.start(program, QStringList{QString::number(now_ns())} + args);
+  p.start(program, QStringList{QString::number(monotonic_ns())} + args);
   p.waitForFinished(60000);
   const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
   if (parts.size() != 3) {
     std::fprintf(stderr, "%s gave no figure: %s\n", qPrintable(program), p.readAllStandardError().constData());
-    return {};
+    return std::nullopt;
   }
-  return {parts[0].toDouble(), parts[1].toLong(), parts[2].toDouble()};
+  return Sample{parts[0].toDouble(), parts[1].toLong(), parts[2].toDouble()};
 }
 
 }  // namespace
@@ -67,12 +63,14 @@ int main(int argc, char** argv) {
   const QString product = QCoreApplication::applicationDirPath() + "/bench_start_product";
   const QString qt_only = QCoreApplication::applicationDirPath() + "/bench_start_qt_only";
   const QStringList picture = {BUFFETPOS_RUN_DIR "/skin/logo_skin/bj6.png"};
-  run_child(product, {});  // warm the file cache for both kinds
-  run_child(qt_only, picture);
+  // Warms the file cache for both kinds.
+  if (!run_child(product, {}) || !run_child(qt_only, picture)) return 1;
   std::vector<double> program_ms, without_wait_ms, wait_ms, qt_ms;
   std::vector<long> program_kib, qt_kib;
   for (int i = 0; i < runs; ++i) {
-    const Sample p = run_child(product, {}), q = run_child(qt_only, picture);
+    const std::optional<Sample> product_run = run_child(product, {}), qt_run = run_child(qt_only, picture);
+    if (!product_run || !qt_run) return 1;
+    const Sample &p = *product_run, &q = *qt_run;
     program_ms.push_back(p.ms), program_kib.push_back(p.kib), wait_ms.push_back(p.wait_ms);
     without_wait_ms.push_back(p.ms - p.wait_ms);
     qt_ms.push_back(q.ms), qt_kib.push_back(q.kib);

@@ -1,5 +1,5 @@
 // The product's side of the start-up benchmark: the program's own start (as buffetpos links and
-// runs it) with a probe that prints, once the login window is shown and its events are handled,
+// runs it, its environment and Qt's Chinese texts too) with a probe that prints, once the login window is shown and its events are handled,
 // the milliseconds since the CLOCK_MONOTONIC value it was given, its resident KiB, and the login
 // window's wait for the database timed once more in this process (its connection open).
 //   bench_start_product <spawn time, ns>
@@ -9,13 +9,16 @@
 #include "backoffice/program_hooks.h"
 #include "core/shell/local_db_service.h"
 #include "core/shell/program_entry.h"
+#include "program_start.h"
 #include "shown_probe.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const qint64 spawned = QByteArray(argv[1]).toLongLong();
   register_program_hooks();
+  prepare_program_environment();
   QApplication app(argc, argv);
+  load_qt_chinese_texts(app);
   ShownProbe probe(spawned, "LoginWindow", [] {
     QElapsedTimer wait;
     wait.start();

@@ -17,8 +17,8 @@ inline qint64 monotonic_ns() {
   return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// Once the first window of the class is shown and the events its showing caused are handled,
-// prints the milliseconds since the CLOCK_MONOTONIC value the process was given, its resident
+// Once the first window of the class is shown, the events its showing caused are handled and it
+// is painted, prints the milliseconds since the CLOCK_MONOTONIC value the process was given, its resident
 // KiB and the milliseconds extra() measures there, and ends the process at once.
 class ShownProbe : public QObject {
  public:
@@ -28,7 +28,9 @@ class ShownProbe : public QObject {
     if (!reported_ && e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() &&
         o->inherits(class_name_)) {
       reported_ = true;
-      QTimer::singleShot(0, [this] {
+      auto* window = static_cast<QWidget*>(o);
+      QTimer::singleShot(0, [this, window] {
+        window->repaint();  // painted at least once on both sides, whatever the platform did so far
         const double ms = double(monotonic_ns() - spawned_) / 1e6;
         const double extra = extra_ ? extra_() : 0.0;
         std::printf("%.3f %ld %.3f\n", ms, rss_kib(), extra);
