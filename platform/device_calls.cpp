@@ -45,8 +45,13 @@ const DeviceCalls* load() {
       std::fprintf(stderr, "%s\n", dlerror());
       continue;
     }
-    using Entry = const DeviceCalls* (*)();
-    if (auto entry = reinterpret_cast<Entry>(dlsym(module, BUFFETPOS_DEVICES_ENTRY))) return entry();
+    using Entry = const DeviceCalls* (*)(std::size_t);
+    const auto entry = reinterpret_cast<Entry>(dlsym(module, BUFFETPOS_DEVICES_ENTRY));
+    if (const DeviceCalls* calls = entry ? entry(sizeof(DeviceCalls)) : nullptr) return calls;
+    // Another version's module (an update finished by this older program at its start): the
+    // devices stay missing until the program starts again. It stays mapped: unloading it would
+    // run its libraries' clean-up in this process.
+    std::fprintf(stderr, "%s: not this program's version of the device module\n", path.constData());
   }
   return &kMissing;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 #include "http_session.h"
 #include "receipt_printer.h"
 #include "smtp_client.h"
@@ -35,5 +37,11 @@ struct DeviceCalls {
 // fails the way its device would be missing: no HTTP client, no printer, silence.
 const DeviceCalls& device_calls();
 
-// The name of the module's one exported function, which returns its table.
-#define BUFFETPOS_DEVICES_ENTRY "buffetpos_device_calls"
+// The module's one exported function: given the size of the table the program knows, its table,
+// or null when the sizes differ. Its name carries the table's layout number, raised whenever the
+// table or a type it passes changes: a start that finished an interrupted update goes on running
+// the old program beside the new module, and must never call into a table it does not know.
+#define BUFFETPOS_DEVICES_ENTRY_FUNCTION buffetpos_device_calls_2
+#define BUFFETPOS_DEVICES_NAME_OF(f) #f
+#define BUFFETPOS_DEVICES_NAME(f) BUFFETPOS_DEVICES_NAME_OF(f)
+#define BUFFETPOS_DEVICES_ENTRY BUFFETPOS_DEVICES_NAME(BUFFETPOS_DEVICES_ENTRY_FUNCTION)
