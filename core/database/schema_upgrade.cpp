@@ -195,6 +195,7 @@ QString upgrade_schema(db::Connection* conn) {
   add_column_if_missing(conn, "账单", "清台备注", "text", 0, &log);
   // The member types are seeded once: the table `2014` marks it done, so it is made last, and a
   // start that died halfway adds only the rows still missing.
+  const qsizetype errors_before_seeding = log.errors.size();
   if (!log.existing.contains("2014")) {
     must("insert into 大类 (类) select '会员类型' from dual where not exists (select 1 from 大类 where 类='会员类型')");
     for (const char* type : {"免费会员", "普通会员", "高级会员", "VIP会员", "黄金会员"})
@@ -203,7 +204,8 @@ QString upgrade_schema(db::Connection* conn) {
            {type, type});
   }
   add_column_if_missing(conn, "会员", "会员类型", "varchar", 50, &log);
-  create_table_with_id(conn, "2014", &log);
+  // A seeding that failed is tried again at the next start.
+  if (log.errors.size() == errors_before_seeding) create_table_with_id(conn, "2014", &log);
   add_column_if_missing(conn, "设置", "抽奖", "text", 0, &log);
   must("update 设置 set `抽奖`='1,2|-1|2,3,4' where id=1 and `抽奖` is null");
   // Serials reserved by the terminals that made them; one statement, so it is there whole or not at all.

@@ -209,6 +209,18 @@ TEST_F(SchemaUpgrade, AnInterruptedUpgradeIsCompletedAtTheNextStart) {
   EXPECT_EQ(columnsOf(*c, "2014"), QStringList({"id"}));
   EXPECT_EQ(first_value(*c, "select 抽奖 from 设置 where id=1"), "1,2|-1|2,3,4");
   EXPECT_EQ(upgrade_schema(state().db_connection.get()), "");
+
+  // A seeding that failed is reported and leaves the marker unmade, so the next start seeds.
+  ASSERT_TRUE(c->run("drop table `2014`"));
+  ASSERT_TRUE(c->run("delete from 分类 where 类型='会员类型'"));
+  ASSERT_TRUE(c->run("rename table 分类 to 分类_暂时"));
+  EXPECT_FALSE(upgrade_schema(state().db_connection.get()).isEmpty());
+  EXPECT_EQ(first_value(*c, "select count(*) from information_schema.tables where table_schema=database() "
+                            "and table_name='2014'"),
+            "0");
+  ASSERT_TRUE(c->run("rename table 分类_暂时 to 分类"));
+  EXPECT_EQ(upgrade_schema(state().db_connection.get()), "");
+  EXPECT_EQ(first_value(*c, "select count(*) from 分类 where 类型='会员类型'"), "5");
 }
 
 TEST_F(SchemaUpgrade, TheFrontDeskIndexesAreAddedToAnExistingDatabaseOnce) {
