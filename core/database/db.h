@@ -101,12 +101,6 @@ class Connection;
 // when the read itself failed.
 using Witness = std::function<std::optional<bool>(Connection&)>;
 
-
-// One connection to the server. The connection charset is utf8mb4 (the server converts to the
-// gbk tables), and CLIENT_FOUND_ROWS makes an UPDATE report the rows it matched.
-//
-// A statement that finds the connection gone reopens it once and is sent again, unless a
-// transaction is open: then it fails, and so does the transaction as a whole.
 // Rows of texts held flat: every cell's text one after another in one buffer, and where each
 // ends. A hundred thousand rows of a list are a few allocations, not one or two per cell, so
 // they fill, free and refill in time that stays the same from one opening to the next.
@@ -128,6 +122,11 @@ class TextTable {
   std::vector<quint32> ends_;  // end of each cell in text_
 };
 
+// One connection to the server. The connection charset is utf8mb4 (the server converts to the
+// gbk tables), and CLIENT_FOUND_ROWS makes an UPDATE report the rows it matched.
+//
+// A statement that finds the connection gone reopens it once and is sent again, unless a
+// transaction is open: then it fails, and so does the transaction as a whole.
 class Connection {
  public:
   ~Connection();
