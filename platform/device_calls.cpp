@@ -6,10 +6,6 @@
 
 #include <cstdio>
 
-#ifndef BUFFETPOS_DEVICES_BUILD_DIR
-#define BUFFETPOS_DEVICES_BUILD_DIR ""
-#endif
-
 namespace {
 
 constexpr const char* kModuleFile = "libbuffetpos_devices.so";
@@ -32,10 +28,10 @@ const DeviceCalls kMissing = {
 };
 
 const DeviceCalls* load() {
-  // Beside the program (the run folder); programs built elsewhere (tests, benchmarks) find the
-  // build's run folder.
+  // Beside the program (the run folder); tests and benchmarks, built elsewhere, name the build's
+  // run folder.
   const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  const QStringList folders = {QFileInfo(beside).absolutePath(), QStringLiteral(BUFFETPOS_DEVICES_BUILD_DIR)};
+  const QStringList folders = {QFileInfo(beside).absolutePath(), qEnvironmentVariable("BUFFETPOS_TEST_DEVICES_DIR")};
   for (const QString& folder : folders) {
     if (folder.isEmpty()) continue;
     const QByteArray path = (folder + "/" + kModuleFile).toLocal8Bit();

@@ -20,6 +20,8 @@
 namespace bench {
 
 ServerForRun::ServerForRun() {
+  // Built outside the run folder, the benchmark finds the device module there.
+  if (qEnvironmentVariableIsEmpty("BUFFETPOS_TEST_DEVICES_DIR")) qputenv("BUFFETPOS_TEST_DEVICES_DIR", BUFFETPOS_RUN_DIR);
   if (!qEnvironmentVariableIsEmpty("BUFFETPOS_DB_PORT")) return;
   server_ = std::make_unique<PrivateServer>();
   qputenv("BUFFETPOS_DB_PORT", QByteArray::number(server_->port()));
