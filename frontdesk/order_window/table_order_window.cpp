@@ -465,20 +465,12 @@ void TableOrderWindow::fill_second_consumption() {
                        ui->二次消费列表框, {serial()});
 }
 
-void TableOrderWindow::fill_order_goods(const std::optional<db::Result>& goods) {
+void TableOrderWindow::fill_order_goods(std::optional<std::vector<QStringList>> goods) {
   std::vector<QStringList> rows;
-  if (goods) {
-    // Hundreds of rows at every opening and keystroke: columns found once, each price written once.
-    const auto column = [&goods](const char* name) { return static_cast<int>(goods->columns.indexOf(QString::fromUtf8(name))); };
-    const int id = column("id"), name = column("名称"), count = column("数量"), price = column("价格");
-    QHash<QString, QString> prices;
-    rows.reserve(goods->rows.size());
-    for (const db::Row& row : goods->rows) {
-      const QString stored = row.at(price);
-      auto shown = prices.constFind(stored);
-      if (shown == prices.constEnd()) shown = prices.insert(stored, two_decimals(stored));
-      rows.push_back({row.at(id), row.at(name), row.at(count), shown.value(), QStringLiteral("+")});
-    }
+  if (goods) rows = std::move(*goods);
+  for (QStringList& row : rows) {
+    row[3] = two_decimals(row[3]);
+    row << QStringLiteral("+");
   }
   list_set_rows(ui->商品列表框, std::move(rows));
 }

@@ -55,7 +55,7 @@ class TableOrderWindow : public QDialog {
   void fill_order_cart();
   void fill_second_consumption();
   // Fills 商品列表框 from a goods query (rows of 商品); a failed query leaves it empty.
-  void fill_order_goods(const std::optional<db::Result>& goods);
+  void fill_order_goods(std::optional<std::vector<QStringList>> goods);
   void recalc_order();
 
   void on_order_elder_plus_clicked();

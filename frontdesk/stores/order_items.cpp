@@ -395,18 +395,19 @@ namespace {
 // Only the columns the order window lists: a goods row also holds its picture, and the list is
 // read at every opening, category click and keystroke of the initials search.
 const QString kOfferedGoods = QStringLiteral("select id,名称,数量,价格 from `商品` ");
+OfferedGoods read_offered_goods(db::Connection& conn, const QString& where, const db::Values& values = {}) {
+  return conn.query_texts(kOfferedGoods + where, values, {"id", "名称", "数量", "价格"});
+}
 }  // namespace
 
-std::optional<db::Result> offered_goods(db::Connection& conn) {
-  return conn.query(kOfferedGoods + "WHERE `状态` = '0' ");
+OfferedGoods offered_goods(db::Connection& conn) { return read_offered_goods(conn, "WHERE `状态` = '0' "); }
+
+OfferedGoods offered_goods_of_category(db::Connection& conn, const QString& category) {
+  return read_offered_goods(conn, "where 商品类型=? AND `状态` = '0' ", {category});
 }
 
-std::optional<db::Result> offered_goods_of_category(db::Connection& conn, const QString& category) {
-  return conn.query(kOfferedGoods + "where 商品类型=? AND `状态` = '0' ", {category});
-}
-
-std::optional<db::Result> offered_goods_by_pinyin(db::Connection& conn, const QString& initials) {
+OfferedGoods offered_goods_by_pinyin(db::Connection& conn, const QString& initials) {
   // No goods' initials hold characters outside GBK: nothing matches, and the server could not compare them.
-  if (!gbk::holds(initials)) return db::Result{};
-  return conn.query(kOfferedGoods + "WHERE 拼音 like ? AND `状态` = '0' ", {db::Value::like("%", initials, "%")});
+  if (!gbk::holds(initials)) return std::vector<QStringList>{};
+  return read_offered_goods(conn, "WHERE 拼音 like ? AND `状态` = '0' ", {db::Value::like("%", initials, "%")});
 }

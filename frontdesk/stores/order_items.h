@@ -115,7 +115,9 @@ std::optional<long long> count_abandoned_lines(db::Connection& conn,
 bool discard_pending_lines(db::Connection& conn, const QString& serial, QString* error = nullptr);
 
 // The offered goods (状态 '0'): all, of one category, or whose 拼音 contains the typed initials
-// (the typed text matched literally, "%" and "_" included). nullopt when the query failed.
-std::optional<db::Result> offered_goods(db::Connection& conn);
-std::optional<db::Result> offered_goods_of_category(db::Connection& conn, const QString& category);
-std::optional<db::Result> offered_goods_by_pinyin(db::Connection& conn, const QString& initials);
+// (the typed text matched literally, "%" and "_" included), each as its id, name, count and
+// price. nullopt when the query failed.
+using OfferedGoods = std::optional<std::vector<QStringList>>;
+OfferedGoods offered_goods(db::Connection& conn);
+OfferedGoods offered_goods_of_category(db::Connection& conn, const QString& category);
+OfferedGoods offered_goods_by_pinyin(db::Connection& conn, const QString& initials);

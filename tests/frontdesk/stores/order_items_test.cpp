@@ -246,10 +246,10 @@ TEST_F(OrderItems, CancellingAnUnopenedOrderReturnsStockAndDeletesItsLines) {
 }
 
 TEST_F(OrderItems, OfferedGoodsByCategoryAndByTypedInitials) {
-  const auto names = [](const std::optional<db::Result>& r) {
+  const auto names = [](const OfferedGoods& r) {
     QStringList n;
     if (r)
-      for (const db::Row& row : r->rows) n << row["名称"];
+      for (const QStringList& row : *r) n << row[1];
     return n.join(',');
   };
   EXPECT_EQ(names(offered_goods(*first)), "啤酒,可乐,百分_饮");
