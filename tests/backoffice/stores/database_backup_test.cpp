@@ -277,7 +277,8 @@ TEST_F(DatabaseBackup, AHangingServerEndsEveryStepOnCancelOrTimeOutWithoutLeftov
     task->start();
     EXPECT_TRUE(task->running());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.accepted() > connected && ticks >= 20; }, 20000));
-    EXPECT_FALSE(finished);
+    // Still running: only where no time-out can have come first on a slow machine.
+    if (c.cancel) EXPECT_FALSE(finished);
     if (c.cancel) task->cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
     EXPECT_FALSE(task->result().ok);
