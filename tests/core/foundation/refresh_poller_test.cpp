@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "core/database/schema_upgrade.h"
 #include "core/state/refresh_poller.h"
+#include "loopback_socket.h"
 #include "test_db.h"
 #include "test_helpers.h"
 
@@ -21,15 +19,8 @@ namespace {
 class Listener {
  public:
   Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-      ADD_FAILURE() << "no listening socket";
-    port_ = ntohs(a.sin_port);
+    fd_ = listen_on_loopback(&port_);
+    if (fd_ < 0) ADD_FAILURE() << "no listening socket";
   }
   ~Listener() { close(); }
   void close() {
