@@ -1,5 +1,7 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,15 +19,23 @@ class LatencyProxy {
   LatencyProxy(const LatencyProxy&) = delete;
   LatencyProxy& operator=(const LatencyProxy&) = delete;
   unsigned port() const { return port_; }
+  // What the clients sent so far: commands (each one round trip: a query packet, a ping...) and
+  // the SQL statements in their query packets (several can share one).
+  std::uint64_t commands() const { return commands_; }
+  std::uint64_t statements() const { return statements_; }
 
  private:
   void accept_loop();
-  void pump(int from, int to);
+  void pump(int from, int to, bool from_client);
+  // Counts the whole client packets at the front of `bytes` and drops them.
+  void count_packets(std::string& bytes);
   unsigned target_port_;
   int delay_ms_;
   int listener_ = -1;
   unsigned port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> commands_{0};
+  std::atomic<std::uint64_t> statements_{0};
   std::mutex threads_mutex_;
   std::vector<std::thread> threads_;
   std::thread acceptor_;
