@@ -125,7 +125,8 @@ MYSQL* connect_handle(const ConnectParams& p, QString* error, unsigned* code) {
   const QByteArray host = host_text.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
                    dbname = p.database.toUtf8();
   if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
-                          dbname.isEmpty() ? nullptr : dbname.constData(), p.port, nullptr, CLIENT_FOUND_ROWS)) {
+                          dbname.isEmpty() ? nullptr : dbname.constData(), p.port, nullptr,
+                          CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS)) {
     if (error) *error = QString::fromUtf8(mysql_error(m));
     if (code) *code = mysql_errno(m);
     mysql_close(m);
@@ -154,10 +155,17 @@ void Connection::claim_alive_lock() {
   // Held by another connection of the same terminal, or not granted: the terminal still shows
   // alive by that one, or is taken for gone until a later claim gets it. Taken only when free,
   // so that claims repeated by a holder do not stack.
-  const QByteArray name = quote(params_.alive_lock).toUtf8();
-  const QByteArray sql = "select if(is_used_lock(" + name + ") is null, get_lock(" + name + ", 0), 0)";
+  const QByteArray sql = "select " + alive_lock_claim().toUtf8();
+  ++statements_sent_;
+  ++round_trips_;
   if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
   if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+}
+
+QString Connection::alive_lock_claim() const {
+  if (params_.alive_lock.isEmpty()) return "0";
+  const QString name = quote(params_.alive_lock);
+  return "if(is_used_lock(" + name + ") is null, get_lock(" + name + ", 0), 0)";
 }
 
 QString Connection::alive_lock() {
@@ -260,11 +268,28 @@ bool Connection::peer_closed() const {
   return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
 }
 
-bool Connection::send_once(const QByteArray& sql) {
+// `leading` statements of the packet come before the one whose result the caller reads: their
+// results are passed over here. *answered turns true once the server answered any of them.
+bool Connection::send_once(const QByteArray& sql, int leading, bool* answered) {
   statement_ = sql;
+  statements_sent_ += static_cast<std::uint64_t>(leading) + 1;
+  ++round_trips_;
   if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
     record_error();
     return false;
+  }
+  for (int i = 0; i < leading; ++i) {
+    *answered = true;
+    if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+    const int next = mysql_next_result(mysql_);
+    if (next > 0) {
+      record_error();
+      return false;
+    }
+    if (next < 0) {
+      set_error(CR_UNKNOWN_ERROR, "the server answered fewer statements than were sent");
+      return false;
+    }
   }
   last_errno_ = 0;
   last_error_.clear();
@@ -282,9 +307,13 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
       if (notice) notice(false);
     }
   } wait_notice(wait_notice_);
+  // The hook's statements after a reconnect are its own: what waits for the transaction's next
+  // statement waits on.
+  const bool with_ahead = !in_reconnect_hook_ && (begin_pending_ || !ahead_.isEmpty());
   if (peer_closed()) {
-    // Inside a transaction the statements before this one are lost with the connection.
-    if (in_transaction_) {
+    // Inside a transaction the statements before this one are lost with the connection; none
+    // were sent while its beginning still waits.
+    if (in_transaction_ && !(with_ahead && begin_pending_)) {
       set_error(CR_SERVER_GONE_ERROR, "the connection was lost inside a transaction");
       return false;
     }
@@ -292,10 +321,21 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
   }
   const unsigned long session = mysql_thread_id(mysql_);
   const int port = local_port_;
-  if (send_once(sql)) return true;
+  QByteArray packet;
+  int leading = 0;
+  if (with_ahead) {
+    if (begin_pending_) packet = "START TRANSACTION;";
+    packet += ahead_;
+    leading = (begin_pending_ ? 1 : 0) + ahead_count_;
+    begin_pending_ = false;
+    ahead_.clear();
+    ahead_count_ = 0;
+  }
+  bool answered = false;
+  if (send_once(leading > 0 ? packet + sql : sql, leading, &answered)) return true;
   if (!is_connection_error(last_errno_)) return false;
   // A statement lost on its way back may have run: only a read is sent a second time.
-  const bool never_arrived = last_errno_ == CR_SERVER_GONE_ERROR;
+  const bool never_arrived = last_errno_ == CR_SERVER_GONE_ERROR && !answered;
   // Inside a transaction only the COMMIT can leave something behind; the rest dies with it.
   if (!never_arrived && !repeatable && (!in_transaction_ || committing_)) {
     unknown_ = true;
@@ -310,7 +350,7 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     set_error(code, text);
     return false;
   }
-  return send_once(sql);
+  return send_once(sql, 0, &answered);
 }
 
 std::optional<QString> Connection::format(const QString& sql, const Values& values) {
@@ -515,13 +555,8 @@ QString Connection::quote(const QString& text) const {
 
 bool Connection::run_script(const QString& script) {
   if (peer_closed() && !in_transaction_ && !reopen()) return false;
-  // Several statements in one text only here; every other statement runs alone.
-  if (mysql_set_server_option(mysql_, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) {
-    record_error();
-    return false;
-  }
   // The script is ours and holds no marks to fill.
-  const bool ok = send(script.toUtf8(), false) && [this] {
+  return send(script.toUtf8(), false) && [this] {
     for (;;) {
       if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
       const int next = mysql_next_result(mysql_);
@@ -532,8 +567,13 @@ bool Connection::run_script(const QString& script) {
       if (next < 0) return true;
     }
   }();
-  mysql_set_server_option(mysql_, MYSQL_OPTION_MULTI_STATEMENTS_OFF);
-  return ok;
+}
+
+bool Connection::run_ahead(const QString& sql) {
+  if (!in_transaction_ || in_reconnect_hook_) return run(sql);
+  ahead_ += sql.toUtf8() + ';';
+  ++ahead_count_;
+  return true;
 }
 
 QString Connection::server_version() const { return QString::fromUtf8(mysql_get_server_info(mysql_)); }
@@ -546,27 +586,44 @@ bool Connection::ping() {
 }
 
 Transaction::Transaction(Connection& c) : conn_(c) {
-  begun_ = conn_.run("START TRANSACTION");
-  conn_.in_transaction_ = begun_;
-  if (!begun_) conn_.unknown_ = false;  // a transaction not begun has written nothing
+  begun_ = true;
+  conn_.in_transaction_ = true;
+  conn_.begin_pending_ = true;
+  conn_.unknown_ = false;
 }
 
 Transaction::~Transaction() {
   if (begun_ && !done_) {
-    // The error that ended the transaction stays the connection's last one: callers read it
-    // after the rollback, and a conflict there means the whole transaction may run again.
-    const unsigned code = conn_.last_errno_;
-    const QString text = conn_.last_error_;
-    const bool unknown = conn_.unknown_;
-    conn_.run("ROLLBACK");
+    if (conn_.begin_pending_) {
+      // Nothing of it reached the server.
+      conn_.begin_pending_ = false;
+    } else {
+      // The error that ended the transaction stays the connection's last one: callers read it
+      // after the rollback, and a conflict there means the whole transaction may run again.
+      const unsigned code = conn_.last_errno_;
+      const QString text = conn_.last_error_;
+      const bool unknown = conn_.unknown_;
+      conn_.ahead_.clear();
+      conn_.ahead_count_ = 0;
+      conn_.run("ROLLBACK");
+      conn_.set_error(code, text);
+      conn_.unknown_ = unknown;
+    }
+    conn_.ahead_.clear();
+    conn_.ahead_count_ = 0;
     conn_.in_transaction_ = false;
-    conn_.set_error(code, text);
-    conn_.unknown_ = unknown;
   }
 }
 
 bool Transaction::commit() {
   if (!begun_ || done_) return false;
+  if (conn_.begin_pending_ && conn_.ahead_.isEmpty()) {
+    // Nothing was sent: there is nothing to commit.
+    conn_.begin_pending_ = false;
+    conn_.in_transaction_ = false;
+    done_ = true;
+    return true;
+  }
   conn_.committing_ = true;
   done_ = conn_.run("COMMIT");
   conn_.committing_ = false;

@@ -172,6 +172,13 @@ class Connection {
   QString server_version() const;
   bool ping();
   bool in_transaction() const { return in_transaction_; }
+  // Inside a transaction: `sql` (ours, without marks) goes to the server in the packet of the
+  // next statement, ahead of it, and fails the transaction with it. Only for a write whose rows
+  // matter to nobody (the change counter); outside a transaction it runs at once.
+  bool run_ahead(const QString& sql);
+  // Statements sent and the packets that carried them: a packet is one round trip to the server.
+  std::uint64_t statements_sent() const { return statements_sent_; }
+  std::uint64_t round_trips() const { return round_trips_; }
 
   // Reopens in place with these values: whoever holds this object keeps a working one. When
   // the server cannot be reached the old connection stays (its statements fail and try again)
@@ -192,6 +199,9 @@ class Connection {
   // have ended since (closed on a reconnect, or killed), and until the lock is taken again other
   // terminals take this one's orders for a dead terminal's.
   void claim_alive_lock();
+  // The same claim as an expression to read within another query (1 when taken now, 0 otherwise),
+  // so that a poll that claims sends one statement: "0" without a lock.
+  QString alive_lock_claim() const;
   // What to run after every reconnect (the rows this terminal holds told that it is back).
   void set_on_reconnect(ReconnectHook hook) { on_reconnect_ = std::move(hook); }
   bool has_on_reconnect() const { return static_cast<bool>(on_reconnect_); }
@@ -202,7 +212,7 @@ class Connection {
   Connection(MYSQL* m, const ConnectParams& p) : mysql_(m), params_(p) {}
   // Sends the statement; repeats it once on a fresh connection where that is safe.
   bool send(const QByteArray& sql, bool repeatable);
-  bool send_once(const QByteArray& sql);
+  bool send_once(const QByteArray& sql, int leading, bool* answered);
   bool reopen();
   // What every new handle needs: its client port read and the terminal's lock claimed.
   void after_connect();
@@ -222,6 +232,12 @@ class Connection {
   std::uint64_t affected_ = 0;
   std::uint64_t insert_id_ = 0;
   bool in_transaction_ = false;
+  // A transaction's START TRANSACTION and statements run ahead travel with its next statement.
+  bool begin_pending_ = false;
+  QByteArray ahead_;
+  int ahead_count_ = 0;
+  std::uint64_t statements_sent_ = 0;
+  std::uint64_t round_trips_ = 0;
   ReconnectHook on_reconnect_;
   bool in_reconnect_hook_ = false;
   bool committing_ = false;
@@ -233,7 +249,9 @@ class Connection {
   std::function<void(bool)> wait_notice_;
 };
 
-// Begins on construction; rolls back on destruction unless commit() succeeded.
+// Begins on construction; rolls back on destruction unless commit() succeeded. The START
+// TRANSACTION is sent in the packet of the transaction's first statement (one round trip less),
+// so a transaction that cannot begin fails at that statement.
 class Transaction {
  public:
   explicit Transaction(Connection& c);

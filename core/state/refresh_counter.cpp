@@ -12,15 +12,18 @@ const char* const kCounterNumber =
 
 bool bump_refresh_counter(db::Connection& connection) {
   const QString number = kCounterNumber;
-  return connection.run("update 刷新 set 刷新=IF(" + number + "+0>=99.9999999,1," + number + "+1) where id=1");
+  // Inside a transaction it travels with the next statement (the COMMIT as a rule).
+  return connection.run_ahead("update 刷新 set 刷新=IF(" + number + "+0>=99.9999999,1," + number + "+1) where id=1");
 }
 
 void bump_refresh_counter() {
   if (state_exists() && state().db_connection) bump_refresh_counter(*state().db_connection);
 }
 
-std::optional<QString> read_refresh_marker(db::Connection& connection) {
-  const auto result = connection.query("select * from 刷新 where id=1");
+std::optional<QString> read_refresh_marker(db::Connection& connection, bool claim_lock) {
+  const auto result = claim_lock ? connection.query("select (select 刷新 from 刷新 where id=1) as 刷新, " +
+                                                    connection.alive_lock_claim() + " as claimed")
+                                 : connection.query("select * from 刷新 where id=1");
   if (!result) return std::nullopt;
   return result->empty() ? QString() : result->rows.front()["刷新"];
 }

@@ -11,10 +11,12 @@ class Connection;
 // tables and bills. It runs 1, 2, ... 100, then 1 again.
 
 // Raises the counter in one statement, so two terminals bumping at once both count; a value of
-// 100 or more (or no number at all) starts again at 1. False when the statement failed.
+// 100 or more (or no number at all) starts again at 1. False when the statement failed; inside a
+// transaction it is sent with the transaction's next statement and fails with that one.
 bool bump_refresh_counter(db::Connection& connection);
 // The same on the program's connection; failures are not reported.
 void bump_refresh_counter();
 
 // The counter's text; empty when there is no row, nullopt when the query failed.
-std::optional<QString> read_refresh_marker(db::Connection& connection);
+// With claim_lock the same statement takes the terminal's alive lock when nobody holds it.
+std::optional<QString> read_refresh_marker(db::Connection& connection, bool claim_lock = false);

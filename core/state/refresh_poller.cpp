@@ -64,7 +64,9 @@ void poll_loop(std::shared_ptr<RefreshPoller::Shared> shared) {
     // program does at start, and open the program's next connection while here.
     const void* before = conn ? conn->raw() : nullptr;
     if (conn) {
-      report.marker = read_refresh_marker(*conn);
+      // The program's connections may have let the terminal's lock go (a session of theirs
+      // ended on a reconnect): the poll takes it back in the same statement.
+      report.marker = read_refresh_marker(*conn, true);
       if (!report.marker || conn->raw() != before) lost = true;
       if (!report.marker) conn.reset();
     }
@@ -91,9 +93,6 @@ void poll_loop(std::shared_ptr<RefreshPoller::Shared> shared) {
       lost = !report.fresh;
     }
     if (report.marker) {
-      // The program's connections may have let the terminal's lock go (a session of theirs
-      // ended on a reconnect); the poll takes it back.
-      if (conn) conn->claim_alive_lock();
       shared->down = false;
       retry = RefreshPoller::kFirstRetry;
       next_attempt = {};

@@ -738,6 +738,8 @@ void TableOrderWindow::on_order_open_table_clicked() {
   QString error;
   switch (open_table(*conn, request, &error)) {
     case OpenTableResult::Opened:
+      // The opening deleted the reservation with the bill's insert: nothing is left to give back.
+      if (request.reserved) reserved_serial_.clear();
       show_message("操作成功", MessageInformation, state().skin_picture);
       ui->后结算_开台按钮->setText("开台成功");
       front_desk_state().floor_panel.state = kTableInUse;

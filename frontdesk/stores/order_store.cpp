@@ -80,11 +80,14 @@ std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& n
   // Back after a reconnect, this terminal's reservations are marked made since the server's start:
   // should it die from now on, its free lock says so at once, without waiting out the time other
   // terminals get to reconnect.
-  if (!conn.has_on_reconnect())
+  // The run is marked once per connection: a restart of the server ends the session, and the
+  // hook marks the new run at the reconnect.
+  if (!conn.has_on_reconnect()) {
+    if (!mark_server_run(conn)) return std::nullopt;
     conn.set_on_reconnect([](db::Connection& c) {
       if (mark_server_run(c)) c.run("update 流水预留 set 启动=" + kCurrentServerRun + " where 终端=?", {c.alive_lock()});
     });
-  if (!mark_server_run(conn)) return std::nullopt;
+  }
   int conflicts = 0;
   for (int step = 0; step < kSteps; ++step) {
     const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");

@@ -6,6 +6,7 @@
 #include "gbk.h"
 #include "ini_file.h"
 #include "program_fixture.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -258,4 +259,50 @@ TEST_F(SchemaUpgrade, OneOperatorsOpenShiftRowsAreLockedWithoutTheOthers) {
   // The hand-over's locking read of one operator passes another's rows by on the index.
   EXPECT_TRUE(other->query("select 收入,支出 from 交班 where 交班状态='0' and 操作员='乙' for update").has_value())
       << other->last_error();
+}
+
+namespace {
+using TransactionPackets = ProgramTest;
+}  // namespace
+
+// A transaction's beginning travels with its first statement and the change counter with its
+// COMMIT; what fails in a shared packet fails the transaction as a whole.
+TEST_F(TransactionPackets, BeginAndCounterShareTheirNeighboursPacketsAndFailWithThem) {
+  auto c = database->connect();
+  ASSERT_TRUE(c && c->run("insert into 桌台 (编号,桌号,区位) values (1,'A1','一区')"));
+  const auto refresh = [&] { return first_value(*c, "select 刷新 from 刷新 where id=1"); };
+  const QString before = refresh();
+  const std::uint64_t trips = c->round_trips();
+  {
+    db::Transaction t(*c);
+    ASSERT_TRUE(c->run("update 桌台 set 状态='使用中' where 编号=1"));
+    ASSERT_TRUE(c->run_ahead("update 刷新 set 刷新=刷新+1 where id=1"));
+    ASSERT_TRUE(t.commit());
+  }
+  EXPECT_EQ(c->round_trips() - trips, 2u);
+  EXPECT_EQ(first_value(*c, "select 状态 from 桌台 where 编号=1"), "使用中");
+  EXPECT_EQ(refresh().toInt(), before.toInt() + 1);
+
+  // Given up before any statement: nothing is sent at all.
+  const std::uint64_t idle = c->round_trips();
+  { db::Transaction t(*c); }
+  EXPECT_EQ(c->round_trips(), idle);
+
+  // The counter's statement fails in the COMMIT's packet: nothing of the transaction stays.
+  {
+    db::Transaction t(*c);
+    ASSERT_TRUE(c->run("update 桌台 set 状态='停用中' where 编号=1"));
+    ASSERT_TRUE(c->run_ahead("update 刷新 set 没有这列=1 where id=1"));
+    EXPECT_FALSE(t.commit());
+    EXPECT_EQ(c->failure(), db::Outcome::Failed);
+  }
+  EXPECT_EQ(first_value(*c, "select 状态 from 桌台 where 编号=1"), "使用中");
+  // A first statement that fails has begun the transaction with it; it rolls back whole.
+  {
+    db::Transaction t(*c);
+    EXPECT_FALSE(c->run("update 没有这表 set a=1"));
+    EXPECT_TRUE(c->in_transaction());
+  }
+  EXPECT_FALSE(c->in_transaction());
+  EXPECT_TRUE(c->run("update 桌台 set 状态='虚席以待' where 编号=1"));
 }

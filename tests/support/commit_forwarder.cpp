@@ -61,8 +61,12 @@ bool CommitForwarder::take_armed(const QByteArray& packet, Loss* loss) {
   if (packet.size() < 5 || packet[4] != kQueryCommand) return false;
   std::lock_guard lock(mutex_);
   if (!armed_) return false;
-  const QByteArray text = packet.mid(5).trimmed();
-  if (!text.left(statement_.size()).toUpper().startsWith(statement_)) return false;
+  // Several statements can share a packet (a transaction's beginning with its first statement, the
+  // change counter with the COMMIT): any of them may be the one armed for.
+  bool found = false;
+  for (const QByteArray& part : packet.mid(5).split(';'))
+    found = found || part.trimmed().left(statement_.size()).toUpper().startsWith(statement_);
+  if (!found) return false;
   armed_ = false;
   *loss = loss_;
   // Set before the cut: the client's reconnect must already find the server out of reach.
