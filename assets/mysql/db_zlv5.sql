@@ -83,6 +83,8 @@ CREATE TABLE `账单` (
   KEY `时间` (`时间`)
 ) ENGINE=InnoDB DEFAULT CHARSET=gbk;
 
+-- 出库: 1 when the line's goods were taken from stock, 0 when not; NULL on lines written
+-- before lines recorded it (they follow the stock setting at their return).
 CREATE TABLE `酒水账单` (
   `id` bigint NOT NULL AUTO_INCREMENT,
   `名称` varchar(255) DEFAULT NULL,
@@ -91,6 +93,7 @@ CREATE TABLE `酒水账单` (
   `流水` varchar(50) DEFAULT NULL,
   `商品编号` varchar(50) DEFAULT NULL,
   `时间` varchar(50) DEFAULT NULL,
+  `出库` tinyint(1) DEFAULT NULL,
   PRIMARY KEY (`id`),
   KEY `流水` (`流水`)
 ) ENGINE=InnoDB DEFAULT CHARSET=gbk;

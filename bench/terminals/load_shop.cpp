@@ -20,6 +20,9 @@ void fault(InvariantResult& r, const QString& text) {
 
 bool pay_first_table(const QString& name) { return name.startsWith(kPayFirstPrefix); }
 
+// The run's shop keeps stock from its start, so a line without the mark took it.
+bool took_stock(const db::Row& line) { return line["出库"] != "0"; }
+
 // A count of the database against what the terminals did: exactly the done ones, and at most
 // the ones whose outcome stayed unknown more. A failed one wrote nothing.
 void compare_count(InvariantResult& r, const QString& what, std::int64_t in_db, std::int64_t done,
@@ -28,15 +31,18 @@ void compare_count(InvariantResult& r, const QString& what, std::int64_t in_db, 
     fault(r, QString("%1: %2 in the database, %3 done, %4 unknown").arg(what).arg(in_db).arg(done).arg(unknown));
 }
 
-// The stock check: what is in stock, on lines something holds (a bill, a table, a live
-// reservation), on abandoned lines and redeemed is the start stock. Abandoned lines are named, not
-// taken for sold.
+// The stock check: what is in stock, taken by lines something holds (a bill, a table, a live
+// reservation), taken by abandoned lines and redeemed is the start stock. A line counts only what
+// it took: the stock setting may have been switched since. Abandoned lines are named, not taken
+// for sold.
 InvariantResult check_stock(const Shop& shop, const db::Result& goods, const db::Result& held_lines,
                             const std::vector<AbandonedLine>& abandoned, const db::Result& redeemed) {
-  InvariantResult stock{"stock plus the goods on held order lines, on abandoned lines and redeemed equals the start stock, never below 0"};
+  InvariantResult stock{"stock plus the goods held and abandoned order lines took from it and redeemed equals the start stock, never below 0"};
   QHash<QString, double> on_lines, left;
-  for (const db::Row& l : held_lines.rows) on_lines[l["商品编号"]] += l["数量"].toDouble();
-  for (const AbandonedLine& l : abandoned) left[l.goods_id] += l.quantity;
+  for (const db::Row& l : held_lines.rows)
+    if (took_stock(l)) on_lines[l["商品编号"]] += l["数量"].toDouble();
+  for (const AbandonedLine& l : abandoned)
+    if (l.took_stock) left[l.goods_id] += l.quantity;
   QHash<QString, double> redeemed_of;
   for (const db::Row& r : redeemed.rows) redeemed_of[r["商品名称"]] += 1;
   for (const SeededGoods& g : shop.goods) {
@@ -116,7 +122,7 @@ std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& 
   const auto shift = conn.query("select 流水,消费类型,收入,支出,交班状态 from 交班");
   const auto pending = conn.query("select 自动编号 from 二消表");
   const auto goods = conn.query("select id,名称,数量 from 商品");
-  const auto lines = conn.query("select 商品编号,数量 from 酒水账单 l where " + kLineHeld);
+  const auto lines = conn.query("select 商品编号,数量,出库 from 酒水账单 l where " + kLineHeld);
   const auto abandoned = abandoned_lines(conn);
   const auto members = conn.query("select id,卡号,消费积分,已兑积分,消费次数 from 会员");
   const auto redeemed = conn.query("select 卡号,商品名称,消费积分 from 兑换记录");
@@ -258,10 +264,10 @@ std::vector<InvariantResult> check_invariants(db::Connection& conn, const Shop& 
 }
 
 std::optional<std::vector<AbandonedLine>> abandoned_lines(db::Connection& conn) {
-  const auto rows = conn.query("select 流水,商品编号,数量 from 酒水账单 l where not " + kLineHeld);
+  const auto rows = conn.query("select 流水,商品编号,数量,出库 from 酒水账单 l where not " + kLineHeld);
   if (!rows) return std::nullopt;
   std::vector<AbandonedLine> out;
-  for (const db::Row& r : rows->rows) out.push_back({r["流水"], r["商品编号"], r["数量"].toDouble()});
+  for (const db::Row& r : rows->rows) out.push_back({r["流水"], r["商品编号"], r["数量"].toDouble(), took_stock(r)});
   return out;
 }
 

@@ -83,6 +83,7 @@ struct AbandonedLine {
   QString serial;
   QString goods_id;
   double quantity = 0;
+  bool took_stock = true;  // the line's goods left stock
 };
 std::optional<std::vector<AbandonedLine>> abandoned_lines(db::Connection& conn);
 // The check that none are left (after the recovery a start or a hand-over runs).

@@ -28,6 +28,7 @@
 #include "lost_answers.h"
 #include "paid_bill_load.h"
 #include "private_server.h"
+#include "stock_switches.h"
 
 namespace load {
 
@@ -111,6 +112,8 @@ struct Shared {
   Clock::time_point begun = Clock::now();
   QHash<std::int64_t, QString> table_names;
   unsigned proxy_port = 0;  // the terminals' way to the server when latency is simulated
+  // The stock setting as the terminals' windows last read it; the server's row is switched first.
+  std::atomic<bool> keep_stock{true};
   explicit Shared(const Shop& s, PrivateServer& srv, int terminals)
       : shop(s), server(srv), last_done_ms(static_cast<size_t>(terminals)) {}
 };
@@ -269,7 +272,7 @@ class Terminal {
     p.name = g.name;
     p.quantity = 1 + pick(3);
     p.unit_price = g.price;
-    p.keep_stock = true;
+    p.keep_stock = s_.keep_stock.load();
     p.second_consumption = second_consumption;
     const PickResult r = order_goods(*conn_, p);
     switch (r.outcome) {
@@ -293,7 +296,7 @@ class Terminal {
     t.serial = serial;
     t.line_id = line["id"];
     t.count = 1 + pick(std::max(1, line["数量"].toInt()));
-    t.keep_stock = true;
+    t.keep_stock = s_.keep_stock.load();
     QString error;
     switch (take_back_line(*conn_, t, &error)) {
       case TakeBackResult::Removed:
@@ -308,7 +311,7 @@ class Terminal {
   // Leaving an order that never became a bill: its lines go and their stock comes back.
   void leave_unopened(const QString& serial) {
     QString error;
-    switch (cancel_order(*conn_, serial, true, &error)) {
+    switch (cancel_order(*conn_, serial, s_.keep_stock.load(), &error)) {
       case CancelResult::Cancelled: return done(Kind::Other, "exit an unopened order");
       case CancelResult::BillExists: return refused("exit: a bill carries the serial");
       case CancelResult::Failed: return failed(Kind::Other, "exit an unopened order", &error);
@@ -689,7 +692,8 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
     });
 
   // Faults spread evenly over the run, kills, stalls and lost COMMITs taking turns.
-  const std::vector<QString> plan = fault_plan(options.kills, options.stalls, options.lost_commits);
+  const std::vector<QString> plan =
+      with_stock_switches(fault_plan(options.kills, options.stalls, options.lost_commits), options.stock_switches);
   const int faults = static_cast<int>(plan.size());
   const std::int64_t total = static_cast<std::int64_t>(each) * options.terminals;
   for (int f = 0; f < faults; ++f) {
@@ -706,6 +710,13 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
       figures.serials_held = s.holding.load();
       server.kill();
       server.start();
+    } else if (figures.kind == kStockSwitchFault) {
+      // As the settings window saves it: the windows open meanwhile go on with what they read.
+      const bool keep = !s.keep_stock.load();
+      auto conn = db::Connection::open(server.params(database));
+      if (!conn || !conn->run("update 设置 set 无限库存=? where id=1", {keep ? "否" : ""}))
+        report.pause_faults << figures.kind + ": " + (conn ? conn->last_error() : QString("no connection"));
+      s.keep_stock = keep;
     } else if (figures.kind != "stall") {
       if (!lose_a_commit(*forwarder, figures.kind)) report.pause_faults << figures.kind + ": no COMMIT came";
     } else {

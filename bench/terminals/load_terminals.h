@@ -22,6 +22,7 @@ struct LoadOptions {
   unsigned seed = 1;
   int latency_ms = 0;  // held back each way between the terminals and the server
   int lost_commits = 0;  // COMMITs lost on the way, or their answers on the way back, taking turns
+  int stock_switches = 0;  // the shop's stock setting switched off, on, off... while they run
   bool watch_locks = false;  // sample lock waits and count conflicts by statement
 };
 
@@ -34,7 +35,7 @@ struct TerminalFigures {
 };
 
 struct FaultFigures {
-  QString kind;             // "kill", "stall", "lost COMMIT" or "lost answer"
+  QString kind;             // "kill", "stall", "lost COMMIT", "lost answer" or "stock setting switched"
   double server_back_ms = 0;  // until the server answered again (kill: restart)
   double recovered_ms = 0;    // from the fault until every terminal had done an operation again
   bool invariants_held = true;

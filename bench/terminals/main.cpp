@@ -4,7 +4,7 @@
 // conflicts by statement, and the invariants, and fails when one did not hold.
 //
 //   bench_terminals [terminals (4)] [operations (2000)] [kills (0)] [stalls (0)] [tables (12)] [seed (1)]
-//                   [latency ms each way (0)] [lost COMMITs or answers (0)]
+//                   [latency ms each way (0)] [lost COMMITs or answers (0)] [stock setting switches (0)]
 //   bench_terminals scan [operations per run (4000)] [tables (12)]
 //     K = 1, 2, 4, 8 without faults: all terminals' operations per second beside the floor, K
 //     connections each running bare transactions of four statements.
@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     options.seed = static_cast<unsigned>(arg(6, 1));
     options.latency_ms = arg(7, 0);
     options.lost_commits = arg(8, 0);
+    options.stock_switches = arg(9, 0);
     options.watch_locks = true;
     load::ShopShape shape;
     shape.tables = arg(5, 12);
@@ -78,9 +79,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%d terminals, %d operations, %d tables, %d kills, %d stalls, %d lost COMMITs, %d ms latency each way, "
-                "port %u\n",
+                "%d stock setting switches, port %u\n",
                 options.terminals, options.operations, shape.tables, options.kills, options.stalls, options.lost_commits,
-                options.latency_ms, server.port());
+                options.latency_ms, options.stock_switches, server.port());
     const load::LoadReport report = load::run_load(server, "buffetpos_load", shop, options);
     std::printf("%s", report.text().toUtf8().constData());
     return report.all_held() ? 0 : 2;

@@ -177,6 +177,8 @@ QString upgrade_schema(db::Connection* conn) {
   // shipped ones.
   add_column_if_missing(conn, "设置", "无限库存", "varchar", 50, &log);
   add_column_if_missing(conn, "酒水账单", "锅底编号", "int", 11, &log);
+  // Whether a line's goods left stock; lines already there stay NULL and follow the setting.
+  add_column_if_missing(conn, "酒水账单", "出库", "tinyint", 1, &log);
   add_column_if_missing(conn, "设置", "二消模板", "text", 0, &log);
   must("update 设置 set `二消模板`=? where id=1 and `二消模板` is null", {default_second_consumption_template()});
   if (create_table_with_id(conn, "二消表", &log)) log.existing.insert("二消表");

@@ -31,11 +31,17 @@ QString quantity_text(const Rate& q) {
   return QString::number(static_cast<double>(q.numerator) / static_cast<double>(q.denominator), 'g', 13);
 }
 
-// Returns the line's stock only when the shop keeps stock and the line's goods still exist.
+// Puts a quantity back into its goods' stock (goods deleted since take nothing back).
 bool return_stock(db::Connection& conn, const QString& goods_id, const QString& quantity) {
   const std::optional<long long> id = integer_key(goods_id);
   if (!id) return true;
   return conn.run("update 商品 set 数量=数量+CAST(? AS DECIMAL(30,6)) where id=?", {quantity, *id});
+}
+
+// Whether a line's goods left stock: its own mark, or for a line written before lines carried
+// one (NULL), the shop's setting now, as it was always decided.
+bool line_took_stock(const QString& mark, bool keep_stock_now) {
+  return mark.isEmpty() ? keep_stock_now : mark == "1";
 }
 
 }  // namespace
@@ -80,8 +86,8 @@ PickResult order_goods_once(db::Connection& conn, const GoodsPick& pick, std::ui
   const QString quantity = QString::number(pick.quantity);
   const QString amount = Money::from_text(pick.unit_price).times(pick.quantity).to_plain_text();
   const QString date = format_local_time(2, pick.now);
-  bool ok = conn.run("insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values (?,?,?,?,?,?)",
-                     {pick.name, quantity, amount, pick.serial, QString::number(*id), date});
+  bool ok = conn.run("insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间,出库) values (?,?,?,?,?,?,?)",
+                     {pick.name, quantity, amount, pick.serial, QString::number(*id), date, pick.keep_stock ? 1 : 0});
   *line = conn.insert_id();
   if (ok && pick.second_consumption)
     ok = conn.run("insert into 二消表 (名称,数量,单价,编号,自动编号,时间) values (?,?,?,?,?,?)",
@@ -193,7 +199,7 @@ TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request
     };
     return TakeBackResult::Unknown;
   };
-  const auto line = conn.query("select 数量,单价,商品编号,锅底编号 from 酒水账单 where id=? and 流水=? for update",
+  const auto line = conn.query("select 数量,单价,商品编号,锅底编号,出库 from 酒水账单 where id=? and 流水=? for update",
                                {*line_id, request.serial});
   if (!line) return failed();
   if (line->empty()) return TakeBackResult::LineGone;
@@ -240,7 +246,8 @@ TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request
                   {remaining, rest_amount, request.serial, pending_goods, quantity, amount}))
       return failed();
   }
-  if (request.keep_stock && !return_stock(conn, goods_id, QString::number(n))) return failed();
+  if (line_took_stock(line->first("出库"), request.keep_stock) && !return_stock(conn, goods_id, QString::number(n)))
+    return failed();
   return whole_line ? commit(TakeBackResult::Removed, {}, {}) : commit(TakeBackResult::Reduced, remaining, rest_amount);
 }
 
@@ -284,11 +291,12 @@ CancelResult cancel_order_once(db::Connection& conn, const QString& serial, bool
     if (!reserved) return failed();
     if (!tables->empty() || !reserved->empty()) return CancelResult::BillExists;
   }
-  const auto lines = conn.query("select 数量,商品编号 from 酒水账单 where 流水=? for update", {serial});
+  const auto lines = conn.query("select 数量,商品编号,出库 from 酒水账单 where 流水=? for update", {serial});
   if (!lines) return failed();
-  if (keep_stock)
-    for (const db::Row& line : lines->rows)
-      if (!return_stock(conn, line["商品编号"], quantity_text(Rate::from_text(line["数量"])))) return failed();
+  for (const db::Row& line : lines->rows)
+    if (line_took_stock(line["出库"], keep_stock) &&
+        !return_stock(conn, line["商品编号"], quantity_text(Rate::from_text(line["数量"]))))
+      return failed();
   if (!conn.run("delete from 酒水账单 where 流水=?", {serial})) return failed();
   if (!conn.run("delete from 二消表 where 自动编号=?", {serial})) return failed();
   // The order is left: its serial needs no reservation any more.
@@ -366,6 +374,7 @@ std::optional<RecoveredOrders> recover_abandoned_orders(db::Connection& conn, co
     set_error(error, conn.last_error());
     return std::nullopt;
   };
+  // Decides only for lines written before lines recorded whether their goods left stock.
   const auto setting = conn.query("select 无限库存 from 设置 where id=1");
   if (!setting) return failed();
   const bool keep_stock = setting->first("无限库存") == "否";

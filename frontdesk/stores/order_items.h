@@ -12,7 +12,9 @@
 // write says what happened; the window shows it.
 //
 // Stock changes only relatively in SQL and only when the shop keeps stock, so two terminals
-// selling the last items of one goods can never both succeed.
+// selling the last items of one goods can never both succeed. A goods line records whether its
+// goods left stock (酒水账单.出库), and only such a line gives them back, whatever the setting
+// says by then; a line written before lines carried the mark (NULL) follows the setting now.
 
 inline const QString kTableChangedText = QStringLiteral("该桌台已被其他收银台清台或更改");
 
@@ -23,7 +25,7 @@ struct GoodsPick {
   QString name;        // the goods name as listed
   long long quantity = 0;
   QString unit_price;  // the price as listed
-  bool keep_stock = false;          // 无限库存 is exactly "否"
+  bool keep_stock = false;          // 无限库存 is exactly "否": lowers the stock, and the line says so
   bool second_consumption = false;  // paying first on an open table: also a pending line of 二消表
   QDateTime now = QDateTime::currentDateTime();
 };
@@ -60,7 +62,7 @@ struct TakeBack {
   QString serial;
   QString line_id;  // 酒水账单.id
   long long count = 0;
-  bool keep_stock = false;
+  bool keep_stock = false;  // the setting now: decides only for a line without its own mark
   bool second_consumption = false;
 };
 
@@ -73,8 +75,8 @@ enum class TakeBackResult {
   Unknown,   // the COMMIT went unanswered and reading the line back failed too
 };
 
-// Removes or reduces the line, returns exactly that stock when kept (only when the line really
-// changed here) and keeps this bill's pending line in step, all in one transaction. A COMMIT
+// Removes or reduces the line, returns exactly that stock when the line took it (only when the
+// line really changed here) and keeps this bill's pending line in step, all in one transaction. A COMMIT
 // left unanswered is settled by reading the line back.
 TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error = nullptr);
 
@@ -85,8 +87,8 @@ QString remaining_line_amount(const QString& amount, const Rate& quantity, const
 
 enum class CancelResult { Cancelled, BillExists, Failed };
 
-// Cancels an order that never became a bill: every goods line returns its quantity to stock
-// (when kept), and the serial's lines and pending lines are deleted, in one transaction.
+// Cancels an order that never became a bill: every goods line that took stock returns its
+// quantity (`keep_stock`, the setting now, decides for lines without their own mark), and the serial's lines and pending lines are deleted, in one transaction.
 // Refused (BillExists, nothing changed) once a bill carries the serial.
 CancelResult cancel_order(db::Connection& conn, const QString& serial, bool keep_stock, QString* error = nullptr);
 
@@ -100,8 +102,8 @@ struct RecoveredOrders {
 };
 
 // Abandoned orders: lines whose serial has no bill, is held by no table and is reserved by no
-// live terminal (a terminal killed, a window whose cancel failed). Their goods go back to stock
-// (when kept) and their lines are deleted, booking nothing. Run at safe moments (start,
+// live terminal (a terminal killed, a window whose cancel failed). The goods of lines that took
+// stock go back to it and their lines are deleted, booking nothing. Run at safe moments (start,
 // hand-over); recent days only. nullopt when the server refused.
 std::optional<RecoveredOrders> recover_abandoned_orders(db::Connection& conn,
                                                         const QDateTime& now = QDateTime::currentDateTime(),

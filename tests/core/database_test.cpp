@@ -247,6 +247,24 @@ TEST_F(SchemaUpgrade, TheFrontDeskIndexesAreAddedToAnExistingDatabaseOnce) {
   EXPECT_EQ(upgrade_schema(state().db_connection.get()), "");
 }
 
+// A database of an older program gets the mark of whether a line's goods left stock once, as
+// the shipped schema has it; the lines already there keep no mark.
+TEST_F(SchemaUpgrade, TheStockMarkOfOrderLinesIsAddedToAnExistingDatabaseOnce) {
+  auto c = database->connect();
+  const QString column_type = "select column_type from information_schema.columns where table_schema=database() "
+                              "and table_name='酒水账单' and column_name='出库'";
+  const QString shipped = first_value(*c, column_type);
+  ASSERT_TRUE(c->run("alter table 酒水账单 drop column 出库"));
+  ASSERT_TRUE(c->run("insert into 酒水账单 (名称,数量,流水,商品编号) values ('啤酒','3','20260304050607','1')"));
+  connect_program();
+  EXPECT_EQ(columnsOf(*c, "酒水账单").count("出库"), 1);
+  EXPECT_EQ(first_value(*c, column_type), shipped);
+  EXPECT_EQ(first_value(*c, "select 出库 is null from 酒水账单"), "1");
+  connect_program();
+  EXPECT_EQ(columnsOf(*c, "酒水账单").count("出库"), 1) << "a second start adds nothing";
+  EXPECT_EQ(upgrade_schema(state().db_connection.get()), "");
+}
+
 TEST_F(SchemaUpgrade, OneOperatorsOpenShiftRowsAreLockedWithoutTheOthers) {
   connect_program();
   auto first = database->connect();

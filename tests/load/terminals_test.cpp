@@ -3,6 +3,7 @@
 #include "load_terminals.h"
 #include "lost_answers.h"
 #include "private_server.h"
+#include "stock_switches.h"
 
 namespace {
 
@@ -73,6 +74,24 @@ TEST_F(TerminalsLoadTest, LostCommitsAndAnswersAreToldAsTheBooksHoldThem) {
   EXPECT_TRUE(report.unknown.empty()) << report.text().toStdString();
   ASSERT_EQ(report.outcome_checks.size(), 2u);
   for (const load::InvariantResult& r : report.outcome_checks) EXPECT_TRUE(r.held) << r.name.toStdString();
+}
+
+// The setting switched off, on and off again while orders are taken, taken back, left and
+// recovered: the stock check counts what each line took, and holds.
+TEST_F(TerminalsLoadTest, StockSettingSwitchedDuringTheRunGivesBackOnlyWhatLinesTook) {
+  load::LoadOptions options;
+  options.terminals = 4;
+  options.operations = 600;
+  options.stock_switches = 3;
+  const load::LoadReport report = load::run_load(server, "shop", shop, options);
+  EXPECT_TRUE(report.all_held()) << report.text().toStdString();
+  ASSERT_EQ(report.faults.size(), 3u) << report.text().toStdString();
+  for (const load::FaultFigures& f : report.faults) EXPECT_EQ(f.kind, load::kStockSwitchFault);
+  auto conn = db::Connection::open(server.params("shop"));
+  ASSERT_NE(conn, nullptr);
+  const auto kinds = conn->query("select count(distinct 出库) as n from 酒水账单");
+  ASSERT_TRUE(kinds.has_value());
+  EXPECT_EQ(kinds->first("n"), "2") << "lines both with and without stock taken stay on bills";
 }
 
 }  // namespace

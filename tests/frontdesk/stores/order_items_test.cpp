@@ -220,10 +220,10 @@ TEST_F(OrderItems, PendingLinesFollowTheirLineForThisBillOnly) {
 
 TEST_F(OrderItems, CancellingAnUnopenedOrderReturnsStockAndDeletesItsLines) {
   struct Case {
-    bool keep;
+    bool keep;  // the setting at the cancel: these lines took stock, so it comes back either way
     const char* beer_stock;
   };
-  for (const Case& c : {Case{true, "4"}, Case{false, "1"}}) {  // the other bill keeps its one
+  for (const Case& c : {Case{true, "4"}, Case{false, "4"}}) {  // the other bill keeps its one
     SCOPED_TRACE(c.keep);
     ASSERT_TRUE(first->run("update 商品 set 数量=5 where id=1"));
     ASSERT_EQ(order_goods(*first, pick("1", 2)).outcome, db::Outcome::Done);
@@ -243,6 +243,85 @@ TEST_F(OrderItems, CancellingAnUnopenedOrderReturnsStockAndDeletesItsLines) {
   EXPECT_EQ(cancel_order(*first, kSerial, true), CancelResult::BillExists);
   EXPECT_EQ(stock(2), "2");
   EXPECT_EQ(value("select count(*) from 酒水账单 where 流水=?", {kSerial}), "1");
+}
+
+// The stock setting switched between the pick and the return, both ways, for every way a line
+// goes back: only goods that left stock return to it. A line written before lines carried the
+// mark (NULL) follows the setting at its return, as it always did.
+TEST_F(OrderItems, StockComesBackOnlyWhereItLeftWhateverTheSettingSaysByThen) {
+  enum class Way { TakeBack, TakeBackPending, PartThenCancel, Cancel, Recovery };
+  struct Case {
+    const char* what;
+    Way way;
+    bool kept_at_pick, kept_at_return;
+    bool from_before;  // the line's mark cleared, as on a line of an older program
+    const char* after_pick;
+    const char* after_return;
+  };
+  const Case cases[] = {
+      {"take back, not kept then kept", Way::TakeBack, false, true, false, "5", "5"},
+      {"take back, kept then not kept", Way::TakeBack, true, false, false, "2", "5"},
+      {"take back, kept throughout", Way::TakeBack, true, true, false, "2", "5"},
+      {"take back paying first, not kept then kept", Way::TakeBackPending, false, true, false, "5", "5"},
+      {"take back paying first, kept then not kept", Way::TakeBackPending, true, false, false, "2", "5"},
+      {"part back, rest cancelled, not kept then kept", Way::PartThenCancel, false, true, false, "5", "5"},
+      {"part back, rest cancelled, kept then not kept", Way::PartThenCancel, true, false, false, "2", "5"},
+      {"cancel, not kept then kept", Way::Cancel, false, true, false, "5", "5"},
+      {"cancel, kept then not kept", Way::Cancel, true, false, false, "2", "5"},
+      {"cancel, not kept throughout", Way::Cancel, false, false, false, "5", "5"},
+      {"recovery, not kept then kept", Way::Recovery, false, true, false, "5", "5"},
+      {"recovery, kept then not kept", Way::Recovery, true, false, false, "2", "5"},
+      {"line from before, taken back while kept", Way::TakeBack, true, true, true, "2", "5"},
+      {"line from before, taken back while not kept", Way::TakeBack, true, false, true, "2", "2"},
+      {"line from before, recovered while kept", Way::Recovery, true, true, true, "2", "5"},
+      {"line from before, cancelled while not kept", Way::Cancel, true, false, true, "2", "2"},
+  };
+  const QString abandoned = "20260304060000";  // no bill, table or reservation holds it
+  const QDateTime now(QDate(2026, 3, 4), QTime(7, 0));
+  const auto set_keep = [&](bool keep) {
+    ASSERT_TRUE(first->run("update 设置 set 无限库存=? where id=1", {keep ? "否" : ""}));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(first->run("delete from 酒水账单"));
+    ASSERT_TRUE(first->run("delete from 二消表"));
+    ASSERT_TRUE(first->run("update 商品 set 数量=5 where id=1"));
+    set_keep(c.kept_at_pick);
+    const QString serial = c.way == Way::Recovery ? abandoned : kSerial;
+    ASSERT_EQ(order_goods(*first, pick("1", 3, c.kept_at_pick, c.way == Way::TakeBackPending, serial)).outcome,
+              db::Outcome::Done);
+    EXPECT_EQ(stock(1), c.after_pick);
+    EXPECT_EQ(value("select 出库 from 酒水账单 where 流水=?", {serial}), c.kept_at_pick ? "1" : "0");
+    if (c.from_before) ASSERT_TRUE(first->run("update 酒水账单 set 出库=NULL"));
+    set_keep(c.kept_at_return);
+    const QString id = value("select id from 酒水账单 where 流水=?", {serial});
+    QString error;
+    switch (c.way) {
+      case Way::TakeBack:
+      case Way::TakeBackPending:
+        EXPECT_EQ(take_back_line(*first, {kSerial, id, 3, c.kept_at_return, c.way == Way::TakeBackPending}, &error),
+                  TakeBackResult::Removed)
+            << error.toStdString();
+        break;
+      case Way::PartThenCancel:
+        EXPECT_EQ(take_back_line(*first, {kSerial, id, 1, c.kept_at_return, false}, &error), TakeBackResult::Reduced)
+            << error.toStdString();
+        EXPECT_EQ(stock(1), c.kept_at_pick ? "3" : "5") << "the part taken back";
+        [[fallthrough]];
+      case Way::Cancel:
+        EXPECT_EQ(cancel_order(*first, kSerial, c.kept_at_return, &error), CancelResult::Cancelled) << error.toStdString();
+        break;
+      case Way::Recovery: {
+        const auto recovered = recover_abandoned_orders(*first, now, &error);
+        ASSERT_TRUE(recovered.has_value()) << error.toStdString();
+        EXPECT_EQ(recovered->lines, 1);
+        break;
+      }
+    }
+    EXPECT_EQ(stock(1), c.after_return);
+    EXPECT_EQ(value("select count(*) from 酒水账单"), "0");
+    EXPECT_EQ(value("select count(*) from 二消表"), "0");
+  }
 }
 
 TEST_F(OrderItems, OfferedGoodsByCategoryAndByTypedInitials) {
