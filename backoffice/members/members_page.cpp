@@ -12,6 +12,7 @@
 #include "backoffice/members/points_exchange_window.h"
 #include "backoffice/stores/member_card.h"
 #include "backoffice/stores/members_texts.h"
+#include "backoffice/stores/points_exchange_store.h"
 #include "core/kit/list_view.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
@@ -272,11 +273,12 @@ void MembersPage::show_redemptions(bool own) {
   m.member_group->hide();
   const ProgramState& s = state();
   if (own) {
-    fill_list_from_query(s.db_connection.get(), "SELECT * FROM `兑换记录` WHERE `卡号` = ?", s.redemption_field_names,
+    fill_list_from_query(s.db_connection.get(), members::kCardRedemptionsQuery, s.redemption_field_names,
                          m.redemption_list, {ui->会员_卡号编辑框->text()});
     list_set_column_width(m.redemption_list, 2, 200);
   } else {
-    fill_list_from_query(s.db_connection.get(), "select * from 兑换记录", s.redemption_field_names, m.redemption_list);
+    fill_list_from_query(s.db_connection.get(), members::kAllRedemptionsQuery, s.redemption_field_names,
+                         m.redemption_list);
   }
 }
 

@@ -22,6 +22,8 @@ namespace {
 int scan(int operations, int tables) {
   PrivateServer server;
   std::printf("K  terminals ops/s  floor ops/s  ratio  (%d operations a run, %d tables)\n", operations, tables);
+  std::printf("floor: other work than the terminals', a bound only: K connections, each a row of its own, bare\n"
+              "transactions of 4 statements, no lock waits and no lock watcher polling\n");
   std::vector<QString> details;
   for (const int k : {1, 2, 4, 8}) {
     load::ShopShape shape;
