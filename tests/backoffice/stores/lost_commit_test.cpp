@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,38 @@ TEST(LostCommit, EachMoneyWriteIsToldAsBookedAndBooksOnceOnRetry) {
       }
       EXPECT_EQ(w.booked(t).left(2), "1/") << w.booked(t).toStdString();
     }
+  }
+}
+
+// A hop between till and server (a NAT, a proxy: the forwarder reaches the server from a port of
+// its own) holds the COMMIT past the till's read time-out and hands it on later. Whatever the
+// till says, the books agree once the hop is done with it, and a retry books the write once.
+TEST(LostCommit, ACommitHeldByAHopPastTheReadTimeOutIsToldAsTheBooksEndUp) {
+  for (const Write& w : kWrites) {
+    if (std::string(w.name) != "collect after the meal" && std::string(w.name) != "shift hand-over") continue;
+    SCOPED_TRACE(w.name);
+    LostCommit t;
+    db::ConnectParams p = t.database.params();
+    p.port = t.forwarder.port();
+    p.read_timeout = 1;
+    p.read_back_timeout = 1;
+    t.till = db::Connection::open(p);
+    ASSERT_TRUE(t.till);
+    const QString before = w.booked(t);
+    t.forwarder.arm(Loss::HeldThenForwarded, "COMMIT", false, 3000);
+    const Told said = w.run(t);
+    EXPECT_EQ(t.forwarder.losses(), 1);
+    EXPECT_NE(said, Told::Unknown) << "the lost session could be ended and the books read";
+    for (int waited = 0; waited < 20000 && t.forwarder.handed_on() == 0; waited += 20) QThread::msleep(20);
+    ASSERT_EQ(t.forwarder.handed_on(), 1);
+    if (said == Told::Failed) {
+      EXPECT_EQ(w.booked(t), before) << "told not written, then booked";
+      EXPECT_EQ(w.run(t), Told::Done);
+    } else {
+      EXPECT_NE(w.booked(t), before);
+      EXPECT_EQ(w.run(t), Told::Refused);
+    }
+    EXPECT_EQ(w.booked(t).left(2), "1/") << w.booked(t).toStdString();
   }
 }
 
