@@ -23,6 +23,7 @@
 #include "core/shell/message_window.h"
 #include "core/shell/settings_window_hooks.h"
 #include "core/state/program_state.h"
+#include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ui_SettingsWindow.h"
 
@@ -231,6 +232,12 @@ void SettingsWindow::save_settings() {
     return;
   }
   const SettingsSaveResult result = c ? save_settings_row(*c, compose_settings_values(form)) : SettingsSaveResult();
+  if (result.unknown) {
+    // The program keeps the settings it runs with until the row is known to hold the new ones.
+    show_message(unknown_outcome_message("保存设置", record_to_check("重新打开的系统设置窗口", "各项设置"), result.error),
+                 MessageError, s.skin_picture);
+    return;
+  }
   if (!result.saved) {
     show_message("修改失败", MessageError, s.skin_picture);
     return;

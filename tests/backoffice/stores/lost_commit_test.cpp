@@ -22,6 +22,7 @@
 #include "frontdesk/stores/second_pay.h"
 #include "frontdesk/stores/table_store.h"
 #include "test_db.h"
+#include "lost_write.h"
 #include "test_helpers.h"
 
 namespace {
@@ -35,10 +36,9 @@ const QString kCashier = "收银员";
 
 // One fresh database per case, the till's connection through a forwarder that can lose its
 // COMMIT, and a direct connection that sets up and checks.
-class LostCommit {
+class LostCommit : public LostWriteFixture {
  public:
   LostCommit() {
-    other = database.connect();
     EXPECT_EQ(upgrade_schema(other.get()), "");
     db::Connection& c = *other;
     EXPECT_TRUE(c.run("insert into 桌台 (桌号,区位,状态,时间,流水) values "
@@ -61,17 +61,8 @@ class LostCommit {
                       {kOpenBill}));
     EXPECT_TRUE(c.run("insert into 会员 (卡号,姓名,消费积分,消费次数) values ('8800123','张三',120,3)"));
     EXPECT_TRUE(c.run("insert ignore into 设置 (id,消费模式) values (1,'后结算')"));
-    db::ConnectParams p = database.params();
-    p.port = forwarder.port();
-    p.read_back_timeout = 1;  // how long the read-back waits for a server out of reach
-    till = db::Connection::open(p);
-    EXPECT_TRUE(till);
+    open_till();
   }
-  QString value(const QString& sql, const db::Values& values = {}) { return first_value(*other, sql, values); }
-
-  TestDatabase database;
-  CommitForwarder forwarder{test_server_params().port};
-  std::unique_ptr<db::Connection> other, till;
 };
 
 QDateTime now() { return QDateTime(QDate(2026, 12, 12), QTime(19, 5, 7)); }
@@ -322,24 +313,8 @@ const OtherWrite kOtherWrites[] = {
 }  // namespace
 
 TEST(LostCommit, TheOtherMoneyWritesAreToldAsBooked) {
-  for (const OtherWrite& w : kOtherWrites) {
-    for (const Loss loss : {Loss::AnswerAfterServer, Loss::StatementBeforeServer}) {
-      SCOPED_TRACE(std::string(w.name) + (loss == Loss::AnswerAfterServer ? ": answer lost" : ": statement lost"));
-      LostCommit t;
-      ASSERT_TRUE(t.till);
-      const QString before = w.booked(t);
-      t.forwarder.arm(loss, w.lost);
-      const Told said = w.run(t);
-      EXPECT_EQ(t.forwarder.losses(), 1);
-      if (loss == Loss::AnswerAfterServer) {
-        EXPECT_EQ(said, Told::Done);
-        EXPECT_NE(w.booked(t), before);
-      } else {
-        EXPECT_EQ(said, Told::Failed);
-        EXPECT_EQ(w.booked(t), before);
-      }
-    }
-  }
+  for (const Loss loss : {Loss::AnswerAfterServer, Loss::StatementBeforeServer})
+    expect_told_as_booked<LostCommit>(kOtherWrites, loss);
 }
 
 // A write whose COMMIT (or its answer) is lost is told as it stands in the books, and a retry
