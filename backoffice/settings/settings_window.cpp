@@ -131,7 +131,12 @@ void SettingsWindow::on_settings_created() {
   // The window was 450 high for a smaller font: here it takes the height of its tallest page, as
   // far as the screen allows, so that the page scroll bar and the window's own do not both show.
   int tallest = 0;
-  for (int n = 1; n <= kPageCount; ++n) tallest = std::max(tallest, findChild<QGroupBox*>("分组" + QString::number(n))->sizeHint().height());
+  for (int n = 1; n <= kPageCount; ++n) {
+    auto* page = findChild<QGroupBox*>("分组" + QString::number(n));
+    // Laid out now, rows of nested layouts included, as it will be once shown.
+    for (QLayout* l : page->findChildren<QLayout*>()) l->activate();
+    tallest = std::max(tallest, page->sizeHint().height());
+  }
   resize(width(), std::clamp(tallest + kPageFrame, kWindowHeight, kTallestWindow));
   const std::pair<const char*, int> tags[] = {{"fl", 5}, {"gd", 6}, {"jfdh", 7}, {"xtsz", 1}};
   int first = 1;
