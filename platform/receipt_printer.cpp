@@ -19,7 +19,7 @@ QString QtReceiptPrinter::default_printer_name() {
   return device_calls().default_printer_name();
 }
 
-// Like `lpoptions -d`: the choice goes where every CUPS client, Qt included, reads the default.
+// Like `lpoptions -d`: the choice goes where this user's CUPS clients, Qt included, read the default.
 bool QtReceiptPrinter::set_default_printer(const QString& name) {
   if (!pdf_path_.isEmpty()) return name == pdf_path_;
   return device_calls().set_default_printer(name);

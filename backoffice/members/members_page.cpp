@@ -263,8 +263,7 @@ void MembersPage::modify_member() {
 }
 
 void MembersPage::delete_member() {
-  if (system_message_box(&main_, "注意：", "你确实要注销该会员吗？注销后将无法恢复其信息！\r\n\r\n请谨慎操作！！",
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
+  if (!confirmed_destruction(&main_, "你确实要注销该会员吗？注销后将无法恢复其信息！\r\n\r\n请谨慎操作！！"))
     return;
   const std::int64_t id = selected_member_id();
   if (id == 0) return tell("请选择要删除的会员，再试！", MessageInformation);

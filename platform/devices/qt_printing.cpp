@@ -160,8 +160,8 @@ QString qt_default_printer_name() {
   return d ? dest_name(*d) : QString();
 }
 
-// Like `lpoptions -d`: the choice is written to the user's lpoptions file (the system's one
-// for root), which every CUPS client, Qt included, reads as the default destination.
+// Like `lpoptions -d`: libcups writes the choice to $HOME/.cups/lpoptions of the user running the
+// program (root too), which that user's CUPS clients, Qt included, read as the default destination.
 bool cups_set_default_printer(const QString& name) {
   const auto [printer, instance] = split_dest_name(name);
   cups_dest_t* dests = nullptr;

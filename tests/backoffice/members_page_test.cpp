@@ -233,6 +233,10 @@ TEST_F(MembersPageTest, DeleteRemovesOnlyTheSelectedMember) {
   answers->expect_box("注意：", QMessageBox::No, question);
   press(3);
   EXPECT_EQ(value("select count(*) from 会员"), "2");
+  answers->expect_box_enter("注意：", question);  // Enter answers No
+  press(3);
+  EXPECT_EQ(answers->enter_answers, QList<QMessageBox::StandardButton>{QMessageBox::No});
+  EXPECT_EQ(value("select count(*) from 会员"), "2");
   f()->会员_卡号编辑框->setText("123");  // the box text does not choose the member
   answers->expect_box("注意：", QMessageBox::Yes, question).expect_message("删除数据成功");
   press(3);
