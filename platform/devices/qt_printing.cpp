@@ -9,10 +9,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 
 #include <cups/cups.h>
@@ -181,19 +178,6 @@ bool cups_set_default_printer(const QString& name) {
 
 namespace {
 
-// Up to ten seconds may pass on the window thread: its windows keep painting meanwhile (what the
-// cashier types waits).
-void pause_painting(int ms) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread()) {
-    QThread::msleep(static_cast<unsigned long>(ms));
-    return;
-  }
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 // The receipt counts as printed once the queue has handed every byte to the printer. A job that
 // cannot get there in time is cancelled, so that a receipt reported as failed never comes out
 // later as a surprise.
@@ -209,7 +193,7 @@ PrintResult wait_for_job(const QByteArray& printer, int job, int job_wait_ms) {
       cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
       return failure(stopped ? kPrinterStoppedMessage : kPrinterNoAnswerMessage);
     }
-    pause_painting(100);
+    QThread::msleep(100);  // the caller runs jobs off the window thread
   }
 }
 
