@@ -178,26 +178,16 @@ TEST_F(ServerStall, AJournalEntryWindowOutlivesAFailedPollAndTheReconnects) {
   auto count = [this] { return terminal->query("select count(*) n from 日记账")->first("n"); };
   auto add = [&entry] { QTest::mouseClick(entry.form()->日记账_添加按钮, Qt::LeftButton); };
 
-  // A stalled server: the click waits for the layer's time-out, shows that it waits, and says
-  // that it failed.
+  // A server known not to answer: the click fails at once, says so, and sends nothing.
   server.pause();
   ASSERT_TRUE(QTest::qWaitFor([this] { return window->server_unwell(); }, 10000));
-  bool waiting_shown = false;
-  db::set_error_hook([&](unsigned, const QString&, const QString&) {
-    if (QThread::currentThread() != qApp->thread()) return;  // the poll's own failures
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    waiting_shown = waiting_shown ||
-                    (cursor && cursor->shape() == Qt::WaitCursor && !notice()->isHidden() &&
-                     notice()->text() == "正在等待数据库服务器回应……");
-  });
   answers->expect_message(kJournalAddFailed);
   QElapsedTimer clock;
   clock.start();
   add();
-  const auto p = database_params("127.0.0.1");
-  EXPECT_LT(clock.elapsed(), 1000 * (p.read_timeout + p.connect_timeout) + 2000);
-  db::set_error_hook({});
-  EXPECT_TRUE(waiting_shown) << "the cashier sees that the program waits";
+  EXPECT_LT(clock.elapsed(), 500);
+  EXPECT_FALSE(notice()->isHidden());
+  EXPECT_EQ(notice()->text(), "数据库服务器没有回应，正在重新连接……");
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   answers->verify();
 
