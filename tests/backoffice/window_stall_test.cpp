@@ -1,3 +1,5 @@
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 #include <chrono>
@@ -43,6 +45,25 @@ struct StallCase {
   int stopped_seconds;  // 0: killed and started again
   Action first;         // the action that meets the stall before anything has noticed it
   bool then_all;        // every action again once the stall is known
+};
+
+// Whether the notice was painted, with the wait cursor up, while a statement waited.
+class WaitShown : public QObject {
+ public:
+  explicit WaitShown(QLabel* notice) : notice_(notice) { notice->installEventFilter(this); }
+  bool seen = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    if (event->type() == QEvent::Paint && cursor && cursor->shape() == Qt::WaitCursor &&
+        notice_->text() == "正在等待数据库服务器回应……")
+      seen = true;
+    return false;
+  }
+
+ private:
+  QLabel* notice_;
 };
 
 // The whole program (every page) on a server of its own, with an open table whose bill a
@@ -163,9 +184,15 @@ TEST_P(WindowStall, NoActionWaitsForAServerKnownNotToAnswerAndTheFirstWaitsOnce)
   // A server back before the read time-out answers the first action after all.
   const bool first_fails = c.stopped_seconds == 0 || c.stopped_seconds > static_cast<int>(p.read_timeout);
   if (first_fails) expect_failure_messages(c.first);
+  WaitShown wait_shown(notice());
   const qint64 first = measure(c.first);
   std::cout << c.name << ": " << action_name(c.first) << " first in the stall: longest gap " << first << " ms\n";
   EXPECT_LE(first, first_bound) << action_name(c.first);
+  // A wait the cashier could notice was shown while it lasted, and is over.
+  if (first > 1000) EXPECT_TRUE(wait_shown.seen) << "the wait cursor and the notice during the wait";
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  if (first_fails && c.stopped_seconds > 0 && c.first != Action::Activation)
+    EXPECT_EQ(notice()->text(), "数据库服务器没有回应，正在重新连接……");
 
   // Known now (the poll waits or failed, or the first statement ran out of time): no action waits.
   if (c.then_all) {
