@@ -457,4 +457,22 @@ TEST_F(FloorTest, TheOpeningsRecoveryWaitsForAnotherTerminalOffTheWindowThread) 
   EXPECT_EQ(first_value(*terminal, "select 数量 from 商品 where id=1"), "5");
   EXPECT_EQ(first_value(*terminal, "select count(*) from 酒水账单"), "0");
   EXPECT_LT(clock.elapsed(), 5000) << "the window opened while the row was held";
+
+  // Closed while a new recovery waits for the row: the worker is stopped and gone with it, and
+  // what it had begun is rolled back.
+  ASSERT_TRUE(terminal->run(
+      "insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values ('啤酒','2','9','20140524115800','1','2014-05-24')"));
+  ASSERT_TRUE(other->run("start transaction"));
+  ASSERT_TRUE(other->query("select * from 商品 where id=1 for update"));
+  window.reset();
+  open_main_window();
+  QTest::qWait(300);
+  ASSERT_EQ(DatabaseWorker::running(), 1);
+  clock.restart();
+  window->close();
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(DatabaseWorker::running(), 0);
+  ASSERT_TRUE(other->run("rollback"));
+  EXPECT_EQ(first_value(*terminal, "select 数量 from 商品 where id=1"), "5");
+  EXPECT_EQ(first_value(*terminal, "select count(*) from 酒水账单"), "1");
 }
