@@ -83,13 +83,15 @@ void TableOrderWindow::on_order_goods_double_clicked(int row) {
   pick.keep_stock = keep;
   pick.second_consumption = picks_are_second_consumption();
   db::Connection* conn = order_connection();
-  const PickResult picked = conn ? order_goods(*conn, pick) : PickResult{db::Outcome::Failed, {}, "没有数据库连接"};
+  const PickResult picked = conn ? order_goods(*conn, pick) : PickResult{db::Outcome::Failed, {}, "没有数据库连接", false, std::nullopt};
   if (keep && !picked.stock.isEmpty()) list_set_cell(goods, row, 3, picked.stock);
   switch (picked.outcome) {
     case db::Outcome::Done:
-      fill_order_cart();
+      // The pick read the bill's lines in its transaction; resolved after a lost answer, it did not.
+      if (picked.lines) show_bill_lines(*picked.lines);
+      else fill_order_cart();
       hint("双击选中的商品可以取消加入，亲可以试试噢！", 310, 360);
-      if (pick.second_consumption) fill_second_consumption();
+      if (pick.second_consumption && !picked.lines) fill_second_consumption();
       break;
     case db::Outcome::Refused:
       // Another terminal sold them first (the list now shows what is left), or cleared the table.
@@ -126,8 +128,11 @@ void TableOrderWindow::on_order_potbase_double_clicked(int row) {
   pick.second_consumption = picks_are_second_consumption();
   QString error = "没有数据库连接";
   db::Connection* conn = order_connection();
-  const db::Outcome added = conn ? order_potbase(*conn, pick, &error) : db::Outcome::Failed;
-  if (added == db::Outcome::Done) {
+  std::optional<BillLines> lines;
+  const db::Outcome added = conn ? order_potbase(*conn, pick, &error, &lines) : db::Outcome::Failed;
+  if (added == db::Outcome::Done && lines) {
+    show_bill_lines(*lines);
+  } else if (added == db::Outcome::Done) {
     if (pick.second_consumption) fill_second_consumption();
     fill_order_cart();
   } else if (added == db::Outcome::Unknown) {
@@ -164,7 +169,8 @@ void TableOrderWindow::on_order_cart_double_clicked(int row) {
   }
   QString error = "没有数据库连接";
   db::Connection* conn = order_connection();
-  const TakeBackResult result = conn ? take_back_line(*conn, request, &error) : TakeBackResult::Failed;
+  std::optional<BillLines> lines;
+  const TakeBackResult result = conn ? take_back_line(*conn, request, &error, &lines) : TakeBackResult::Failed;
   switch (result) {
     case TakeBackResult::TooMany:
       order_information("您输入的数量不能大于商品的数量");
@@ -184,8 +190,12 @@ void TableOrderWindow::on_order_cart_double_clicked(int row) {
   }
   // The goods list shows all offered goods again, with their stock as it is now.
   if (goods_line && conn) fill_order_goods(offered_goods(*conn));
-  fill_order_cart();
-  fill_second_consumption();
+  if (lines) {
+    show_bill_lines(*lines);
+  } else {
+    fill_order_cart();
+    fill_second_consumption();
+  }
   front_desk_state().pad_result.clear();
   recalc_order();
   hint_after_change();

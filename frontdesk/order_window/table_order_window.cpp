@@ -226,6 +226,7 @@ void TableOrderWindow::reopen() {
   ready_ = true;
   typed_deposit_.clear();
   table_changed_ = false;
+  stored_bill_.reset();
   // Centred on its parent again, as a new window opens, wherever this one was moved to.
   setAttribute(Qt::WA_Moved, false);
   setResult(0);
@@ -465,6 +466,15 @@ void TableOrderWindow::fill_second_consumption() {
                        ui->二次消费列表框, {serial()});
 }
 
+void TableOrderWindow::show_bill_lines(const BillLines& lines) {
+  std::vector<QStringList> cart;
+  cart.reserve(lines.cart.size());
+  for (const QStringList& line : lines.cart)
+    cart.push_back({line[0], line[1], line[2], two_decimals(line[3]), line[4], line[5], "-"});
+  list_set_rows(ui->临时商品列表框, std::move(cart));
+  list_set_rows(ui->二次消费列表框, std::vector<QStringList>(lines.pending));
+}
+
 void TableOrderWindow::fill_order_goods(std::optional<std::vector<QStringList>> goods) {
   std::vector<QStringList> rows;
   if (goods) rows = std::move(*goods);
@@ -503,6 +513,11 @@ void TableOrderWindow::load_open_bill() {
   }
   const db::Row row = bill && !bill->empty() ? bill->rows.front() : db::Row();
   const auto field = [&row](const char* column) { return row.size() ? row[column] : QString(); };
+  stored_bill_.reset();
+  if (row.size())
+    stored_bill_ = BillRowTexts{serial(),       row["桌号"],       row["人次"], row["老人"], row["成人"],
+                                row["儿童"],    row["押金"],       row["现金消费"], row["操作员"], row["餐具"],
+                                row["酒水"],    row["成老童"],     row["自定义押金"], row["锅底"]};
 
   ui->后结算_老人编辑框->setText(field("老人"));
   ui->后结算_老人人数标签->setText(field("老人"));
@@ -610,8 +625,11 @@ void TableOrderWindow::recalc_order() {
     // After the meal an open bill is never settled yet: one settled elsewhere is left alone. Paying
     // first the bill is paid: its figures follow the window only while its table holds it open,
     // and what it took stays.
-    const db::Outcome written = pay_first ? rewrite_paid_bill(*conn, panel_.id, bill_row_texts(), &error)
-                                          : rewrite_open_bill(*conn, bill_row_texts(), &error);
+    const BillRowTexts now = bill_row_texts();
+    const BillRowTexts* stored = stored_bill_ ? &*stored_bill_ : nullptr;
+    const db::Outcome written = pay_first ? rewrite_paid_bill(*conn, panel_.id, now, &error, stored)
+                                          : rewrite_open_bill(*conn, now, &error, stored);
+    if (written == db::Outcome::Done && stored_bill_) stored_bill_ = now;
     if (written == db::Outcome::Failed) {
       show_error("账单保存失败：" + error);
     } else if (written == db::Outcome::Refused && open) {
