@@ -620,7 +620,10 @@ void TableOrderWindow::recalc_order() {
 
   const bool pay_first = settings.消费模式 == kPayFirst;
   const bool open = panel_.state == kTableInUse || panel_.state == kTableOvertime;
-  if (db::Connection* conn = connection()) {
+  // A table without a bill when the window opened has none until the window opens it: there is
+  // nothing to write yet.
+  db::Connection* conn = stored_bill_ || !panel_.serial.isEmpty() ? connection() : nullptr;
+  if (conn) {
     QString error;
     // After the meal an open bill is never settled yet: one settled elsewhere is left alone. Paying
     // first the bill is paid: its figures follow the window only while its table holds it open,

@@ -523,3 +523,27 @@ TEST_F(OrderingTest, AfterPicksAndTakeBacksTheWindowAndTheBillAreWhatAFreshReadG
     EXPECT_EQ(bill_row(), stored);
   }
 }
+
+// A free table has no bill until the window opens it: the party's clicks send nothing, and the
+// opening writes what they came to.
+TEST_F(OrderingTest, PartyClicksOnAFreeTableSendNothing) {
+  for (const QString mode : {"后结算", "先结算"}) {
+    SCOPED_TRACE(mode.toStdString());
+    settings(mode, "否");
+    ASSERT_TRUE(conn->run("update 桌台 set 状态='虚席以待',流水='' where 编号=7"));
+    auto w = open_window();
+    const std::uint64_t sent = conn->statements_sent();
+    w->form()->成人加按钮->click();
+    w->form()->成人加按钮->click();
+    w->form()->儿童加按钮->click();
+    w->form()->成人减按钮->click();
+    EXPECT_EQ(conn->statements_sent(), sent);
+    EXPECT_EQ(w->form()->后结算_合计标签->text(), "130.00");
+    if (mode == "后结算") {
+      answers->expect_message("操作成功");
+      w->form()->后结算_开台按钮->click();
+      answers->verify();
+      EXPECT_EQ(value("select concat_ws('/',成人,儿童,现金消费) from 账单 where 流水=?", {w->serial()}), "1/1/130.00");
+    }
+  }
+}
