@@ -91,7 +91,6 @@ void TableOrderWindow::on_order_goods_double_clicked(int row) {
       if (picked.lines) show_bill_lines(*picked.lines);
       else fill_order_cart();
       hint("双击选中的商品可以取消加入，亲可以试试噢！", 310, 360);
-      if (pick.second_consumption && !picked.lines) fill_second_consumption();
       break;
     case db::Outcome::Refused:
       // Another terminal sold them first (the list now shows what is left), or cleared the table.
@@ -105,7 +104,7 @@ void TableOrderWindow::on_order_goods_double_clicked(int row) {
       fill_order_cart();
       break;
   }
-  recalc_order();
+  recalc_order(picked.outcome == db::Outcome::Done && picked.lines);
   fd.pad_result.clear();
 }
 
@@ -130,10 +129,10 @@ void TableOrderWindow::on_order_potbase_double_clicked(int row) {
   db::Connection* conn = order_connection();
   std::optional<BillLines> lines;
   const db::Outcome added = conn ? order_potbase(*conn, pick, &error, &lines) : db::Outcome::Failed;
-  if (added == db::Outcome::Done && lines) {
+  const bool shown = added == db::Outcome::Done && lines;
+  if (shown) {
     show_bill_lines(*lines);
   } else if (added == db::Outcome::Done) {
-    if (pick.second_consumption) fill_second_consumption();
     fill_order_cart();
   } else if (added == db::Outcome::Unknown) {
     order_error(unknown_outcome_message("加入锅底", bill_to_check(pick.serial), error));
@@ -141,7 +140,7 @@ void TableOrderWindow::on_order_potbase_double_clicked(int row) {
     order_information(with_reason("加入失败", error));
   }
   hint("输入拼音可查询商品，例如：啤酒 输入：pj 不分大小写！", 680, 50);
-  recalc_order();
+  recalc_order(shown);
 }
 
 void TableOrderWindow::on_order_cart_cell_clicked(int row, int column) {
@@ -197,7 +196,7 @@ void TableOrderWindow::on_order_cart_double_clicked(int row) {
     fill_second_consumption();
   }
   front_desk_state().pad_result.clear();
-  recalc_order();
+  recalc_order(true);
   hint_after_change();
 }
 

@@ -580,7 +580,7 @@ BillRowTexts TableOrderWindow::bill_row_texts() const {
           ui->锅底费用标签->text()};
 }
 
-void TableOrderWindow::recalc_order() {
+void TableOrderWindow::recalc_order(bool pending_shown) {
   ProgramState& s = state();
   FrontDeskState& fd = front_desk_state();
   const SettingsRecord& settings = s.settings_row;
@@ -642,7 +642,7 @@ void TableOrderWindow::recalc_order() {
   }
 
   if (pay_first && open) {
-    fill_second_consumption();
+    if (!pending_shown) fill_second_consumption();
     SecondConsumptionInputs sc;
     sc.elder = party_count(in.elder_count);
     sc.adult = party_count(in.adult_count);

@@ -59,7 +59,9 @@ class TableOrderWindow : public QDialog {
   void show_bill_lines(const BillLines& lines);
   // Fills 商品列表框 from a goods query (rows of 商品); a failed query leaves it empty.
   void fill_order_goods(std::optional<std::vector<QStringList>> goods);
-  void recalc_order();
+  // Recalculates the bill and writes what changed. Paying first on an open table it reads the
+  // pending lines first, unless the click just showed them (`pending_shown`).
+  void recalc_order(bool pending_shown = false);
 
   void on_order_elder_plus_clicked();
   void on_order_adult_plus_clicked();
