@@ -12,15 +12,17 @@
 #include "helpers.h"
 #include "ini_file.h"
 
-std::function<void(const QDateTime& now)> make_schedule_mail_report(MailAttachmentMaker make_attachments) {
+std::function<void(const QDateTime& now)> make_schedule_mail_report(MailAttachmentMaker make_attachments,
+                                                                    QByteArray internet_host) {
   auto schedule = std::make_shared<MailReportSchedule>();
-  return [schedule, make_attachments](const QDateTime& now) {
+  return [schedule, make_attachments, internet_host](const QDateTime& now) {
     ProgramState& s = state();
     if (!schedule->due(s.settings_row.邮件, now, mail_report_running())) return;
     MailReportJob job;
     job.mail_setting = s.settings_row.邮件;
     job.database = database_params(read_ini_value("配置", "ip", "127.0.0.1", get_current_directory() + "/ip.ini"));
     job.make_attachments = make_attachments;
+    job.internet_host = internet_host;
     start_mail_report(s.mail_lock, std::move(job), nullptr, [](const MailOutcome& outcome) {
       if (!state_exists()) return;
       for (const MailExportFailure& f : outcome.export_failures) {

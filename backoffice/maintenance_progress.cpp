@@ -83,8 +83,7 @@ void register_interrupted_restore_check() {
     const QString question = told + QStringLiteral("\r\n\r\n是否用还原前的安全备份【") + backup_caption(*safety) +
                              QStringLiteral("】恢复数据库？选择“否”则保留数据库现状。");
     // Asked before anyone logged in: a stray Enter must not roll the data back.
-    if (system_message_box(parent, QStringLiteral("注意："), question, QMessageBox::Yes | QMessageBox::No,
-                           QMessageBox::Warning, QMessageBox::No) != QMessageBox::Yes) {
+    if (!confirmed_destruction(parent, question, QMessageBox::Warning)) {
       forget_interrupted_restore(folder);
       return;
     }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <unistd.h>
@@ -18,6 +19,28 @@ void drop_sound_server_complaints(QtMsgType type, const QMessageLogContext& cont
   if (previous_handler) previous_handler(type, context, text);
 }
 
+// Qt's texts that the system's Chinese translation lacks: the file dialogs' file kinds.
+class MissingQtTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    struct Text {
+      const char* context;
+      const char* source;
+      const char* chinese;
+    };
+    static const Text kTexts[] = {{"QAbstractFileIconProvider", "Folder", "文件夹"},
+                                  {"QAbstractFileIconProvider", "File", "文件"},
+                                  {"QAbstractFileIconProvider", "%1 File", "%1 文件"},
+                                  {"QAbstractFileIconProvider", "Drive", "驱动器"}};
+    for (const Text& t : kTexts)
+      if (qstrcmp(context, t.context) == 0 && qstrcmp(source, t.source) == 0) return QString::fromUtf8(t.chinese);
+    return {};
+  }
+};
+
 }  // namespace
 
 void prepare_program_environment() {
@@ -32,6 +55,10 @@ void prepare_program_environment() {
 }
 
 bool load_qt_chinese_texts(QCoreApplication& app) {
+  // Dates and names in Qt's own widgets (date boxes, calendars, the file dialogs' kinds and dates)
+  // in Chinese, whatever language the till's session has.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  QCoreApplication::installTranslator(new MissingQtTexts(&app));
   auto* translator = new QTranslator(&app);
   if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     delete translator;

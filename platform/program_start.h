@@ -10,5 +10,6 @@ class QCoreApplication;
 void prepare_program_environment();
 
 // After it: Qt's own texts (standard buttons, file dialogs, context menus) in Chinese, from the
-// translations the system installs. False when they are not installed; the texts stay English.
+// translations the system installs, and the program's locale Chinese (dates, names of months and
+// days). False when the translations are not installed; those texts stay English.
 bool load_qt_chinese_texts(QCoreApplication& app);

@@ -1,5 +1,9 @@
 #include "receipt_printer.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
 #include "device_calls.h"
 #include "receipt_grid.h"
 
@@ -7,7 +11,32 @@ namespace {
 
 PrintResult failure(const char* message) { return {false, QString::fromUtf8(message)}; }
 
+PrintingNotice& printing_notice() {
+  static PrintingNotice notice;
+  return notice;
+}
+
+// CUPS may take up to the whole wait for a job: never on the window thread, which keeps painting
+// meanwhile and shows that the receipt is on its way.
+PrintResult off_window_thread(const std::function<PrintResult()>& job) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return job();
+  PrintResult result;
+  QEventLoop loop;
+  const std::unique_ptr<QThread> worker(QThread::create([&] { result = job(); }));
+  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  const PrintingNotice notice = printing_notice();
+  if (notice) notice(true);
+  worker->start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker->wait();
+  if (notice) notice(false);
+  return result;
+}
+
 }  // namespace
+
+void set_printing_notice(PrintingNotice notice) { printing_notice() = std::move(notice); }
 
 QStringList QtReceiptPrinter::printer_names() {
   if (!pdf_path_.isEmpty()) return {pdf_path_};
@@ -19,7 +48,7 @@ QString QtReceiptPrinter::default_printer_name() {
   return device_calls().default_printer_name();
 }
 
-// Like `lpoptions -d`: the choice goes where every CUPS client, Qt included, reads the default.
+// Like `lpoptions -d`: the choice goes where this user's CUPS clients, Qt included, read the default.
 bool QtReceiptPrinter::set_default_printer(const QString& name) {
   if (!pdf_path_.isEmpty()) return name == pdf_path_;
   return device_calls().set_default_printer(name);
@@ -27,7 +56,9 @@ bool QtReceiptPrinter::set_default_printer(const QString& name) {
 
 PrintResult QtReceiptPrinter::print_text(const QString& text, int copies) {
   if (copies < 1) return {true, {}};
-  return device_calls().print_text(pdf_path_, text, copies, job_wait_ms_);
+  const QString pdf_path = pdf_path_;
+  const int job_wait_ms = job_wait_ms_;
+  return off_window_thread([&] { return device_calls().print_text(pdf_path, text, copies, job_wait_ms); });
 }
 
 bool RecordingReceiptPrinter::set_default_printer(const QString& name) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Stand-in for the printers of the system: list them, read and choose the default one, and print
@@ -27,12 +28,19 @@ class ReceiptPrinter {
   virtual PrintResult print_text(const QString& text, int copies) = 0;
 };
 
+// Told on the window thread when a print job starts (true) and when it is over (false), so that
+// the windows can say that the receipt is on its way. Set once at start by the layer that shows it.
+using PrintingNotice = std::function<void(bool printing)>;
+void set_printing_notice(PrintingNotice notice);
+
 // The printers of the system, through Qt Print Support and CUPS; or, when given a file path,
 // a PDF file of the same pages (a print-to-file printer that is always the default).
 //
 // A receipt goes to the CUPS queue of the default printer as a PDF of roll pages; it counts as
 // printed when CUPS reports the job completed. A stopped queue, or a job still not through when
 // the wait is over (a printer that does not answer), is a failure and the job is cancelled.
+// Asked on the window thread, the job runs on a thread of its own while the windows keep
+// painting (what the cashier types waits) and the printing notice is shown.
 class QtReceiptPrinter : public ReceiptPrinter {
  public:
   static constexpr int kJobWaitMs = 10000;

@@ -1,15 +1,5 @@
 #include "smtp_client.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <QDateTime>
-
-#include <cerrno>
-
 #include "device_calls.h"
 
 namespace {
@@ -57,34 +47,4 @@ QString smtp_send(const SmtpAccount& account, const SmtpMail& mail) {
   if (!is_plain_address(mail.to)) return QStringLiteral("收件地址不合法：%1").arg(mail.to);
   if (!mail.cc.isEmpty() && !is_plain_address(mail.cc)) return QStringLiteral("抄送地址不合法：%1").arg(mail.cc);
   return device_calls().smtp_exchange(account, &mail);
-}
-
-bool smtp_server_reachable(const SmtpAccount& account, int timeout_ms) {
-  if (!is_host_name(account.host) || account.port < 1 || account.port > 65535) return false;
-  const QByteArray host = (account.connect_address.isEmpty() ? account.host : account.connect_address).toLatin1();
-  const QByteArray port = QByteArray::number(account.port);
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.constData(), port.constData(), &hints, &found) != 0) return false;
-  const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + timeout_ms;
-  bool reached = false;
-  for (addrinfo* ai = found; ai && !reached; ai = ai->ai_next) {
-    const int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-    if (fd < 0) continue;
-    if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
-      reached = true;
-    } else if (errno == EINPROGRESS) {
-      const qint64 left = deadline - QDateTime::currentMSecsSinceEpoch();
-      pollfd p{fd, POLLOUT, 0};
-      int error = 0;
-      socklen_t length = sizeof error;
-      if (left > 0 && poll(&p, 1, static_cast<int>(left)) == 1 &&
-          getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
-        reached = true;
-    }
-    close(fd);
-  }
-  freeaddrinfo(found);
-  return reached;
 }

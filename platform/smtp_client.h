@@ -41,9 +41,6 @@ QString smtp_check_login(const SmtpAccount& account);
 // Sends one mail to its To and Cc addresses. Empty on success, else why not.
 QString smtp_send(const SmtpAccount& account, const SmtpMail& mail);
 
-// True when a TCP connection to the account's server opens within timeout_ms.
-bool smtp_server_reachable(const SmtpAccount& account, int timeout_ms);
-
 // A header text as RFC 2047 encoded words (UTF-8, base64) when it is not plain printable ASCII.
 QByteArray encode_header_text(const QString& text);
 // The Content-Disposition value of an attachment: RFC 2231 filename* with an encoded-word

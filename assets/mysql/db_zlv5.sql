@@ -122,7 +122,8 @@ CREATE TABLE `日记账` (
   `操作员` varchar(50) DEFAULT NULL,
   `时间` varchar(50) DEFAULT NULL,
   `详细时间` varchar(50) DEFAULT NULL,
-  PRIMARY KEY (`id`)
+  PRIMARY KEY (`id`),
+  KEY `时间` (`时间`)
 ) ENGINE=InnoDB DEFAULT CHARSET=gbk;
 
 CREATE TABLE `会员` (
@@ -151,7 +152,8 @@ CREATE TABLE `兑换记录` (
   `兑换数量` varchar(50) DEFAULT NULL,
   `时间` varchar(50) DEFAULT NULL,
   `详细时间` varchar(50) DEFAULT NULL,
-  PRIMARY KEY (`id`)
+  PRIMARY KEY (`id`),
+  KEY `卡号` (`卡号`)
 ) ENGINE=InnoDB DEFAULT CHARSET=gbk;
 
 CREATE TABLE `商品` (

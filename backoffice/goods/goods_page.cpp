@@ -19,6 +19,7 @@
 #include "core/shell/settings_window_hooks.h"
 #include "core/state/program_clock.h"
 #include "core/state/program_state.h"
+#include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "pinyin.h"
 #include "ui_GoodsPage.h"
@@ -223,6 +224,9 @@ void GoodsPage::add_goods() {
       tell("该商品编号已经存在，点击是按钮系统会自动分配新编号！", MessageError);
       return propose_code();
     case goods::AddResult::Failed: return tell("添加失败\n" + outcome.error, MessageError);
+    case goods::AddResult::Unknown:
+      tell(unknown_outcome_message("添加商品", record_to_check("商品列表", "商品" + v.name), outcome.error), MessageError);
+      return refresh_goods_list();
   }
   tell("添加商品成功", MessageInformation);
   refresh_goods_list();
@@ -247,6 +251,11 @@ void GoodsPage::modify_goods() {
     return refresh_goods_list();
   }
   if (outcome == db::Outcome::Failed) return tell("修改编辑失败\n" + (conn ? conn->last_error() : QString()), MessageError);
+  if (outcome == db::Outcome::Unknown) {
+    tell(unknown_outcome_message("修改商品", record_to_check("商品列表", "商品" + v.name + "的资料和数量"), conn->last_error()),
+         MessageError);
+    return refresh_goods_list();
+  }
   tell("修改商品成功", MessageInformation);
   refresh_goods_list();
   empty_form();
@@ -258,6 +267,10 @@ void GoodsPage::delete_goods() {
   if (id == 0) return tell("请选择要删除的商品", MessageError);
   db::Connection* conn = connection();
   const db::Outcome outcome = conn ? goods::delete_goods(*conn, id) : db::Outcome::Failed;
+  if (outcome == db::Outcome::Unknown) {
+    tell(unknown_outcome_message("删除商品", record_to_check("商品列表", "该商品是否还在"), conn->last_error()), MessageError);
+    return refresh_goods_list();
+  }
   if (outcome != db::Outcome::Done) {
     tell("抱歉，删除数据失败！", MessageError);
     if (outcome == db::Outcome::Refused) refresh_goods_list();

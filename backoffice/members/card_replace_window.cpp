@@ -8,6 +8,7 @@
 #include "core/shell/message_window.h"
 #include "core/state/program_clock.h"
 #include "core/state/program_state.h"
+#include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ui_CardReplaceWindow.h"
 
@@ -64,6 +65,10 @@ void CardReplaceWindow::on_card_replace_write_clicked() {
       return ui->新卡号编辑框->setFocus();
     case WriteResult::Gone: return tell("换卡失败，请重新操作！", MessageError);
     case WriteResult::Failed: return tell("换卡失败，请重新操作！\n" + outcome.error, MessageError);
+    case WriteResult::Unknown:
+      // The card keeps its number until the member is known to have the new one.
+      return tell(unknown_outcome_message("换卡", record_to_check("会员列表", "卡号" + new_number + "的会员"), outcome.error),
+                  MessageError);
   }
   if (write_card_after_commit(this, new_number, false, "会员已换到新卡号"))
     tell("换卡成功！请用新卡消费！", MessageInformation);

@@ -12,6 +12,7 @@
 #include "backoffice/members/points_exchange_window.h"
 #include "backoffice/stores/member_card.h"
 #include "backoffice/stores/members_texts.h"
+#include "backoffice/stores/points_exchange_store.h"
 #include "core/kit/list_view.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
@@ -22,6 +23,7 @@
 #include "core/shell/shell_state.h"
 #include "core/state/program_clock.h"
 #include "core/state/program_state.h"
+#include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ini_file.h"
 #include "ui_MembersPage.h"
@@ -210,6 +212,11 @@ void MembersPage::add_member() {
     case WriteResult::NumberTaken: return refuse_number();
     case WriteResult::Gone:
     case WriteResult::Failed: return tell("添加失败\n" + added.error, MessageError);
+    case WriteResult::Unknown:
+      // No card is written for a member that may not be stored; the list shows whether it is.
+      tell(unknown_outcome_message("添加会员", record_to_check("会员列表", "卡号" + m.card_number + "的会员"), added.error),
+           MessageError);
+      return refresh_member_list();
   }
   bool card_written = true;
   if (with_card) {
@@ -242,6 +249,9 @@ void MembersPage::modify_member() {
       return ui->会员_卡号编辑框->setFocus();
     case WriteResult::Gone: return tell("修改失败", MessageError);
     case WriteResult::Failed: return tell("修改失败\n" + outcome.error, MessageError);
+    case WriteResult::Unknown:
+      tell(unknown_outcome_message("修改会员", record_to_check("会员列表", "该会员的资料"), outcome.error), MessageError);
+      return refresh_member_list();
   }
   tell("修改成功", MessageInformation);
   for (QLineEdit* box : {ui->会员_姓名编辑框, ui->会员_手机编辑框, ui->会员_身份证编辑框, ui->会员_消费次数编辑框,
@@ -253,13 +263,16 @@ void MembersPage::modify_member() {
 }
 
 void MembersPage::delete_member() {
-  if (system_message_box(&main_, "注意：", "你确实要注销该会员吗？注销后将无法恢复其信息！\r\n\r\n请谨慎操作！！",
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
+  if (!confirmed_destruction(&main_, "你确实要注销该会员吗？注销后将无法恢复其信息！\r\n\r\n请谨慎操作！！"))
     return;
   const std::int64_t id = selected_member_id();
   if (id == 0) return tell("请选择要删除的会员，再试！", MessageInformation);
   db::Connection* conn = state().db_connection.get();
   const members::WriteOutcome outcome = conn ? members::delete_member(*conn, id) : members::WriteOutcome{};
+  if (outcome.result == members::WriteResult::Unknown) {
+    tell(unknown_outcome_message("注销会员", record_to_check("会员列表", "该会员是否还在"), outcome.error), MessageError);
+    return refresh_member_list();
+  }
   if (outcome.result != members::WriteResult::Done) return tell("抱歉，删除数据失败！", MessageError);
   tell("删除数据成功", MessageInformation);
   refresh_member_list();
@@ -272,11 +285,12 @@ void MembersPage::show_redemptions(bool own) {
   m.member_group->hide();
   const ProgramState& s = state();
   if (own) {
-    fill_list_from_query(s.db_connection.get(), "SELECT * FROM `兑换记录` WHERE `卡号` = ?", s.redemption_field_names,
+    fill_list_from_query(s.db_connection.get(), members::kCardRedemptionsQuery, s.redemption_field_names,
                          m.redemption_list, {ui->会员_卡号编辑框->text()});
     list_set_column_width(m.redemption_list, 2, 200);
   } else {
-    fill_list_from_query(s.db_connection.get(), "select * from 兑换记录", s.redemption_field_names, m.redemption_list);
+    fill_list_from_query(s.db_connection.get(), members::kAllRedemptionsQuery, s.redemption_field_names,
+                         m.redemption_list);
   }
 }
 

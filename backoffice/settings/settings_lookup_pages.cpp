@@ -14,6 +14,7 @@
 #include "core/shell/message_window.h"
 #include "core/shell/settings_window_hooks.h"
 #include "core/state/program_state.h"
+#include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "money.h"
 #include "ui_SettingsWindow.h"
@@ -56,6 +57,14 @@ void act_on_lookup(int button, std::int64_t selected, const LookupMessages& m, Q
       return refill();
     case LookupChange::Failed:
       return tell(button == 1 ? "添加失败" : button == 2 ? "修改失败" : "抱歉，删除数据失败！", MessageError);
+    case LookupChange::Unknown: {
+      db::Connection* c = state().db_connection.get();
+      tell(unknown_outcome_message(button == 1 ? "添加" : button == 2 ? "修改" : "删除",
+                                   record_to_check("本页的列表", button == 3 ? "该行是否还在" : "“" + name_box->text() + "”"),
+                                   c ? c->last_error() : QString()),
+           MessageError);
+      return refill();
+    }
   }
 }
 

@@ -23,11 +23,6 @@ namespace {
 
 void tell(const QString& text, bool ok) { show_message(text, ok ? MessageInformation : MessageError, state().skin_picture); }
 
-bool confirmed(SettingsWindow& window, const QString& question) {
-  return system_message_box(&window, "注意：", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) ==
-         QMessageBox::Yes;
-}
-
 void fill_backup_list(SettingsWindow& window) {
   QListWidget* list = window.form()->数据_历史备份列表框;
   list->clear();
@@ -50,7 +45,7 @@ void on_settings_backup_clicked(SettingsWindow& window) {
 void on_settings_backup_item_clicked(SettingsWindow& window, QListWidgetItem* item) {
   const QString caption = item->text();
   const QString file = item->data(Qt::UserRole).toString();
-  if (!confirmed(window, "你确实要还原数据库吗？还原后将无法恢复其信息！您现在要还原的日期是：【" + caption +
+  if (!confirmed_destruction(&window, "你确实要还原数据库吗？还原后将无法恢复其信息！您现在要还原的日期是：【" + caption +
                              "】\r\n\r\n【建议先备份】,请谨慎操作！！"))
     return;
   run_with_progress(&window, MaintenanceTask::restore(shop_database_params(), file, backup_folder()),
@@ -67,7 +62,7 @@ void on_settings_backup_item_clicked(SettingsWindow& window, QListWidgetItem* it
 }
 
 void on_settings_init_database_clicked(SettingsWindow& window) {
-  if (!confirmed(window, "你确实要初始化数据库吗？会员、商品、账单、交班、日记账等数据将全部清空，且无法恢复！"
+  if (!confirmed_destruction(&window, "你确实要初始化数据库吗？会员、商品、账单、交班、日记账等数据将全部清空，且无法恢复！"
                          "\r\n\r\n【建议先备份】,请谨慎操作！！"))
     return;
   db::Connection* conn = state().db_connection.get();
@@ -85,7 +80,7 @@ void on_settings_delete_clicked(SettingsWindow& window) {
   if (!conn) return tell("数据库连接失败！", false);
   const auto rows = count_rows_to_purge(*conn, request);
   if (!rows) return tell(QString(kPurgeFailedMessage) + "：" + conn->last_error(), false);
-  if (!confirmed(window, purge_question(request, *rows))) return;
+  if (!confirmed_destruction(&window, purge_question(request, *rows))) return;
   const PurgeResult r = purge_rows_between(*conn, request);
   tell(r.message, r.outcome == db::Outcome::Done);
 }

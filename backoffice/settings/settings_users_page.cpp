@@ -10,6 +10,7 @@
 #include "core/kit/list_view.h"
 #include "core/shell/message_window.h"
 #include "core/state/program_state.h"
+#include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ui_SettingsWindow.h"
 
@@ -103,6 +104,11 @@ void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
                             permission_text(checked_permissions()), ui->设置_类型组合框->currentText(),
                             ui->设置_区组合框->currentText()};
   const QString lock_out = "至少要保留一个有“系统设置”权限的帐号！";
+  // A write whose outcome is unknown: the list is read again for the check the message asks for.
+  const auto unknown = [&](const QString& action, const QString& what) {
+    tell(unknown_outcome_message(action, record_to_check("用户列表", what), c->last_error()), MessageError);
+    fill_user_list();
+  };
   AccountChange done = AccountChange::Failed;
   if (button == 1) {
     if (c) done = add_user_account(*c, account);
@@ -112,6 +118,7 @@ void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
       case AccountChange::Done:
         tell("添加成功！", MessageInformation);
         return fill_user_list();
+      case AccountChange::Unknown: return unknown("添加帐号", "帐号" + account.name);
       default: return tell("添加失败！", MessageError);
     }
   }
@@ -125,6 +132,7 @@ void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
       case AccountChange::Done:
         tell("修改成功！", MessageInformation);
         return fill_user_list();
+      case AccountChange::Unknown: return unknown("修改帐号", "帐号" + account.name);
       default: return tell("修改失败！", MessageError);
     }
   }
@@ -136,6 +144,7 @@ void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
       case AccountChange::Done:
         tell("删除完成！", MessageInformation);
         return fill_user_list();
+      case AccountChange::Unknown: return unknown("删除帐号", "该帐号是否还在");
       default: return tell("删除失败！", MessageError);
     }
   }

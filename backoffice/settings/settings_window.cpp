@@ -23,6 +23,7 @@
 #include "core/shell/message_window.h"
 #include "core/shell/settings_window_hooks.h"
 #include "core/state/program_state.h"
+#include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ui_SettingsWindow.h"
 
@@ -131,7 +132,12 @@ void SettingsWindow::on_settings_created() {
   // The window was 450 high for a smaller font: here it takes the height of its tallest page, as
   // far as the screen allows, so that the page scroll bar and the window's own do not both show.
   int tallest = 0;
-  for (int n = 1; n <= kPageCount; ++n) tallest = std::max(tallest, findChild<QGroupBox*>("分组" + QString::number(n))->sizeHint().height());
+  for (int n = 1; n <= kPageCount; ++n) {
+    auto* page = findChild<QGroupBox*>("分组" + QString::number(n));
+    // Laid out now, rows of nested layouts included, as it will be once shown.
+    for (QLayout* l : page->findChildren<QLayout*>()) l->activate();
+    tallest = std::max(tallest, page->sizeHint().height());
+  }
   resize(width(), std::clamp(tallest + kPageFrame, kWindowHeight, kTallestWindow));
   const std::pair<const char*, int> tags[] = {{"fl", 5}, {"gd", 6}, {"jfdh", 7}, {"xtsz", 1}};
   int first = 1;
@@ -185,8 +191,8 @@ void SettingsWindow::reject() {
   QDialog::reject();
 }
 
-// Closing is never refused: a refused value is named and nothing is written, then the window goes,
-// so the cashier can always throw edits away.
+// Closing is never refused: what may be saved is written, each refused box keeps its stored value
+// and is named, then the window goes.
 void SettingsWindow::on_settings_closing() {
   save_settings();
   pictures_.clear();
@@ -212,6 +218,7 @@ SettingsFormTexts SettingsWindow::read_settings_form() const {
 void SettingsWindow::show_settings_values() {
   const ShownSettings shown = shown_settings_values(state().settings_row);
   set_form_texts(shown.texts);
+  opened_form_ = read_settings_form();
   for (const QString& box : period_price_boxes()) findChild<QLineEdit*>(box)->setEnabled(shown.period_boxes_enabled);
   ui->设置_锅底编辑框->setEnabled(shown.hotpot_fee_enabled);
 }
@@ -223,19 +230,22 @@ void SettingsWindow::on_settings_period_price_toggled() {
 
 void SettingsWindow::save_settings() {
   ProgramState& s = state();
-  const SettingsFormTexts form = read_settings_form();
   db::Connection* c = s.db_connection.get();
   const ColumnLimits limits = c ? read_settings_column_limits(*c) : ColumnLimits();
-  if (const auto refusal = check_settings_values(form, limits)) {
-    show_message(refusal->message, MessageError, s.skin_picture);
+  const SettingsToSave to_save = settings_to_save(read_settings_form(), opened_form_, limits);
+  const SettingsSaveResult result = c ? save_settings_row(*c, compose_settings_values(to_save.form)) : SettingsSaveResult();
+  if (result.unknown) {
+    // The program keeps the settings it runs with until the row is known to hold the new ones.
+    show_message(unknown_outcome_message("保存设置", record_to_check("重新打开的系统设置窗口", "各项设置"), result.error),
+                 MessageError, s.skin_picture);
     return;
   }
-  const SettingsSaveResult result = c ? save_settings_row(*c, compose_settings_values(form)) : SettingsSaveResult();
   if (!result.saved) {
     show_message("修改失败", MessageError, s.skin_picture);
     return;
   }
   apply_saved_settings();
+  if (!to_save.refused.empty()) show_message(refused_settings_message(to_save.refused), MessageError, s.skin_picture);
   if (result.hotpot_switch_kept) show_message("当前有开台状态，不可切换状态！", MessageError, s.skin_picture);
 }
 

@@ -23,7 +23,7 @@ class SettingsWindow : public QDialog {
   // Shows page 1 to 9 and loads its lists.
   void show_settings_page(int page);
   void on_settings_scrolled();
-  // Saves the settings row; a refused value is named and nothing is written.
+  // Saves the settings row: refused boxes keep their stored values and are named in one message.
   void on_settings_closing();
   int shown_page() const { return shown_page_; }
 
@@ -66,6 +66,7 @@ class SettingsWindow : public QDialog {
   QString tag_;
   int shown_page_ = 0;
   bool closed_ = false;
+  SettingsFormTexts opened_form_;  // the values shown from the stored row
   PictureGroup pictures_;
 };
 

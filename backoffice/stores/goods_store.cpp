@@ -1,5 +1,7 @@
 #include "backoffice/stores/goods_store.h"
 
+#include "core/database/row_witness.h"
+
 namespace goods {
 
 namespace {
@@ -17,19 +19,18 @@ db::Values column_values(const GoodsValues& v) {
   return {v.name, v.price, v.initials, v.unit, v.supplier, v.phone, v.type, v.alarm, v.points, v.state, v.code};
 }
 
-}  // namespace
-
-QString goods_list_sql(const QString& tail) {
-  QString sql = "select " + kListedColumns + ",'' as 图片 from 商品";
-  if (!tail.isEmpty()) sql += " " + tail;
-  return sql;
+// What a modify writes, besides a stock change.
+db::ColumnValues modified_columns(const GoodsValues& v) {
+  return {{"名称", v.name},    {"价格", v.price},     {"拼音", v.initials},     {"单位", v.unit},
+          {"提供商姓名", v.supplier}, {"提供商电话", v.phone}, {"商品类型", v.type}, {"库存报警", v.alarm},
+          {"积分", v.points},  {"状态", v.state},     {"商品编码", v.code}};
 }
 
-AddOutcome add_goods(db::Connection& conn, const GoodsValues& values, const QByteArray& picture) {
+AddOutcome add_goods_once(db::Connection& conn, const GoodsValues& values, const QByteArray& picture) {
   AddOutcome out;
   db::Transaction t(conn);
   const auto fail = [&] {
-    out.result = AddResult::Failed;
+    out.result = conn.outcome_unknown() ? AddResult::Unknown : AddResult::Failed;
     out.error = conn.last_error();
     return out;
   };
@@ -55,21 +56,68 @@ AddOutcome add_goods(db::Connection& conn, const GoodsValues& values, const QByt
   return out;
 }
 
-db::Outcome modify_goods(db::Connection& conn, std::int64_t id, const GoodsValues& values,
-                         const std::optional<QString>& stock_change) {
-  QString sql = "update 商品 set 名称=?,价格=?,拼音=?,单位=?,提供商姓名=?,提供商电话=?,商品类型=?,库存报警=?,积分=?,状态=?,商品编码=?";
-  db::Values bound = column_values(values);
+// `*unreadable` tells whether the row held the new values before: a lost answer of a stock
+// change cannot be read back from it then.
+db::Outcome modify_goods_once(db::Connection& conn, std::int64_t id, const GoodsValues& values,
+                              const std::optional<QString>& stock_change, bool* unreadable) {
+  db::Transaction t(conn);
+  if (!t.ok()) return conn.failure();
+  if (stock_change) {
+    const auto row = conn.query("select id from 商品 where id=? for update", {db::Value::integer(id)});
+    if (!row) return conn.failure();
+    if (row->empty()) return db::Outcome::Refused;
+    const std::optional<bool> same = db::row_holds("商品", "id", id, modified_columns(values))(conn);
+    if (!same) return conn.failure();
+    *unreadable = *same;
+  }
+  QString sql = "update 商品 set ";
+  db::Values bound;
+  for (const auto& [column, value] : modified_columns(values)) {
+    sql += (bound.empty() ? "`" : ",`") + column + "`=?";
+    bound.push_back(value);
+  }
   if (stock_change) {
     sql += ",数量=数量+?";
     bound.push_back(*stock_change);
   }
   sql += " where id=?";
   bound.push_back(db::Value::integer(id));
-  return conn.run_guarded(sql, bound);
+  if (const db::Outcome o = conn.run_guarded(sql, bound); o != db::Outcome::Done) return o;
+  return t.commit() ? db::Outcome::Done : conn.failure();
+}
+
+}  // namespace
+
+QString goods_list_sql(const QString& tail) {
+  QString sql = "select " + kListedColumns + ",'' as 图片 from 商品";
+  if (!tail.isEmpty()) sql += " " + tail;
+  return sql;
+}
+
+AddOutcome add_goods(db::Connection& conn, const GoodsValues& values, const QByteArray& picture) {
+  AddOutcome out = add_goods_once(conn, values, picture);
+  if (out.result != AddResult::Unknown) return out;
+  switch (db::resolve_unknown(conn, db::row_inserted("商品", static_cast<std::uint64_t>(out.id), "`名称`=?", {values.name}))) {
+    case db::Outcome::Done: return {AddResult::Added, out.id, {}};
+    case db::Outcome::Unknown: break;
+    case db::Outcome::Failed:
+    case db::Outcome::Refused: out.result = AddResult::Failed; break;
+  }
+  out.error = conn.last_error();
+  return out;
+}
+
+db::Outcome modify_goods(db::Connection& conn, std::int64_t id, const GoodsValues& values,
+                         const std::optional<QString>& stock_change) {
+  bool unreadable = false;
+  const db::Outcome o = modify_goods_once(conn, id, values, stock_change, &unreadable);
+  if (!unreadable) return db::settled(conn, o, db::row_holds("商品", "id", id, modified_columns(values)));
+  return db::settled(conn, o, [](db::Connection&) -> std::optional<bool> { return std::nullopt; });
 }
 
 db::Outcome delete_goods(db::Connection& conn, std::int64_t id) {
-  return conn.run_guarded("delete from 商品 where id=?", {db::Value::integer(id)});
+  return db::settled(conn, conn.run_guarded("delete from 商品 where id=?", {db::Value::integer(id)}),
+                     db::row_gone("商品", "id", id));
 }
 
 std::optional<QByteArray> read_goods_picture(db::Connection& conn, std::int64_t id) {

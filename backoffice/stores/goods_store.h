@@ -17,7 +17,8 @@ namespace goods {
 // pictures over the wire.
 QString goods_list_sql(const QString& tail = {});
 
-enum class AddResult { Added, NameTaken, CodeTaken, Failed };
+// Unknown: the connection died after the COMMIT was sent and reading the row back failed too.
+enum class AddResult { Added, NameTaken, CodeTaken, Failed, Unknown };
 struct AddOutcome {
   AddResult result = AddResult::Failed;
   std::int64_t id = 0;
@@ -25,11 +26,14 @@ struct AddOutcome {
 };
 
 // Inserts the goods and stores the picture under the new row's id in one transaction: either
-// both are stored or nothing is. A name or code already in use is refused.
+// both are stored or nothing is. A name or code already in use is refused. Each write here whose
+// answer was lost is read back before it is told (the row by its id).
 AddOutcome add_goods(db::Connection& conn, const GoodsValues& values, const QByteArray& picture);
 
 // Rewrites the goods of this id (the picture stays). The stock is only changed when
-// `stock_change` is given, and then relatively. Refused when the row is gone.
+// `stock_change` is given, and then relatively. Refused when the row is gone. A lost answer
+// stays Unknown when the row held the new values already and only the stock was to change:
+// the row cannot show whether a relative change was made.
 db::Outcome modify_goods(db::Connection& conn, std::int64_t id, const GoodsValues& values,
                          const std::optional<QString>& stock_change);
 

@@ -43,7 +43,9 @@ struct JournalAddResult {
 // summary or the date holds characters a gbk column cannot keep or more than its column holds.
 JournalAddResult add_journal_entry(db::Connection& conn, const JournalEntry& entry);
 
-// The entries of a day range (dates in the stored form) and of one day.
+// The entries of a day range (dates in the stored form) and of one day, both read by the index on
+// 时间 in the order entries are booked. A condition on id beside the range would lead the server to
+// read every entry through the primary key instead.
 inline const QString kJournalRangeQuery =
-    QStringLiteral("select * from 日记账 where `id` > 0 and `时间`>=? and `时间`<=? ");
+    QStringLiteral("select * from 日记账 where `时间`>=? and `时间`<=? order by `时间`, `id`");
 inline const QString kJournalDayQuery = QStringLiteral("select * from `日记账` where 时间=?");

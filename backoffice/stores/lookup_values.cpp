@@ -2,24 +2,53 @@
 
 #include "backoffice/stores/settings_values.h"
 #include "core/database/db.h"
+#include "core/database/row_witness.h"
 #include "money.h"
 
 namespace {
 
-// Adds a row unless the name exists; the check and the insert are one transaction.
-LookupChange add_unique(db::Connection& c, const QString& exists_sql, const QString& name, const QString& insert_sql,
-                        const db::Values& insert_values) {
+LookupChange failed(db::Connection& c) { return c.outcome_unknown() ? LookupChange::Unknown : LookupChange::Failed; }
+
+// Adds a row of `table` whose `name_column` is `name` unless one exists; the check and the insert
+// are one transaction. `table` and the columns are ours.
+LookupChange add_unique_once(db::Connection& c, const QString& table, const QString& name_column, const QString& name,
+                             const QString& other_column, const QString& other, std::uint64_t* row) {
   db::Transaction t(c);
-  if (!t.ok()) return LookupChange::Failed;
-  const auto found = c.query(exists_sql, {name});
-  if (!found) return LookupChange::Failed;
+  if (!t.ok()) return failed(c);
+  const auto found = c.query("select id from `" + table + "` where `" + name_column + "`=? for update", {name});
+  if (!found) return failed(c);
   if (!found->empty()) return LookupChange::NameTaken;
-  if (!c.run(insert_sql, insert_values)) return LookupChange::Failed;
-  return t.commit() ? LookupChange::Done : LookupChange::Failed;
+  if (!c.run("insert into `" + table + "` set `" + name_column + "`=?,`" + other_column + "`=?", {name, other}))
+    return failed(c);
+  *row = c.insert_id();
+  return t.commit() ? LookupChange::Done : failed(c);
 }
 
-LookupChange guarded(db::Connection& c, const QString& sql, const db::Values& values) {
-  return c.run_guarded(sql, values, 1) == db::Outcome::Done ? LookupChange::Done : LookupChange::Failed;
+LookupChange add_unique(db::Connection& c, const QString& table, const QString& name_column, const QString& name,
+                        const QString& other_column, const QString& other) {
+  std::uint64_t row = 0;
+  const LookupChange change = add_unique_once(c, table, name_column, name, other_column, other, &row);
+  return db::settled(c, change, db::row_inserted(table, row, "`" + name_column + "`=?", {name}));
+}
+
+// Gives row `id` of `table` these values.
+LookupChange modify_row(db::Connection& c, const QString& table, std::int64_t id, const db::ColumnValues& columns) {
+  QString sql = "update `" + table + "` set ";
+  db::Values values;
+  for (const auto& [column, value] : columns) {
+    sql += (values.empty() ? "`" : ",`") + column + "`=?";
+    values.push_back(value);
+  }
+  values.push_back(db::Value::integer(id));
+  const db::Outcome o = c.run_guarded(sql + " where id=?", values, 1);
+  if (o == db::Outcome::Refused) return LookupChange::Failed;
+  return db::settled(c, o == db::Outcome::Done ? LookupChange::Done : failed(c), db::row_holds(table, "id", id, columns));
+}
+
+LookupChange delete_row(db::Connection& c, const QString& table, std::int64_t id) {
+  const db::Outcome o = c.run_guarded("delete from `" + table + "` where id=?", {db::Value::integer(id)}, 1);
+  if (o == db::Outcome::Refused) return LookupChange::Failed;
+  return db::settled(c, o == db::Outcome::Done ? LookupChange::Done : failed(c), db::row_gone(table, "id", id));
 }
 
 }  // namespace
@@ -27,17 +56,16 @@ LookupChange guarded(db::Connection& c, const QString& sql, const db::Values& va
 LookupChange add_category_value(db::Connection& c, const QString& name, const QString& category_class) {
   if (name.isEmpty()) return LookupChange::EmptyName;
   if (category_class.isEmpty()) return LookupChange::EmptyClass;
-  return add_unique(c, "select id from 分类 where 名称=? for update", name, "insert into 分类 set `名称`=?,`类型`=?",
-                    {name, category_class});
+  return add_unique(c, "分类", "名称", name, "类型", category_class);
 }
 
 LookupChange modify_category_value(db::Connection& c, std::int64_t id, const QString& name,
                                    const QString& category_class) {
-  return guarded(c, "update 分类 set `名称`=?,`类型`=? where id=?", {name, category_class, db::Value::integer(id)});
+  return modify_row(c, "分类", id, {{"名称", name}, {"类型", category_class}});
 }
 
 LookupChange delete_category_value(db::Connection& c, std::int64_t id) {
-  return guarded(c, "delete from 分类 where id=?", {db::Value::integer(id)});
+  return delete_row(c, "分类", id);
 }
 
 namespace {
@@ -52,17 +80,16 @@ LookupChange check_hotpot_price(const QString& price) {
 LookupChange add_hotpot_base(db::Connection& c, const QString& name, const QString& price) {
   if (name.isEmpty()) return LookupChange::EmptyName;
   if (const LookupChange refused = check_hotpot_price(price); refused != LookupChange::Done) return refused;
-  return add_unique(c, "select id from 锅底 where 锅底=? for update", name, "insert into 锅底 set `锅底`=?,`价格`=?",
-                    {name, price});
+  return add_unique(c, "锅底", "锅底", name, "价格", price);
 }
 
 LookupChange modify_hotpot_base(db::Connection& c, std::int64_t id, const QString& name, const QString& price) {
   if (const LookupChange refused = check_hotpot_price(price); refused != LookupChange::Done) return refused;
-  return guarded(c, "update 锅底 set `锅底`=?,`价格`=? where id=?", {name, price, db::Value::integer(id)});
+  return modify_row(c, "锅底", id, {{"锅底", name}, {"价格", price}});
 }
 
 LookupChange delete_hotpot_base(db::Connection& c, std::int64_t id) {
-  return guarded(c, "delete from 锅底 where id=?", {db::Value::integer(id)});
+  return delete_row(c, "锅底", id);
 }
 
 std::optional<bool> any_table_open(db::Connection& c) {

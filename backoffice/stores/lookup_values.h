@@ -19,7 +19,10 @@ enum class LookupChange {
   BadPrice,    // a base price that is not a non-negative amount
   NameTaken,   // the name exists already (category values: in any class)
   Failed,      // the server refused, or the row was gone
+  Unknown,     // the connection died after the write was sent and reading it back failed too
 };
+
+// Every write whose answer was lost is read back (the row by its id) before it is told.
 
 LookupChange add_category_value(db::Connection& connection, const QString& name, const QString& category_class);
 LookupChange modify_category_value(db::Connection& connection, std::int64_t id, const QString& name,

@@ -13,6 +13,7 @@
 #include "backoffice/stores/mail_report_content.h"
 #include "backoffice/stores/mail_settings.h"
 #include "helpers.h"
+#include "ping.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ QString attach_file(const QString& path, const QString& name, std::vector<SmtpAt
 
 }  // namespace
 
-bool check_internet(const SmtpAccount& account, int timeout_ms) {
-  return smtp_server_reachable(account, timeout_ms);
+bool check_internet(const QByteArray& host, int timeout_ms) {
+  const QByteArray address = resolve_host_address(host);
+  return !address.isEmpty() && ping_address(address, timeout_ms) == PingResult::Answered;
 }
 
 MailOutcome send_mail_report(const MailReportJob& job) {
@@ -47,8 +49,7 @@ MailOutcome send_mail_report(const MailReportJob& job) {
   SmtpAccount account = mail_smtp_account(*settings);
   account.timeout_ms = job.smtp_timeout_ms;
 
-  const bool online = job.check_internet ? job.check_internet(account) : check_internet(account);
-  if (!online) return failure(kMailInternetFailed, 16, {});
+  if (!check_internet(job.internet_host)) return failure(kMailInternetFailed, 16, {});
   if (QString error = smtp_check_login(account); !error.isEmpty()) return failure(kMailServerFailed, 16, error);
 
   const bool want_low_stock = settings->attach_low_stock == QStringLiteral("是");

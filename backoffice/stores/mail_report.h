@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -18,6 +19,9 @@ inline const QString kMailServerFailed = QStringLiteral("连接邮件服务器�
 inline const QString kMailSent = QStringLiteral("上报数据发送完毕");
 inline const QString kMailSendFailed = QStringLiteral("上报数据发送失败可能是网络原因");
 inline const QString kMailTestSucceeded = QStringLiteral("连接邮件服务成功");
+
+// A public web host that answers echo requests from wherever a shop is.
+inline constexpr char kInternetProbeHost[] = "www.baidu.com";
 
 // What a workbook export told the user, kept by the worker for the window thread.
 struct MailExportFailure {
@@ -47,14 +51,14 @@ struct MailReportJob {
   QString mail_setting;          // a copy of 邮件 as it stood when the report started
   db::ConnectParams database;    // the worker opens a connection of its own, only for attachments
   MailAttachmentMaker make_attachments;
-  std::function<bool(const SmtpAccount&)> check_internet;  // empty: check_internet below
-  std::function<QDateTime()> clock;                        // empty: the local time
-  int smtp_timeout_ms = 60000;                             // each exchange with the mail server
+  QByteArray internet_host = kInternetProbeHost;  // whose echo says the internet answers
+  std::function<QDateTime()> clock;               // empty: the local time
+  int smtp_timeout_ms = 60000;                    // each exchange with the mail server
 };
 
-// The internet test: a TCP connection to the mail server within the time-out. No public host is
-// contacted besides the shop's own mail server.
-bool check_internet(const SmtpAccount& account, int timeout_ms = 2000);
+// The internet test: the host (a name or an address) answers an ICMP echo within the time-out.
+// It is asked apart from the mail server, so that a wrong server or port is told as such.
+bool check_internet(const QByteArray& host, int timeout_ms = 2000);
 
 // The report, start to end, on the calling thread.
 MailOutcome send_mail_report(const MailReportJob& job);

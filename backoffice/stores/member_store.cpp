@@ -1,12 +1,28 @@
 #include "backoffice/stores/member_store.h"
 
+#include "core/database/row_witness.h"
 #include "gbk.h"
 
 namespace members {
 
 namespace {
 
-WriteOutcome failed(db::Connection& conn) { return {WriteResult::Failed, conn.last_error()}; }
+WriteOutcome failed(db::Connection& conn, std::int64_t id = 0) {
+  return {conn.outcome_unknown() ? WriteResult::Unknown : WriteResult::Failed, conn.last_error(), id};
+}
+
+WriteOutcome of_guarded(db::Outcome o, db::Connection& conn) {
+  if (o == db::Outcome::Refused) return {WriteResult::Gone, {}};
+  return failed(conn);
+}
+
+WriteOutcome settled(db::Connection& conn, WriteOutcome out, const db::Witness& witness) {
+  if (out.result != WriteResult::Unknown) return out;
+  out.result = db::settled(conn, out.result, witness);
+  // The error stays the one that lost the answer.
+  out.error = out.result == WriteResult::Done ? QString() : conn.last_error();
+  return out;
+}
 
 // Looks for another holder of the number and keeps the rows (and the gap) locked until the
 // transaction ends; `except` is a member allowed to hold it already.
@@ -14,6 +30,51 @@ std::optional<bool> number_held_locked(db::Connection& conn, const QString& numb
   const auto rows = conn.query("select id from 会员 where 卡号=? and id<>? for update", {number, db::Value::integer(except)});
   if (!rows) return std::nullopt;
   return !rows->empty();
+}
+
+WriteOutcome add_member_once(db::Connection& conn, const MemberValues& m, const QString& today) {
+  db::Transaction tx(conn);
+  if (!tx.ok()) return failed(conn);
+  const auto held = number_held_locked(conn, m.card_number, 0);
+  if (!held) return failed(conn);
+  if (*held) return {WriteResult::NumberTaken, {}};
+  if (!conn.run("insert into 会员 set `卡号`=?,`姓名`=?,`性别`=?,`手机`=?,`生日`=?,`身份证号`=?,"
+                "`消费次数`=0,`消费积分`=0,`已兑积分`=0,`注册时间`=?,`会员类型`=?",
+                {m.card_number, m.name, m.sex, m.mobile, m.birthday, m.id_number, today, m.member_type}))
+    return failed(conn);
+  // Known before the COMMIT: the row of this id is the witness of a COMMIT whose answer is lost.
+  const std::int64_t id = static_cast<std::int64_t>(conn.insert_id());
+  if (!tx.commit()) return failed(conn, id);
+  return {WriteResult::Done, {}, id};
+}
+
+WriteOutcome modify_member_once(db::Connection& conn, std::int64_t id, const MemberValues& m) {
+  db::Transaction tx(conn);
+  if (!tx.ok()) return failed(conn);
+  const auto held = number_held_locked(conn, m.card_number, id);
+  if (!held) return failed(conn);
+  if (*held) return {WriteResult::NumberTaken, {}};
+  const db::Outcome o =
+      conn.run_guarded("update 会员 set `卡号`=?,`姓名`=?,`性别`=?,`手机`=?,`生日`=?,`身份证号`=?,`会员类型`=? where id=?",
+                       {m.card_number, m.name, m.sex, m.mobile, m.birthday, m.id_number, m.member_type,
+                        db::Value::integer(id)});
+  if (o != db::Outcome::Done) return of_guarded(o, conn);
+  if (!tx.commit()) return failed(conn, id);
+  return {WriteResult::Done, {}, id};
+}
+
+WriteOutcome replace_member_card_once(db::Connection& conn, std::int64_t id, const QString& old_number,
+                                      const QString& new_number) {
+  db::Transaction tx(conn);
+  if (!tx.ok()) return failed(conn);
+  const auto held = number_held_locked(conn, new_number, 0);
+  if (!held) return failed(conn);
+  if (*held) return {WriteResult::NumberTaken, {}};
+  const db::Outcome o =
+      conn.run_guarded("update 会员 set 卡号=? where id=? and 卡号=?", {new_number, db::Value::integer(id), old_number});
+  if (o != db::Outcome::Done) return of_guarded(o, conn);
+  if (!tx.commit()) return failed(conn, id);
+  return {WriteResult::Done, {}, id};
 }
 
 }  // namespace
@@ -27,64 +88,27 @@ std::optional<bool> card_number_taken(db::Connection& conn, const QString& numbe
 }
 
 WriteOutcome add_member(db::Connection& conn, const MemberValues& m, const QString& today) {
-  db::Transaction tx(conn);
-  if (!tx.ok()) return failed(conn);
-  const auto held = number_held_locked(conn, m.card_number, 0);
-  if (!held) return failed(conn);
-  if (*held) return {WriteResult::NumberTaken, {}};
-  if (!conn.run("insert into 会员 set `卡号`=?,`姓名`=?,`性别`=?,`手机`=?,`生日`=?,`身份证号`=?,"
-                "`消费次数`=0,`消费积分`=0,`已兑积分`=0,`注册时间`=?,`会员类型`=?",
-                {m.card_number, m.name, m.sex, m.mobile, m.birthday, m.id_number, today, m.member_type}))
-    return failed(conn);
-  const std::int64_t id = static_cast<std::int64_t>(conn.insert_id());
-  if (!tx.commit()) return failed(conn);
-  return {WriteResult::Done, {}, id};
+  const WriteOutcome out = add_member_once(conn, m, today);
+  return settled(conn, out, db::row_inserted("会员", static_cast<std::uint64_t>(out.id), "`卡号`=?", {m.card_number}));
 }
 
 WriteOutcome modify_member(db::Connection& conn, std::int64_t id, const MemberValues& m) {
-  db::Transaction tx(conn);
-  if (!tx.ok()) return failed(conn);
-  const auto held = number_held_locked(conn, m.card_number, id);
-  if (!held) return failed(conn);
-  if (*held) return {WriteResult::NumberTaken, {}};
-  switch (conn.run_guarded("update 会员 set `卡号`=?,`姓名`=?,`性别`=?,`手机`=?,`生日`=?,`身份证号`=?,`会员类型`=? "
-                           "where id=?",
-                           {m.card_number, m.name, m.sex, m.mobile, m.birthday, m.id_number, m.member_type,
-                            db::Value::integer(id)})) {
-    case db::Outcome::Done: break;
-    case db::Outcome::Refused: return {WriteResult::Gone, {}};
-    case db::Outcome::Failed:
-    case db::Outcome::Unknown: return failed(conn);
-  }
-  if (!tx.commit()) return failed(conn);
-  return {WriteResult::Done, {}, id};
+  return settled(conn, modify_member_once(conn, id, m),
+                 db::row_holds("会员", "id", id,
+                               {{"卡号", m.card_number}, {"姓名", m.name}, {"性别", m.sex}, {"手机", m.mobile},
+                                {"生日", m.birthday}, {"身份证号", m.id_number}, {"会员类型", m.member_type}}));
 }
 
 WriteOutcome delete_member(db::Connection& conn, std::int64_t id) {
-  switch (conn.run_guarded("delete from 会员 where id=?", {db::Value::integer(id)})) {
-    case db::Outcome::Done: return {WriteResult::Done, {}, id};
-    case db::Outcome::Refused: return {WriteResult::Gone, {}};
-    case db::Outcome::Failed:
-    case db::Outcome::Unknown: break;
-  }
-  return failed(conn);
+  const db::Outcome o = conn.run_guarded("delete from 会员 where id=?", {db::Value::integer(id)});
+  const WriteOutcome out = o == db::Outcome::Done ? WriteOutcome{WriteResult::Done, {}, id} : of_guarded(o, conn);
+  return settled(conn, out, db::row_gone("会员", "id", id));
 }
 
 WriteOutcome replace_member_card(db::Connection& conn, std::int64_t id, const QString& old_number,
                                  const QString& new_number) {
-  db::Transaction tx(conn);
-  if (!tx.ok()) return failed(conn);
-  const auto held = number_held_locked(conn, new_number, 0);
-  if (!held) return failed(conn);
-  if (*held) return {WriteResult::NumberTaken, {}};
-  switch (conn.run_guarded("update 会员 set 卡号=? where id=? and 卡号=?", {new_number, db::Value::integer(id), old_number})) {
-    case db::Outcome::Done: break;
-    case db::Outcome::Refused: return {WriteResult::Gone, {}};
-    case db::Outcome::Failed:
-    case db::Outcome::Unknown: return failed(conn);
-  }
-  if (!tx.commit()) return failed(conn);
-  return {WriteResult::Done, {}, id};
+  return settled(conn, replace_member_card_once(conn, id, old_number, new_number),
+                 db::row_holds("会员", "id", id, {{"卡号", new_number}}));
 }
 
 std::optional<QStringList> member_type_names(db::Connection& conn) {

@@ -8,7 +8,8 @@
 #include "core/database/db.h"
 
 // The members' writes and reads, without widgets: one function per action, each in one
-// transaction where it writes, returning what happened.
+// transaction where it writes, returning what happened. A write whose answer was lost is read
+// back before it is told: done when the row shows it, failed when it surely does not.
 namespace members {
 
 // What the page's form holds of a member besides the counters the program keeps itself.
@@ -26,7 +27,8 @@ enum class WriteResult {
   Done,
   NumberTaken,  // another member holds the card number (maybe written by another terminal just now)
   Gone,         // the member (or, for a card change, the old number) is not there any more
-  Failed,       // the server refused; `error` says why
+  Failed,       // the server refused, or nothing was written; `error` says why
+  Unknown,      // the connection died after the write was sent and reading it back failed too
 };
 struct WriteOutcome {
   WriteResult result = WriteResult::Failed;

@@ -58,4 +58,8 @@ struct RedeemOutcome {
 // transaction: either all of it is written or nothing.
 RedeemOutcome redeem_points(db::Connection& conn, const Redemption& redemption);
 
+// The redemptions of one card (read by the index on 卡号) and all of them.
+inline const QString kCardRedemptionsQuery = QStringLiteral("SELECT * FROM `兑换记录` WHERE `卡号` = ?");
+inline const QString kAllRedemptionsQuery = QStringLiteral("select * from 兑换记录");
+
 }  // namespace members

@@ -4,8 +4,8 @@
 
 #include "receipt_printer.h"
 
-// The printers the settings window lists, the choice of the default one (for every program of
-// this computer) and the test page.
+// The printers the settings window lists, the choice of the default one (for every CUPS client of
+// the user running the program) and the test page.
 
 struct PrinterList {
   QStringList names;

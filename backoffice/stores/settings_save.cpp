@@ -1,6 +1,7 @@
 #include "backoffice/stores/settings_save.h"
 
 #include "core/database/db.h"
+#include "core/database/row_witness.h"
 #include "core/state/refresh_counter.h"
 #include "core/state/settings_store.h"
 
@@ -23,7 +24,10 @@ ColumnLimits read_settings_column_limits(db::Connection& connection) {
   return limits;
 }
 
-SettingsSaveResult save_settings_row(db::Connection& connection, SettingsColumnValues values) {
+namespace {
+
+// `values` leave as they were written (the switch kept where it had to be).
+SettingsSaveResult save_settings_row_once(db::Connection& connection, SettingsColumnValues& values) {
   SettingsSaveResult result;
   auto fail = [&] {
     result.error = connection.last_error();
@@ -59,7 +63,24 @@ SettingsSaveResult save_settings_row(db::Connection& connection, SettingsColumnV
   sql += " where id=1";
   if (connection.run_guarded(sql, bound, 1) != db::Outcome::Done) return fail();
   if (!bump_refresh_counter(connection)) return fail();
-  if (!transaction.commit()) return fail();
+  if (!transaction.commit()) {
+    result.unknown = connection.outcome_unknown();
+    return fail();
+  }
   result.saved = true;
+  return result;
+}
+
+}  // namespace
+
+SettingsSaveResult save_settings_row(db::Connection& connection, SettingsColumnValues values) {
+  SettingsSaveResult result = save_settings_row_once(connection, values);
+  if (!result.unknown) return result;
+  db::ColumnValues written;
+  for (const auto& [column, value] : values) written.emplace_back(column, value);
+  const db::Outcome o = db::resolve_unknown(connection, db::row_holds("设置", "id", 1, written));
+  result.saved = o == db::Outcome::Done;
+  result.unknown = o == db::Outcome::Unknown;
+  result.error = result.saved ? QString() : connection.last_error();
   return result;
 }

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "core/state/settings_store.h"
 #include "gbk.h"
 #include "money.h"
@@ -139,61 +141,92 @@ ShownSettings shown_settings_values(const SettingsRecord& row) {
   return shown;
 }
 
-std::optional<SettingsRefusal> check_settings_values(const SettingsFormTexts& form, const ColumnLimits& limits) {
+std::vector<SettingsRefusal> check_settings_values(const SettingsFormTexts& form, const ColumnLimits& limits) {
+  std::vector<SettingsRefusal> refused;
   auto text = [&](const QString& c) { return form.value(c); };
-  auto refuse = [](const QString& control, const QString& message) {
-    return std::optional<SettingsRefusal>(SettingsRefusal{control, message});
-  };
+  auto refuse = [&](const QStringList& controls, const QString& message) { refused.push_back({controls, message}); };
   if (!whole_number_in(text("设置_限时编辑框"), 0, 2147483647))
-    return refuse("设置_限时编辑框", "设置限时请填写不小于0的整数（分钟）");
+    refuse({"设置_限时编辑框"}, "设置限时请填写不小于0的整数（分钟）");
   const std::vector<std::pair<const char*, const char*>> amounts = {
       {"设置_押金编辑框", "押金"}, {"设置_餐具编辑框", "餐具"}, {"设置_锅底编辑框", "锅底金额"},
       {"设置_积分编辑框", "每积分金额"}, {"设置_正常老人编辑框", "正常时段老人价格"},
       {"设置_正常成人编辑框", "正常时段成人价格"}, {"设置_正常儿童编辑框", "正常时段儿童价格"}};
   for (const auto& [control, name] : amounts)
-    if (!typed_amount(text(control))) return refuse(control, amount_refusal(name));
+    if (!typed_amount(text(control))) refuse({control}, amount_refusal(name));
   if (text("设置_循环价格选择框") == kYes) {
     const std::vector<std::pair<QStringList, const char*>> bands = {{kNoonPrices, "中午时段"},
                                                                     {kEveningPrices, "夜晚时段"}};
     const QStringList who = {"老人", "成人", "儿童"};
     for (const auto& [controls, band] : bands)
       for (int i = 0; i < 3; ++i)
-        if (!typed_amount(text(controls[i]))) return refuse(controls[i], amount_refusal(band + who[i] + "价格"));
+        if (!typed_amount(text(controls[i]))) refuse({controls[i]}, amount_refusal(band + who[i] + "价格"));
     const std::vector<std::pair<const char*, const char*>> hours = {
         {"设置_中午开始编辑框", "中午时段开始"}, {"设置_中午结束编辑框", "中午时段结束"},
         {"设置_夜晚开始编辑框", "夜晚时段开始"}, {"设置_夜晚结束编辑框", "夜晚时段结束"}};
     for (const auto& [control, name] : hours)
-      if (!whole_number_in(text(control), 0, 23)) return refuse(control, QString(name) + "请填写0到23的整点");
+      if (!whole_number_in(text(control), 0, 23)) refuse({control}, QString(name) + "请填写0到23的整点");
   }
   const std::vector<std::pair<const char*, const char*>> copies = {{"打印_页数编辑框", "结算后打印张数"},
                                                                    {"打印_二消页数编辑框", "二次消费后打印张数"},
                                                                    {"打印_清台页数编辑框", "清台后打印张数"}};
   for (const auto& [control, name] : copies)
-    if (!whole_number_in(text(control), 0, 99)) return refuse(control, QString(name) + "请填写0到99的整数");
+    if (!whole_number_in(text(control), 0, 99)) refuse({control}, QString(name) + "请填写0到99的整数");
   const std::vector<std::pair<const char*, const char*>> listed = {
       {"邮件_邮箱编辑框", "使用邮箱"},     {"邮件_端口编辑框", "服务器端口"}, {"邮件_账号编辑框", "邮箱账号"},
       {"邮件_密码编辑框", "邮箱密码"},     {"邮件_接收人编辑框", "接收人邮箱账号"},
       {"邮件_标题编辑框", "发送标题"},     {"邮件_时间编辑框", "发送时间"},
       {"不希望编辑框", "不希望出现的大奖"}, {"计数编辑框", "大奖次数"},        {"希望编辑框", "希望出现的大奖"}};
   for (const auto& [control, name] : listed)
-    if (text(control).contains('|')) return refuse(control, QString(name) + "不能含有“|”");
+    if (text(control).contains('|')) refuse({control}, QString(name) + "不能含有“|”");
   if (text("邮件_开启选择框") == kYes) {
     if (!whole_number_in(text("邮件_端口编辑框"), 1, 65535))
-      return refuse("邮件_端口编辑框", "服务器端口请填写1到65535的整数");
+      refuse({"邮件_端口编辑框"}, "服务器端口请填写1到65535的整数");
     if (!is_clock_time(text("邮件_时间编辑框")))
-      return refuse("邮件_时间编辑框", "发送时间请写成 时:分:秒，如 22:00:00");
+      refuse({"邮件_时间编辑框"}, "发送时间请写成 时:分:秒，如 22:00:00");
   }
-  if (!is_integer(text("计数编辑框"))) return refuse("计数编辑框", "大奖次数请填写整数（不设置可填 -1）");
-  for (const auto& [column, value] : compose_settings_values(form)) {
-    const ColumnSource* source = nullptr;
-    for (const ColumnSource& s : column_sources())
-      if (column == s.column) source = &s;
-    const QString control = source->controls.front();
-    if (!gbk::holds(value)) return refuse(control, column + "含有不能保存的字符");
-    const auto limit = limits.find(column);
+  if (!is_integer(text("计数编辑框"))) refuse({"计数编辑框"}, "大奖次数请填写整数（不设置可填 -1）");
+  // What the column holds as a whole: every control of it keeps its stored value.
+  for (const ColumnSource& source : column_sources()) {
+    const QString value = joined(form, source.controls, source.separator);
+    if (!gbk::holds(value)) {
+      refuse(source.controls, QString(source.column) + "含有不能保存的字符");
+      continue;
+    }
+    const auto limit = limits.find(source.column);
     if (limit == limits.end()) continue;
     if (value.size() > limit->characters || gbk::byte_length(value) > limit->bytes)
-      return refuse(control, column + "的内容太长，最多" + QString::number(limit->characters) + "个字符");
+      refuse(source.controls,
+             QString(source.column) + "的内容太长，最多" + QString::number(limit->characters) + "个字符");
   }
-  return std::nullopt;
+  return refused;
+}
+
+SettingsToSave settings_to_save(const SettingsFormTexts& edited, const SettingsFormTexts& opened,
+                                const ColumnLimits& limits) {
+  SettingsToSave out{edited, {}};
+  // A control taken back can make its column refusable in turn (a composite too long); a value
+  // already at its stored text is kept as stored and not taken back again.
+  for (int round = 0; round < 3; ++round) {
+    bool changed = false;
+    for (SettingsRefusal& refusal : check_settings_values(out.form, limits)) {
+      bool edited_here = false;
+      for (const QString& control : refusal.controls)
+        if (out.form.value(control) != opened.value(control)) {
+          out.form[control] = opened.value(control);
+          edited_here = true;
+        }
+      const bool named = std::any_of(out.refused.begin(), out.refused.end(),
+                                     [&](const SettingsRefusal& r) { return r.message == refusal.message; });
+      if (!named && (edited_here || round == 0)) out.refused.push_back(std::move(refusal));
+      changed = changed || edited_here;
+    }
+    if (!changed) break;
+  }
+  return out;
+}
+
+QString refused_settings_message(const std::vector<SettingsRefusal>& refused) {
+  QStringList lines{"下列设置填写有误，没有保存，仍为原来的值（其余设置已保存）："};
+  for (const SettingsRefusal& r : refused) lines << r.message;
+  return lines.join("\r\n");
 }

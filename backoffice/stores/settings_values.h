@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,11 +41,23 @@ struct ColumnLimit {
 };
 using ColumnLimits = QHash<QString, ColumnLimit>;
 
-// Why saving is refused: the control to put the focus into and the message naming the field.
+// A value that must not be saved: the controls that keep their stored value and the message
+// naming the field.
 struct SettingsRefusal {
-  QString control;
+  QStringList controls;
   QString message;
 };
-// The first value that must not be saved, in the order of the pages; nothing when all may be.
-std::optional<SettingsRefusal> check_settings_values(const SettingsFormTexts& form, const ColumnLimits& limits);
+// Every value that must not be saved, in the order of the pages.
+std::vector<SettingsRefusal> check_settings_values(const SettingsFormTexts& form, const ColumnLimits& limits);
 
+// What closing the window writes: the edited form with each refused control back at the value it
+// was opened with (the stored one), and the refusals to name.
+struct SettingsToSave {
+  SettingsFormTexts form;
+  std::vector<SettingsRefusal> refused;
+};
+SettingsToSave settings_to_save(const SettingsFormTexts& edited, const SettingsFormTexts& opened,
+                                const ColumnLimits& limits);
+
+// One message naming every refused field, each on its own line.
+QString refused_settings_message(const std::vector<SettingsRefusal>& refused);

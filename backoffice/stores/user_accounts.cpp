@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/database/db.h"
+#include "core/database/row_witness.h"
 #include "core/state/permissions.h"
 
 namespace {
@@ -55,42 +56,66 @@ QList<bool> permission_flags(const QString& text) {
   return flags;
 }
 
-AccountChange add_user_account(db::Connection& c, const UserAccount& a) {
-  if (a.name.isEmpty()) return AccountChange::EmptyName;
+namespace {
+
+AccountChange failed(db::Connection& c) { return c.outcome_unknown() ? AccountChange::Unknown : AccountChange::Failed; }
+
+AccountChange add_once(db::Connection& c, const UserAccount& a, std::uint64_t* row) {
   db::Transaction t(c);
-  if (!t.ok()) return AccountChange::Failed;
+  if (!t.ok()) return failed(c);
   const auto taken = name_taken(c, a.name, 0);
-  if (!taken) return AccountChange::Failed;
+  if (!taken) return failed(c);
   if (*taken) return AccountChange::NameTaken;
   if (!c.run("INSERT INTO 登录 (姓名,密码,权限,类型,座限) VALUES (?,?,?,?,?)",
              {a.name, a.password, a.permissions, a.role, a.area}))
-    return AccountChange::Failed;
-  return t.commit() ? AccountChange::Done : AccountChange::Failed;
+    return failed(c);
+  *row = c.insert_id();
+  return t.commit() ? AccountChange::Done : failed(c);
 }
 
-AccountChange modify_user_account(db::Connection& c, std::int64_t id, const UserAccount& a) {
-  if (a.name.isEmpty()) return AccountChange::EmptyName;
+AccountChange modify_once(db::Connection& c, std::int64_t id, const UserAccount& a) {
   db::Transaction t(c);
-  if (!t.ok()) return AccountChange::Failed;
+  if (!t.ok()) return failed(c);
   const auto taken = name_taken(c, a.name, id);
-  if (!taken) return AccountChange::Failed;
+  if (!taken) return failed(c);
   if (*taken) return AccountChange::NameTaken;
   const auto remains = settings_holder_remains(c, id, a.permissions);
-  if (!remains) return AccountChange::Failed;
+  if (!remains) return failed(c);
   if (!*remains) return AccountChange::LockOut;
   if (c.run_guarded("update 登录 set `姓名`=?,`密码`=?,`权限`=?,`类型`=?,`座限`=? where id=?",
                     {a.name, a.password, a.permissions, a.role, a.area, db::Value::integer(id)}) != db::Outcome::Done)
     return AccountChange::Failed;
-  return t.commit() ? AccountChange::Done : AccountChange::Failed;
+  return t.commit() ? AccountChange::Done : failed(c);
 }
 
-AccountChange delete_user_account(db::Connection& c, std::int64_t id) {
+AccountChange delete_once(db::Connection& c, std::int64_t id) {
   db::Transaction t(c);
-  if (!t.ok()) return AccountChange::Failed;
+  if (!t.ok()) return failed(c);
   const auto remains = settings_holder_remains(c, id, std::nullopt);
-  if (!remains) return AccountChange::Failed;
+  if (!remains) return failed(c);
   if (!*remains) return AccountChange::LockOut;
   if (c.run_guarded("delete from 登录 where id=?", {db::Value::integer(id)}) != db::Outcome::Done)
     return AccountChange::Failed;
-  return t.commit() ? AccountChange::Done : AccountChange::Failed;
+  return t.commit() ? AccountChange::Done : failed(c);
+}
+
+}  // namespace
+
+AccountChange add_user_account(db::Connection& c, const UserAccount& a) {
+  if (a.name.isEmpty()) return AccountChange::EmptyName;
+  std::uint64_t row = 0;
+  const AccountChange change = add_once(c, a, &row);
+  return db::settled(c, change, db::row_inserted("登录", row, "`姓名`=?", {a.name}));
+}
+
+AccountChange modify_user_account(db::Connection& c, std::int64_t id, const UserAccount& a) {
+  if (a.name.isEmpty()) return AccountChange::EmptyName;
+  return db::settled(c, modify_once(c, id, a),
+                 db::row_holds("登录", "id", id,
+                               {{"姓名", a.name}, {"密码", a.password}, {"权限", a.permissions}, {"类型", a.role},
+                                {"座限", a.area}}));
+}
+
+AccountChange delete_user_account(db::Connection& c, std::int64_t id) {
+  return db::settled(c, delete_once(c, id), db::row_gone("登录", "id", id));
 }

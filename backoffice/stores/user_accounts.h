@@ -33,9 +33,11 @@ enum class AccountChange {
   NameTaken,   // another account has this name (letter case aside)
   LockOut,     // no account could open the settings window any more
   Failed,      // the server refused, or the account was gone
+  Unknown,     // the connection died after the write was sent and reading it back failed too
 };
 
-// Each write checks in one transaction, against the rows as they are then.
+// Each write checks in one transaction, against the rows as they are then; one whose answer was
+// lost is read back (the row by its id) before it is told.
 AccountChange add_user_account(db::Connection& connection, const UserAccount& account);
 AccountChange modify_user_account(db::Connection& connection, std::int64_t id, const UserAccount& account);
 AccountChange delete_user_account(db::Connection& connection, std::int64_t id);

@@ -1,6 +1,7 @@
 // Opening the bills page on a day of many bills, ten times in one process: the page's button as
 // the cashier clicks it, the list painted; against its floor, the bare query of the listed
-// columns into a flat minimal model (one text per cell) in a bare view, painted. Times of the
+// columns into a flat minimal model (one text per cell) in a bare view, painted, the two taking
+// turns opening by opening. Times of the
 // first, median and last opening, and the heap the rows hold and the resident memory on each
 // side. A private server is started unless BUFFETPOS_DB_PORT names one.
 //   build/bench/bench_bills [bills=100000] [openings=10]
@@ -80,25 +81,31 @@ int main(int argc, char** argv) {
   QTableView* list = main->form()->账单_列表框;
   const QStringList shown = state().bill_field_names.mid(0, 13);
 
-  // The page, as the cashier opens it again and again.
-  const auto page = bench::time_openings(openings, list, [&] {
-    main->open_page(MainPage::Bills);
-    return true;
-  });
+  // The page, as the cashier opens it again and again, and its floor in a view of the same size,
+  // the day bound into the same query, reading what the page reads: the shown columns, the
+  // settled flag and the id. The sides take turns.
+  bench::FlatList bare(*conn, conn->format(kBillDayQuery, {day}).value_or(QString()),
+                       shown + QStringList{"结算", "id"}, list->size());
+  bench::warm_list_painting();
+  const auto figures = bench::time_openings_alternating(openings, {{list,
+                                                                    [&] {
+                                                                      main->open_page(MainPage::Bills);
+                                                                      return true;
+                                                                    },
+                                                                    [&] { list_set_rows(list, {}); }},
+                                                                   bare.side()});
+  if (!figures) return 1;
+  main->open_page(MainPage::Bills);
   const int page_rows = list_row_count(list);
-  list_set_rows(list, {});
-  app.processEvents();
-  // The floor in a view of the same size, the day bound into the same query, reading what the
-  // page reads: the shown columns, the settled flag and the id.
-  const auto floor = bench::time_flat_floor(*conn, conn->format(kBillDayQuery, {day}).value_or(QString()),
-                                            shown + QStringList{"结算", "id"}, list->size(), openings);
-  if (!page || !floor) return 1;
+  const bench::OpeningFigures *page = &(*figures)[0], *floor = &(*figures)[1];
 
-  std::printf("bills %d (%d rows listed), %d openings in one process\n", bills, page_rows, openings);
+  std::printf("bills %d (%d rows listed), %d openings in one process, sides alternating\n", bills, page_rows,
+              openings);
   page->print("bills page, painted:");
   floor->print("bare query + flat model:");
   std::printf("ratio first opening page / floor   %6.2f  (goal 1.5)\n", page->ms.front() / floor->ms.front());
-  std::printf("ratio last / first opening (page)  %6.2f  (goal 1.2)\n", page->ms.back() / page->ms.front());
+  std::printf("ratio last / first opening (page)  %6.2f  (goal 1.1)\n", page->ms.back() / page->ms.front());
+  std::printf("ratio last / first opening (floor) %6.2f\n", floor->ms.back() / floor->ms.front());
   std::printf("ratio median opening page / floor  %6.2f\n", bench::median(page->ms) / bench::median(floor->ms));
   std::printf("ratio rows' heap page / floor      %6.2f  (goal 1.3)\n", page->heap_mib / floor->heap_mib);
   std::printf("resident memory at the peak        %6.1f MiB\n", bench::status_kib("VmHWM:") / 1024.0);

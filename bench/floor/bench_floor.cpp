@@ -3,9 +3,10 @@
 // against the bare query the redraw makes. Then the order window on an in-use table with 50
 // ordered lines among 500 goods on sale, each with a 30 KB picture: opened, shown and painted,
 // against its floor, the bare form set up, shown and painted plus the bare queries of what it
-// lists, both as the floor opens it (the window kept with the floor since the last opening) and
-// as a new window; and one keystroke of the initials search against its bare query into a bare model.
-// A private server is started unless BUFFETPOS_DB_PORT names one.
+// lists: a new window against a new bare form (the headline), and the window the floor keeps since
+// the last opening, refilled, against a kept bare form refilled; and one keystroke of the initials
+// search against its bare query into a bare model. In every comparison the sides take turns round
+// by round. A private server is started unless BUFFETPOS_DB_PORT names one.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_floor [tables] [rounds] [goods]
 #include <QApplication>
 #include <QDir>
@@ -52,12 +53,6 @@ bool prepare(db::Connection& c, int tables) {
 QString first_value_of(db::Connection& c, const QString& sql) {
   auto r = c.query(sql);
   return r && !r->empty() ? r->rows[0].at(0) : QString();
-}
-
-// Median of the rounds, in microseconds.
-template <typename F>
-double median_us(int rounds, F&& f) {
-  return bench::median_ms(rounds, std::forward<F>(f)) * 1000.0;
 }
 
 }  // namespace
@@ -107,13 +102,13 @@ int main(int argc, char** argv) {
 
   QListView* icons = page.form()->图标列表框EX1;
   const QStringList columns = {"编号", "桌号", "状态", "时间"};
-  const double query_us = median_us(rounds, [&] { conn.query_texts(kQuery, {QString("一区")}, columns); });
-  const double grid_us = median_us(rounds, [&] { page.fill_table_grid(); });
-  const double grid_painted_us = median_us(rounds, [&] {
+  const auto query = [&] { conn.query_texts(kQuery, {QString("一区")}, columns); };
+  const auto grid = [&] { page.fill_table_grid(); };
+  const auto grid_painted = [&] {
     page.fill_table_grid();
     icons->repaint();
-  });
-  const double bare_painted_us = median_us(rounds, [&] {
+  };
+  const auto bare_painted = [&] {
     const auto rows = conn.query_texts(kQuery, {QString("一区")}, columns);
     model.clear();
     for (const QStringList& row : *rows) {
@@ -125,8 +120,9 @@ int main(int argc, char** argv) {
       model.appendRow(item);
     }
     bare.repaint();
-  });
-  const double paint_us = median_us(rounds, [&] { icons->repaint(); });
+  };
+  const auto paint = [&] { icons->repaint(); };
+  const auto redraw = bench::alternate_ms(rounds, {grid_painted, bare_painted, grid, query, paint});
 
   // The order window of table 桌001 (in use, serial "1") with 50 ordered lines of 20 goods, among
   // `goods` goods on sale, each with a picture of 30 KB.
@@ -143,7 +139,8 @@ int main(int argc, char** argv) {
   const QString order_table =
       first_value_of(conn, "select 编号 from 桌台 where 桌号='桌001'");
   // What the window lists, read bare (the columns shown), each list's rows into a flat model of
-  // the bare form: the same work as the window's opening, done the plainest way.
+  // the bare form (the view's own, made on the form's first filling): the same work as the
+  // window's opening, done the plainest way.
   const auto bare_opening = [&](Ui::TableOrderWindow* form) {
     conn.query("select * from `桌台` where 编号=?", {order_table.toLongLong()});
     conn.query("SELECT * FROM `设置` where id=1");
@@ -152,9 +149,13 @@ int main(int argc, char** argv) {
                           const QStringList& names) {
       auto rows = conn.query_texts(sql, values, names);
       if (!form || !rows) return;
-      auto* model = new bench::FlatModel(columns);
+      auto* model = dynamic_cast<bench::FlatModel*>(view->model());
+      if (!model) {
+        model = new bench::FlatModel(columns);
+        model->setParent(view);
+        view->setModel(model);
+      }
       model->fill(std::move(*rows));
-      view->setModel(model);
     };
     list(form ? form->临时商品列表框 : nullptr, 4, "select 名称,数量,单价,商品编号 from 酒水账单 where 流水=?",
          {QString("1")}, {"名称", "数量", "单价", "商品编号"});
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
     list(form ? form->分类列表框 : nullptr, 1, "select 名称 from 分类 where 类型='商品类型'", {}, {"名称"});
     list(form ? form->后结算_锅底列表框 : nullptr, 3, "select id,锅底,价格 from 锅底", {}, {"id", "锅底", "价格"});
   };
-  double order_us = 0, new_order_us = 0, order_queries_us = 0, bare_form_us = 0, key_us = 0, bare_key_us = 0, star_key_us = 0;
+  std::vector<std::vector<double>> order, keys;
   if (seeded && select_floor_table(order_table)) {
     // The floor's opening: shown modally, painted, closed.
     set_modal_hook([](QDialog& d) {
@@ -173,24 +174,37 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       return int(QDialog::Accepted);
     });
-    order_us = median_us(rounds, [&] { open_table_order_window(&page); });
+    QDialog kept_bare;
+    Ui::TableOrderWindow kept_form;
+    kept_form.setupUi(&kept_bare);
+    bare_opening(&kept_form);
+    kept_bare.show();
+    QApplication::processEvents();
+    order = bench::alternate_ms(
+        rounds, {[&] {
+                   TableOrderWindow w;
+                   w.show();
+                   w.repaint();
+                   QApplication::processEvents();
+                 },
+                 [&] {
+                   QDialog d;
+                   Ui::TableOrderWindow form;
+                   form.setupUi(&d);
+                   bare_opening(&form);
+                   d.show();
+                   d.repaint();
+                   QApplication::processEvents();
+                 },
+                 [&] { open_table_order_window(&page); },
+                 [&] {
+                   bare_opening(&kept_form);
+                   kept_bare.repaint();
+                   QApplication::processEvents();
+                 },
+                 [&] { bare_opening(nullptr); }});
     set_modal_hook({});
-    new_order_us = median_us(rounds, [&] {
-      TableOrderWindow w;
-      w.show();
-      w.repaint();
-      QApplication::processEvents();
-    });
-    order_queries_us = median_us(rounds, [&] { bare_opening(nullptr); });
-    bare_form_us = median_us(rounds, [&] {
-      QDialog d;
-      Ui::TableOrderWindow form;
-      form.setupUi(&d);
-      bare_opening(&form);
-      d.show();
-      d.repaint();
-      QApplication::processEvents();
-    });
+    kept_bare.hide();
     // One keystroke of the initials search: the window's query, list and paint.
     TableOrderWindow w;
     w.show();
@@ -198,10 +212,6 @@ int main(int argc, char** argv) {
     QLineEdit* initials = w.findChild<QLineEdit*>("后结算_拼音编辑框");
     QTableView* list = w.findChild<QTableView*>("商品列表框");
     int key = 0;
-    key_us = median_us(rounds, [&] {
-      initials->setText(++key % 2 ? "S" : "K");
-      list->repaint();
-    });
     QTableView bare_list;
     bench::FlatModel bare_model(4);
     bare_list.setModel(&bare_model);
@@ -214,31 +224,39 @@ int main(int argc, char** argv) {
       if (rows) bare_model.fill(std::move(*rows));
       bare_list.repaint();
     };
-    bare_key_us = median_us(rounds, [&] { search("select id,名称,数量,价格 from 商品 where 拼音 like ? and 状态='0'"); });
-    star_key_us = median_us(rounds, [&] { search("select * from 商品 where 拼音 like ? and 状态='0'"); });
+    keys = bench::alternate_ms(rounds, {[&] {
+                                          initials->setText(++key % 2 ? "S" : "K");
+                                          list->repaint();
+                                        },
+                                        [&] { search("select id,名称,数量,价格 from 商品 where 拼音 like ? and 状态='0'"); },
+                                        [&] { search("select * from 商品 where 拼音 like ? and 状态='0'"); }});
   }
-  std::printf("floor redraw of %d tables, median of %d rounds\n", tables, rounds);
-  std::printf("  fill_table_grid, painted:                   %7.0f us\n", grid_painted_us);
-  std::printf("  bare QStandardItemModel fill, painted:      %7.0f us\n", bare_painted_us);
-  std::printf("  fill_table_grid (query, items, overtime):   %7.0f us\n", grid_us);
-  std::printf("  bare query:                                 %7.0f us\n", query_us);
-  std::printf("  painting the icons alone:                   %7.0f us\n", paint_us);
-  std::printf("  ratio redraw / bare model fill (both painted): %.2f\n", grid_painted_us / bare_painted_us);
-  std::printf("  ratio redraw / its query (before painting):    %.2f\n", grid_us / query_us);
-  std::printf("order window on an in-use table with 50 lines among %d goods with pictures, median of %d rounds\n",
-              goods, rounds);
-  std::printf("  opened from the floor, shown and painted:   %7.0f us\n", order_us);
-  std::printf("  a new window, shown and painted:            %7.0f us\n", new_order_us);
-  std::printf("  bare form, its lists filled, shown, painted:%7.0f us\n", bare_form_us);
-  std::printf("  of which the bare queries:                  %7.0f us\n", order_queries_us);
-  std::printf("  ratio window / bare form with its lists:       %.2f\n", bare_form_us > 0 ? order_us / bare_form_us : 0.0);
-  std::printf("  ratio a new window / bare form with its lists: %.2f\n",
-              bare_form_us > 0 ? new_order_us / bare_form_us : 0.0);
-  std::printf("one keystroke of the initials search (%d goods match), median of %d rounds\n", goods / 2, rounds);
-  std::printf("  the window's search, listed and painted:    %7.0f us\n", key_us);
-  std::printf("  bare query of the listed columns + model:   %7.0f us\n", bare_key_us);
-  std::printf("  the same with select * (pictures):          %7.0f us\n", star_key_us);
-  std::printf("  ratio search / bare:                           %.2f\n", bare_key_us > 0 ? key_us / bare_key_us : 0.0);
+  std::printf("floor redraw of %d tables, %d rounds, sides alternating\n", tables, rounds);
+  bench::print_side("fill_table_grid, painted:", redraw[0]);
+  bench::print_side("bare QStandardItemModel fill, painted:", redraw[1]);
+  bench::print_side("fill_table_grid (query, items, overtime):", redraw[2]);
+  bench::print_side("bare query:", redraw[3]);
+  bench::print_side("painting the icons alone:", redraw[4]);
+  bench::print_ratio("ratio redraw / bare model fill (painted):", redraw[0], redraw[1]);
+  bench::print_ratio("ratio redraw / its query (not painted):", redraw[2], redraw[3]);
+  if (!order.empty()) {
+    std::printf("order window on an in-use table with 50 lines among %d goods with pictures, %d rounds, alternating\n",
+                goods, rounds);
+    bench::print_side("a new window, shown and painted:", order[0]);
+    bench::print_side("a new bare form, its lists filled, painted:", order[1]);
+    bench::print_ratio("ratio new window / new bare form:", order[0], order[1], 1.5);
+    bench::print_side("the floor's kept window, refilled, painted:", order[2]);
+    bench::print_side("a kept bare form, refilled, painted:", order[3]);
+    bench::print_ratio("ratio kept window / kept bare form:", order[2], order[3]);
+    bench::print_side("of which the bare queries:", order[4]);
+    std::printf("one keystroke of the initials search (%d goods match), %d rounds, alternating\n", goods / 2, rounds);
+    bench::print_side("the window's search, listed and painted:", keys[0]);
+    bench::print_side("bare query of the listed columns + model:", keys[1]);
+    bench::print_side("the same with select * (pictures):", keys[2]);
+    bench::print_ratio("ratio search / bare:", keys[0], keys[1]);
+  } else {
+    std::fprintf(stderr, "the order window's set-up failed: %s\n", qPrintable(conn.last_error()));
+  }
   s.db_connection.reset();
   free_statics();
   return 0;

@@ -78,23 +78,29 @@ int main(int argc, char** argv) {
   const QStringList columns = state().goods_field_names.mid(0, 13);
 
   list_set_rows(list, {});
-  const auto product = bench::time_openings(listings, list, [&] {
-    page->on_goods_show_all_clicked();
-    return true;
-  });
-  const int page_rows = list_row_count(list);
-  list_set_rows(list, {});
   app.processEvents();
   const QString bare_sql = "select id,名称,价格,数量,拼音,单位,提供商姓名,提供商电话,商品类型,库存报警,积分,状态,商品编码 from 商品";
-  const auto floor = bench::time_flat_floor(*conn, bare_sql, columns, list->size(), listings);
-  if (!product || !floor) return 1;
+  bench::FlatList bare(*conn, bare_sql, columns, list->size());
+  bench::warm_list_painting();
+  const auto figures = bench::time_openings_alternating(
+      listings, {{list,
+                  [&] {
+                    page->on_goods_show_all_clicked();
+                    return true;
+                  },
+                  [&] { list_set_rows(list, {}); }},
+                 bare.side()});
+  if (!figures) return 1;
+  page->on_goods_show_all_clicked();
+  const int page_rows = list_row_count(list);
+  const bench::OpeningFigures *product = &(*figures)[0], *floor = &(*figures)[1];
   QElapsedTimer t;
   // For comparison: the same list read with every column, pictures included.
   t.restart();
   const auto with_pictures = conn->query_texts("select * from 商品", {}, columns);
   const double with_pictures_ms = ms_since(t);
 
-  std::printf("goods %d (%d listed), pictures %d KiB each, %d listings in one process\n", count, page_rows,
+  std::printf("goods %d (%d listed), pictures %d KiB each, %d listings in one process, sides alternating\n", count, page_rows,
               picture_kib, listings);
   product->print("goods page, painted:");
   floor->print("bare query + flat model:");

@@ -1,38 +1,121 @@
-// The main window after a login: created, shown and painted, against its floor, the bare form
-// (Ui::MainWindow) set up, shown and painted plus the statements the window sends, replayed bare
-// on a connection of their own. The statements are taken from the server's general log of one
-// opening. A private server is started unless BUFFETPOS_DB_PORT names one.
-//   build/bench/bench_main [rounds (21)]
+// The main window after a login, as the cashier waits for it: its first opening in a process,
+// created, shown and painted, against its floor, the bare form (Ui::MainWindow) set up, shown and
+// painted plus the statements the window sends, replayed bare on a connection of their own (taken
+// from the server's general log of one opening). Each first opening runs in a process of its own
+// (this program started again), the two kinds taking turns; before it, each process shows and
+// paints a small window with a picture and a Chinese label, as the login window did (framed with
+// the skin on the program's side). Then the
+// later openings in this process, the sides alternating too. A private server is started unless
+// BUFFETPOS_DB_PORT names one.
+//   build/bench/bench_main [rounds (11)]
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "backoffice/program_hooks.h"
 #include "bench_support.h"
+#include "core/kit/skin_picture.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"
 #include "test_db.h"
 #include "ui_MainWindow.h"
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(3, QString(argv[1]).toInt()) : 21;
-  bench::ServerForRun server;
-  bench::ProgramOnDatabase program;
-  db::Connection* conn = program.connection();
-  if (!conn) return 1;
+namespace {
+
+void log_in_as_cashier() {
   state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
   state().current_user_name = "收银员";
   state().current_user_role = "超级管理员";
   register_program_hooks();
-  {
-    MainWindow warm;  // the first opening of the process decodes and loads what stays for later ones
-    warm.show();
-    app.processEvents();
+}
+
+void open_window() {
+  MainWindow w;
+  w.show();
+  w.repaint();
+  QApplication::processEvents();
+}
+
+void open_bare_form(db::Connection& bare, const QStringList& statements) {
+  QMainWindow w;
+  Ui::MainWindow form;
+  form.setupUi(&w);
+  for (const QString& s : statements) bare.query(s);
+  w.show();
+  w.repaint();
+  QApplication::processEvents();
+}
+
+// What the process went through before the main window: a window with a picture and a Chinese
+// label shown and painted; on the program's side framed with the chosen skin, as the login
+// window is (the main window finds that picture decoded).
+void show_login_stand_in(bool skinned) {
+  QWidget w;
+  if (skinned) apply_chosen_skin(&w);
+  auto* layout = new QVBoxLayout(&w);
+  auto* picture = new QLabel;
+  picture->setPixmap(QPixmap(BUFFETPOS_RUN_DIR "/skin/logo_skin/bj6.png"));
+  layout->addWidget(picture);
+  layout->addWidget(new QLabel("用户登录 收银系统"));
+  w.show();
+  w.repaint();
+  QApplication::processEvents();
+}
+
+// One side's first opening in this process; prints its milliseconds.
+int child(const QString& side, const QString& statements_file) {
+  std::optional<double> ms;
+  if (side == "window") {
+    bench::ProgramOnDatabase program;
+    if (!program.connection()) return 1;
+    log_in_as_cashier();
+    show_login_stand_in(true);
+    ms = bench::elapsed_ms(open_window);
+  } else {
+    QFile f(statements_file);
+    if (!f.open(QIODevice::ReadOnly)) return 1;
+    const QStringList statements = QString::fromUtf8(f.readAll()).split(QChar(0), Qt::SkipEmptyParts);
+    TestDatabase database;
+    auto bare = database.connect();
+    if (!bare) return 1;
+    show_login_stand_in(false);
+    ms = bench::elapsed_ms([&] { open_bare_form(*bare, statements); });
   }
+  std::printf("%.3f\n", *ms);
+  return 0;
+}
+
+std::optional<double> run_child(const QString& side, const QString& statements_file) {
+  QProcess p;
+  p.start(QCoreApplication::applicationFilePath(), {"child", side, statements_file});
+  p.waitForFinished(120000);
+  bool ok = false;
+  const double ms = p.readAllStandardOutput().trimmed().toDouble(&ok);
+  if (!ok) std::fprintf(stderr, "the %s process gave no figure: %s\n", qPrintable(side), p.readAllStandardError().constData());
+  return ok ? std::optional<double>(ms) : std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  bench::ServerForRun server;
+  if (argc == 4 && QString(argv[1]) == "child") return child(argv[2], argv[3]);
+  const int rounds = argc > 1 ? std::max(5, QString(argv[1]).toInt()) : 11;
+  bench::ProgramOnDatabase program;
+  db::Connection* conn = program.connection();
+  if (!conn) return 1;
+  log_in_as_cashier();
+  open_window();  // the process's own first opening, not timed here
 
   // The statements of one opening, from the server's log.
   TestDatabase& database = program.database();
@@ -40,12 +123,7 @@ int main(int argc, char** argv) {
   database.admin().run("truncate table mysql.general_log");
   const QString thread = conn->query("select connection_id() as id")->first("id");
   database.admin().run("set global general_log=1");
-  {
-    MainWindow w;
-    w.show();
-    w.repaint();
-    app.processEvents();
-  }
+  open_window();
   database.admin().run("set global general_log=0");
   const auto logged = database.admin().query_texts(
       "select argument from mysql.general_log where thread_id=? and command_type='Query' order by event_time",
@@ -53,31 +131,33 @@ int main(int argc, char** argv) {
   QStringList statements;
   for (const QStringList& row : logged.value_or(std::vector<QStringList>{}))
     if (!row.value(0).startsWith("select connection_id")) statements << row.value(0);
+  QTemporaryFile statements_file;
+  if (!statements_file.open()) return 1;
+  statements_file.write(statements.join(QChar(0)).toUtf8());
+  statements_file.flush();
   auto bare = database.connect();
   if (!bare) return 1;
 
-  const double window_ms = bench::median_ms(rounds, [&] {
-    MainWindow w;
-    w.show();
-    w.repaint();
-    app.processEvents();
-  });
-  const double form_ms = bench::median_ms(rounds, [&] {
-    QMainWindow w;
-    Ui::MainWindow form;
-    form.setupUi(&w);
-    w.show();
-    w.repaint();
-    app.processEvents();
-  });
-  const double queries_ms = bench::median_ms(rounds, [&] {
-    for (const QString& s : statements) bare->query(s);
-  });
-  std::printf("main window after a login, median of %d rounds\n", rounds);
-  std::printf("  created, shown and painted:            %8.2f ms\n", window_ms);
-  std::printf("  bare form set up, shown and painted:   %8.2f ms\n", form_ms);
-  std::printf("  its %3lld statements replayed bare:      %8.2f ms\n", static_cast<long long>(statements.size()),
-              queries_ms);
-  std::printf("  ratio window / (form + statements):      %.2f  (goal 2)\n", window_ms / (form_ms + queries_ms));
+  std::vector<double> first_window, first_form;
+  for (int r = 0; r < rounds; ++r) {
+    const auto w = run_child("window", statements_file.fileName());
+    const auto f = run_child("form", statements_file.fileName());
+    if (!w || !f) return 1;
+    first_window.push_back(*w), first_form.push_back(*f);
+  }
+  const auto later = bench::alternate_ms(rounds, {open_window, [&] { open_bare_form(*bare, statements); },
+                                                  [&] { for (const QString& s : statements) bare->query(s); }});
+
+  std::printf("main window after a login, %d rounds, sides alternating; %lld statements\n", rounds,
+              static_cast<long long>(statements.size()));
+  std::printf("first opening, each in a process of its own\n");
+  bench::print_side("window created, shown and painted:", first_window);
+  bench::print_side("bare form + its statements, painted:", first_form);
+  bench::print_ratio("ratio window / bare form:", first_window, first_form, 1.5);
+  std::printf("later openings in one process\n");
+  bench::print_side("window created, shown and painted:", later[0]);
+  bench::print_side("bare form + its statements, painted:", later[1]);
+  bench::print_side("of which the statements alone:", later[2]);
+  bench::print_ratio("ratio window / bare form:", later[0], later[1]);
   return 0;
 }

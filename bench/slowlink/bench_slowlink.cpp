@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
   s.period_prices = {"48", "58", "28"};
   front_desk_state().floor_area = "一区";
   set_modal_hook(answer);
-  set_message_box_hook([](const QString&, const QString&) { return QMessageBox::Yes; });
+  set_message_box_hook([](QMessageBox&) { return QMessageBox::Yes; });
 
   struct Link {
     const char* name;

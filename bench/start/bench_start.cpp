@@ -1,4 +1,4 @@
-// Start-up benchmark: from process start to the login window shown, and resident memory there,
+// Start-up benchmark: from process start to the login window's first painted frame, and resident memory there,
 // against a separate program that links only Qt Widgets and shows a PNG and a Chinese label
 // (bench_start_qt_only). Each run is a fresh process; the kinds alternate. The login window's one
 // wait for the database is measured in the product's process (bench_start_product), not assumed.
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   if (!c->run_script(QString::fromUtf8(schema.readAll()))) return 1;
   qputenv("BUFFETPOS_DB_NAME", "bench_start");
 
-  const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+  const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 15;
   const QString product = QCoreApplication::applicationDirPath() + "/bench_start_product";
   const QString qt_only = QCoreApplication::applicationDirPath() + "/bench_start_qt_only";
   const QStringList picture = {BUFFETPOS_RUN_DIR "/skin/logo_skin/bj6.png"};
@@ -75,15 +75,15 @@ int main(int argc, char** argv) {
     without_wait_ms.push_back(p.ms - p.wait_ms);
     qt_ms.push_back(q.ms), qt_kib.push_back(q.kib);
   }
-  const double pm = bench::median(program_ms), qm = bench::median(qt_ms), wm = bench::median(wait_ms);
-  const double pw = bench::median(without_wait_ms);
   const double pk = bench::median(program_kib) / 1024.0, qk = bench::median(qt_kib) / 1024.0;
-  std::printf("runs: %d each (medians)\n", runs);
-  std::printf("login window shown:        %8.1f ms  %6.1f MiB\n", pm, pk);
-  std::printf("  its wait for the database %7.1f ms (measured)\n", wm);
-  std::printf("  without the wait:        %8.1f ms\n", pw);
-  std::printf("Qt-only window:            %8.1f ms  %6.1f MiB\n", qm, qk);
-  std::printf("ratio time %.2f  (without the wait %.2f)  memory %.2f\n", pm / qm, pw / qm, pk / qk);
+  std::printf("start to the first painted frame, %d runs of each kind, alternating\n", runs);
+  bench::print_side("login window painted:", program_ms);
+  bench::print_side("  its wait for the database (measured):", wait_ms);
+  bench::print_side("  without the wait:", without_wait_ms);
+  bench::print_side("Qt-only window painted:", qt_ms);
+  bench::print_ratio("ratio without the wait / Qt-only:", without_wait_ms, qt_ms, 1.3);
+  bench::print_ratio("ratio with the wait / Qt-only:", program_ms, qt_ms);
+  std::printf("  resident memory %.1f MiB against %.1f MiB, ratio %.2f\n", pk, qk, pk / qk);
   c->run("drop database if exists bench_start");
   return 0;
 }

@@ -75,41 +75,109 @@ void FlatModel::fill(std::vector<QStringList> rows) {
   endResetModel();
 }
 
+double elapsed_ms(const std::function<void()>& f) {
+  QElapsedTimer t;
+  t.start();
+  f();
+  return t.nsecsElapsed() / 1e6;
+}
+
+std::vector<std::vector<double>> alternate_ms(int rounds, const std::vector<std::function<void()>>& sides) {
+  std::vector<std::vector<double>> ms(sides.size());
+  for (int r = 0; r < rounds; ++r)
+    for (size_t i = 0; i < sides.size(); ++i) ms[i].push_back(elapsed_ms(sides[i]));
+  return ms;
+}
+
+std::string spread_text(const std::vector<double>& ms) {
+  if (ms.empty()) return "no figures";
+  const auto [low, high] = std::minmax_element(ms.begin(), ms.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "median %9.2f ms (%.2f-%.2f)", median(ms), *low, *high);
+  return text;
+}
+
+void print_side(const char* name, const std::vector<double>& ms) {
+  std::printf("  %-44s %s\n", name, spread_text(ms).c_str());
+}
+
+void print_ratio(const char* name, const std::vector<double>& program, const std::vector<double>& floor, double goal) {
+  std::vector<double> rounds;
+  for (size_t i = 0; i < std::min(program.size(), floor.size()); ++i)
+    if (floor[i] > 0) rounds.push_back(program[i] / floor[i]);
+  if (rounds.empty() || median(floor) <= 0) return;
+  const auto [low, high] = std::minmax_element(rounds.begin(), rounds.end());
+  std::printf("  %-44s %.2f  (rounds %.2f-%.2f)", name, median(program) / median(floor), *low, *high);
+  if (goal > 0) std::printf("  goal %.2f", goal);
+  std::printf("\n");
+}
+
 void OpeningFigures::print(const char* name) const {
   std::printf("%-28s first %8.1f ms  median %8.1f ms  last %8.1f ms  rows' heap %7.1f MiB  resident %.1f -> %.1f MiB\n",
               name, ms.front(), median(ms), ms.back(), heap_mib, rss_first, rss_last);
+  std::printf("%-28s", "  each opening, ms:");
+  for (const double m : ms) std::printf(" %.0f", m);
+  std::printf("\n");
 }
 
-std::optional<OpeningFigures> time_openings(int openings, QTableView* view, const std::function<bool()>& open) {
-  OpeningFigures figures;
+std::optional<std::vector<OpeningFigures>> time_openings_alternating(int openings, const std::vector<ListSide>& sides) {
+  std::vector<OpeningFigures> figures(sides.size());
   malloc_trim(0);
-  const double heap_before = heap_mib();
   QElapsedTimer t;
   for (int i = 0; i < openings; ++i) {
-    t.restart();
-    if (!open()) return std::nullopt;
-    view->repaint();
-    QApplication::processEvents();
-    figures.ms.push_back(t.nsecsElapsed() / 1e6);
-    (i == 0 ? figures.rss_first : figures.rss_last) = rss_mib();
+    for (size_t s = 0; s < sides.size(); ++s) {
+      t.restart();
+      if (!sides[s].open()) return std::nullopt;
+      sides[s].view->repaint();
+      QApplication::processEvents();
+      figures[s].ms.push_back(t.nsecsElapsed() / 1e6);
+      (i == 0 ? figures[s].rss_first : figures[s].rss_last) = rss_mib();
+    }
   }
-  figures.heap_mib = heap_mib() - heap_before;
+  for (const ListSide& side : sides) side.clear();
+  QApplication::processEvents();
+  for (size_t s = 0; s < sides.size(); ++s) {
+    malloc_trim(0);
+    const double before = heap_mib();
+    if (!sides[s].open()) return std::nullopt;
+    figures[s].heap_mib = heap_mib() - before;
+    sides[s].clear();
+    QApplication::processEvents();
+  }
   return figures;
 }
 
-std::optional<OpeningFigures> time_flat_floor(db::Connection& conn, const QString& sql, const QStringList& columns,
-                                              QSize size, int openings) {
-  QTableView bare;
-  bare.resize(size);
-  FlatModel model(static_cast<int>(columns.size()));
-  bare.setModel(&model);
-  bare.show();
+void warm_list_painting() {
+  QTableView view;
+  FlatModel model(3);
+  model.fill({{"1", "桌号", "12.50"}, {"2", "收银员", "8.00"}});
+  view.setModel(&model);
+  view.show();
+  view.repaint();
   QApplication::processEvents();
-  return time_openings(openings, &bare, [&] {
-    auto rows = conn.query_texts(sql, {}, columns);
-    if (rows) model.fill(std::move(*rows));
-    return rows.has_value();
-  });
 }
+
+FlatList::FlatList(db::Connection& conn, QString sql, QStringList columns, QSize size)
+    : conn_(conn), sql_(std::move(sql)), columns_(std::move(columns)),
+      model_(std::make_unique<FlatModel>(static_cast<int>(columns_.size()))), view_(std::make_unique<QTableView>()) {
+  view_->resize(size);
+  view_->setModel(model_.get());
+  view_->show();
+  QApplication::processEvents();
+}
+
+FlatList::~FlatList() = default;
+
+ListSide FlatList::side() {
+  return {view_.get(),
+          [this] {
+            auto rows = conn_.query_texts(sql_, {}, columns_);
+            if (rows) model_->fill(std::move(*rows));
+            return rows.has_value();
+          },
+          [this] { model_->fill({}); }};
+}
+
+int FlatList::rows() const { return model_->rowCount(); }
 
 }  // namespace bench

@@ -6,11 +6,11 @@
 #include <QSize>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class PrivateServer;
@@ -45,10 +45,6 @@ T median(std::vector<T> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
-
-// Median over the rounds of the milliseconds f takes.
-template <typename F>
-double median_ms(int rounds, F&& f);
 
 // A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
 long status_kib(const char* key);
@@ -89,28 +85,53 @@ class FlatModel : public QAbstractTableModel {
 // The figures of one side of a list benchmark over its openings in one process.
 struct OpeningFigures {
   std::vector<double> ms;
-  double heap_mib = 0;  // held by the rows after the last opening
+  double heap_mib = 0;  // what the rows of one opening hold
   double rss_first = 0, rss_last = 0;
   void print(const char* name) const;
 };
 
-// Times `openings` openings of a list in one process: each runs open(), then paints the view
-// and handles the events. The heap counts from before the first opening.
-std::optional<OpeningFigures> time_openings(int openings, QTableView* view, const std::function<bool()>& open);
-// The floor of a list: the bare query of the listed columns into a FlatModel, in a bare view of
-// the given size, painted, `openings` times.
-std::optional<OpeningFigures> time_flat_floor(db::Connection& conn, const QString& sql, const QStringList& columns,
-                                              QSize size, int openings);
+// A list as a benchmark opens it: open() fills it (false when that failed) and the view is then
+// painted; clear() empties it.
+struct ListSide {
+  QTableView* view;
+  std::function<bool()> open;
+  std::function<void()> clear;
+};
+// Times `openings` openings of each side in one process, the sides taking turns (A B A B ...).
+// The rows' heap of each side is taken afterwards, one side at a time: what its opening adds to
+// the heap once both lists were cleared.
+std::optional<std::vector<OpeningFigures>> time_openings_alternating(int openings, const std::vector<ListSide>& sides);
+// Paints a small list in a view of its own, so that the first opening of neither side pays alone
+// for what any first list painted in a process loads.
+void warm_list_painting();
 
-template <typename F>
-double median_ms(int rounds, F&& f) {
-  std::vector<double> t;
-  for (int r = 0; r < rounds; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  return median(t);
-}
+// A bare view of the given size over a FlatModel that the bare query refills: a list's floor.
+class FlatList {
+ public:
+  FlatList(db::Connection& conn, QString sql, QStringList columns, QSize size);
+  ~FlatList();
+  ListSide side();
+  int rows() const;
+
+ private:
+  db::Connection& conn_;
+  QString sql_;
+  QStringList columns_;
+  std::unique_ptr<FlatModel> model_;
+  std::unique_ptr<QTableView> view_;
+};
+
+// Milliseconds of each side over the rounds, the sides taking turns in every round (A B A B ...),
+// so that a quiet or busy minute of a shared machine falls on all of them.
+std::vector<std::vector<double>> alternate_ms(int rounds, const std::vector<std::function<void()>>& sides);
+double elapsed_ms(const std::function<void()>& f);
+
+// "median 12.30 ms (10.10-15.20)": the median and the range over the rounds.
+std::string spread_text(const std::vector<double>& ms);
+// One line: the side's name and its spread.
+void print_side(const char* name, const std::vector<double>& ms);
+// The ratio of the medians and the range of the rounds' own ratios (program / floor, round by round).
+void print_ratio(const char* name, const std::vector<double>& program, const std::vector<double>& floor,
+                 double goal = 0);
 
 }  // namespace bench

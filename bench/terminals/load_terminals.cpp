@@ -666,9 +666,9 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
     proxy = std::make_unique<LatencyProxy>(server.port(), options.latency_ms);
     s.proxy_port = proxy->port();
   }
-  // The terminals' COMMITs pass a forwarder that loses one now and then.
+  // The terminals' COMMITs pass a forwarder that loses or holds one now and then.
   std::unique_ptr<CommitForwarder> forwarder;
-  if (options.lost_commits > 0) {
+  if (options.lost_commits > 0 || options.held_commits > 0) {
     forwarder = std::make_unique<CommitForwarder>(s.proxy_port ? s.proxy_port : server.port());
     s.proxy_port = forwarder->port();
   }
@@ -691,9 +691,12 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
       running.fetch_sub(1);
     });
 
-  // Faults spread evenly over the run, kills, stalls and lost COMMITs taking turns.
-  const std::vector<QString> plan =
-      with_stock_switches(fault_plan(options.kills, options.stalls, options.lost_commits), options.stock_switches);
+  // Faults spread evenly over the run, kills, stalls, lost and held COMMITs taking turns.
+  const std::vector<QString> plan = with_stock_switches(
+      fault_plan(options.kills, options.stalls, options.lost_commits, options.held_commits), options.stock_switches);
+  // Held past the terminals' read time-out, and handed on while the terminal reads its outcome back.
+  const int hold_ms = static_cast<int>(1000 * server.params(database).read_timeout) + 2000;
+  int held = 0;
   const int faults = static_cast<int>(plan.size());
   const std::int64_t total = static_cast<std::int64_t>(each) * options.terminals;
   for (int f = 0; f < faults; ++f) {
@@ -718,7 +721,8 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
         report.pause_faults << figures.kind + ": " + (conn ? conn->last_error() : QString("no connection"));
       s.keep_stock = keep;
     } else if (figures.kind != "stall") {
-      if (!lose_a_commit(*forwarder, figures.kind)) report.pause_faults << figures.kind + ": no COMMIT came";
+      if (!lose_a_commit(*forwarder, figures.kind, hold_ms)) report.pause_faults << figures.kind + ": no COMMIT came";
+      else if (figures.kind == kHeldCommitFault) ++held;
     } else {
       server.pause();
       // Longer than the connections' read time-out: statements in flight must give up.
@@ -727,6 +731,9 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
     }
     figures.server_back_ms = ms_since(fault_at);
     figures.recovered_ms = wait_for_recovery(s, fault_at, running);
+    // The books are checked once a held COMMIT has reached the server: too late to count.
+    if (forwarder && !wait_for_held_commits(*forwarder, held))
+      report.pause_faults << figures.kind + ": the held COMMIT was never handed on";
     s.gate.pause(options.terminals);
     if (auto conn = db::Connection::open(server.params(database))) {
       DoneCounts counts;

@@ -11,7 +11,8 @@ class PrivateServer;
 
 // K terminals, each a thread with its own connection, racing over the shared tables through the
 // same widget-free writes the windows call; optionally the server is killed and restarted, or
-// stalled, or a COMMIT (or its answer) is lost on the way, while they run.
+// stalled, or a COMMIT (or its answer) is lost on the way or held past the read time-out, while
+// they run.
 namespace load {
 
 struct LoadOptions {
@@ -23,6 +24,9 @@ struct LoadOptions {
   int latency_ms = 0;  // held back each way between the terminals and the server
   int lost_commits = 0;  // COMMITs lost on the way, or their answers on the way back, taking turns
   int stock_switches = 0;  // the shop's stock setting switched off, on, off... while they run
+  // COMMITs held past the read time-out by a hop that reaches the server from a port of its own
+  // (as a NAT or a proxy does), then handed on.
+  int held_commits = 0;
   bool watch_locks = false;  // sample lock waits and count conflicts by statement
 };
 
@@ -35,7 +39,7 @@ struct TerminalFigures {
 };
 
 struct FaultFigures {
-  QString kind;             // "kill", "stall", "lost COMMIT", "lost answer" or "stock setting switched"
+  QString kind;             // "kill", "stall", "lost COMMIT", "lost answer", "held COMMIT" or "stock setting switched"
   double server_back_ms = 0;  // until the server answered again (kill: restart)
   double recovered_ms = 0;    // from the fault until every terminal had done an operation again
   bool invariants_held = true;

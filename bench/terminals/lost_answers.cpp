@@ -8,25 +8,35 @@
 
 namespace load {
 
-std::vector<QString> fault_plan(int kills, int stalls, int lost) {
+std::vector<QString> fault_plan(int kills, int stalls, int lost, int held) {
   std::vector<QString> plan;
-  for (int turn = 0; turn < std::max({kills, stalls, lost}); ++turn) {
+  for (int turn = 0; turn < std::max({kills, stalls, lost, held}); ++turn) {
     if (turn < kills) plan.push_back("kill");
     if (turn < stalls) plan.push_back("stall");
     if (turn < lost) plan.push_back(turn % 2 == 0 ? kLostAnswerFault : kLostCommitFault);
+    if (turn < held) plan.push_back(kHeldCommitFault);
   }
   return plan;
 }
 
-bool lose_a_commit(CommitForwarder& forwarder, const QString& turn) {
+bool lose_a_commit(CommitForwarder& forwarder, const QString& turn, int hold_ms) {
   const int before = forwarder.losses();
-  forwarder.arm(turn == kLostAnswerFault ? CommitForwarder::Loss::AnswerAfterServer
-                                         : CommitForwarder::Loss::StatementBeforeServer);
+  forwarder.arm(turn == kLostAnswerFault   ? CommitForwarder::Loss::AnswerAfterServer
+                : turn == kHeldCommitFault ? CommitForwarder::Loss::HeldThenForwarded
+                                           : CommitForwarder::Loss::StatementBeforeServer,
+                "COMMIT", false, hold_ms);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (forwarder.losses() == before && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   forwarder.disarm();
   return forwarder.losses() > before;
+}
+
+bool wait_for_held_commits(const CommitForwarder& forwarder, int held) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (forwarder.handed_on() < held && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return forwarder.handed_on() >= held;
 }
 
 std::vector<InvariantResult> check_outcomes(db::Connection& conn, const DoneCounts& done,

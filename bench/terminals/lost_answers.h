@@ -12,14 +12,19 @@ class CommitForwarder;
 // terminals were told is the one the database holds.
 namespace load {
 
-// The faults in the order they come: kills, stalls and lost COMMITs taking turns.
-std::vector<QString> fault_plan(int kills, int stalls, int lost);
+// The faults in the order they come: kills, stalls, lost COMMITs and held COMMITs taking turns.
+std::vector<QString> fault_plan(int kills, int stalls, int lost, int held = 0);
 inline const QString kLostCommitFault = QStringLiteral("lost COMMIT");
 inline const QString kLostAnswerFault = QStringLiteral("lost answer");
+inline const QString kHeldCommitFault = QStringLiteral("held COMMIT");
 
 // Loses the next COMMIT a terminal sends (turn "lost COMMIT") or the server's answer to it
-// (turn "lost answer"); false when no COMMIT came within a while.
-bool lose_a_commit(CommitForwarder& forwarder, const QString& turn);
+// (turn "lost answer"), or holds it `hold_ms` and hands it on late (turn "held COMMIT"); false
+// when no COMMIT came within a while.
+bool lose_a_commit(CommitForwarder& forwarder, const QString& turn, int hold_ms = 0);
+// Waits until the forwarder has handed on `held` held COMMITs in all; false when it did not
+// within a while.
+bool wait_for_held_commits(const CommitForwarder& forwarder, int held);
 
 // Every outcome known after recovery (the ones left unknown named), and the settled bills equal
 // to the collects the terminals counted as done.

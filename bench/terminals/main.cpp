@@ -5,9 +5,11 @@
 //
 //   bench_terminals [terminals (4)] [operations (2000)] [kills (0)] [stalls (0)] [tables (12)] [seed (1)]
 //                   [latency ms each way (0)] [lost COMMITs or answers (0)] [stock setting switches (0)]
+//                   [COMMITs held past the read time-out by a port-changing hop (0)]
 //   bench_terminals scan [operations per run (4000)] [tables (12)]
 //     K = 1, 2, 4, 8 without faults: all terminals' operations per second beside the floor, K
 //     connections each running bare transactions of four statements.
+// Either exits with 2 when an invariant did not hold in any run.
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -22,7 +24,10 @@ namespace {
 int scan(int operations, int tables) {
   PrivateServer server;
   std::printf("K  terminals ops/s  floor ops/s  ratio  (%d operations a run, %d tables)\n", operations, tables);
+  std::printf("floor: other work than the terminals', a bound only: K connections, each a row of its own, bare\n"
+              "transactions of 4 statements, no lock waits and no lock watcher polling\n");
   std::vector<QString> details;
+  bool all_held = true;
   for (const int k : {1, 2, 4, 8}) {
     load::ShopShape shape;
     shape.tables = tables;
@@ -44,9 +49,11 @@ int scan(int operations, int tables) {
                 floor > 0 ? report.operations_per_second() / floor : 0, report.all_held() ? "" : "  INVARIANTS BROKEN");
     std::fflush(stdout);
     details.push_back(QString("K=%1\n").arg(k) + report.text());
+    all_held = all_held && report.all_held();
   }
   for (const QString& d : details) std::printf("\n%s", d.toUtf8().constData());
-  return 0;
+  if (!all_held) std::printf("\nINVARIANTS BROKEN in at least one run\n");
+  return all_held ? 0 : 2;
 }
 
 }  // namespace
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
     options.latency_ms = arg(7, 0);
     options.lost_commits = arg(8, 0);
     options.stock_switches = arg(9, 0);
+    options.held_commits = arg(10, 0);
     options.watch_locks = true;
     load::ShopShape shape;
     shape.tables = arg(5, 12);
@@ -78,10 +86,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
       return 1;
     }
-    std::printf("%d terminals, %d operations, %d tables, %d kills, %d stalls, %d lost COMMITs, %d ms latency each way, "
-                "%d stock setting switches, port %u\n",
+    std::printf("%d terminals, %d operations, %d tables, %d kills, %d stalls, %d lost COMMITs, %d held COMMITs, "
+                "%d ms latency each way, %d stock setting switches, port %u\n",
                 options.terminals, options.operations, shape.tables, options.kills, options.stalls, options.lost_commits,
-                options.latency_ms, options.stock_switches, server.port());
+                options.held_commits, options.latency_ms, options.stock_switches, server.port());
     const load::LoadReport report = load::run_load(server, "buffetpos_load", shop, options);
     std::printf("%s", report.text().toUtf8().constData());
     return report.all_held() ? 0 : 2;

@@ -5,9 +5,7 @@
 
 #include <errmsg.h>
 #include <mysql.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <mutex>
@@ -203,17 +201,38 @@ bool Connection::reopen() {
   return true;
 }
 
+namespace {
+// When the server started, by its clock: the same for every statement of one run, whose uptime
+// grows with the clock.
+constexpr char kServerRun[] =
+    "(select unix_timestamp()-VARIABLE_VALUE from information_schema.GLOBAL_STATUS where VARIABLE_NAME='UPTIME')";
+}  // namespace
+
 void Connection::after_connect() {
-  // Without the port, a lost session could not be told from another terminal's that took its id
-  // after a restart, and would never be ended before a write is read back.
-  local_port_ = 0;
-  sockaddr_storage local{};
-  socklen_t length = sizeof local;
-  if (::getsockname(static_cast<int>(mysql_get_socket(mysql_)), reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-    if (local.ss_family == AF_INET) local_port_ = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    if (local.ss_family == AF_INET6) local_port_ = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+  // Without the run, a lost session could not be told from another terminal's that took its id
+  // after a restart, and would never be ended before a write is read back. Read with the lock's
+  // claim: a new handle costs no round trip more.
+  server_run_ = 0;
+  young_run_ = 0;
+  QByteArray sql = QByteArray("select ") + kServerRun + " as run," + kServerRun + "<unix_timestamp() as past_first";
+  if (!params_.alive_lock.isEmpty()) sql += "," + alive_lock_claim().toUtf8();
+  ++statements_sent_;
+  ++round_trips_;
+  if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
+  MYSQL_RES* r = mysql_store_result(mysql_);
+  if (!r) return;
+  if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0] && row[1]) {
+    // A run still in its first second could share that second with a run before it or after
+    // it; it names the run only once this connection has seen it last past that second.
+    const std::int64_t run = QByteArray(row[0]).toLongLong();
+    if (QByteArray(row[1]) == "1") {
+      server_run_ = run;
+    } else {
+      young_run_ = run;
+      young_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
   }
-  claim_alive_lock();
+  mysql_free_result(r);
 }
 
 void Connection::run_reconnect_hook() {
@@ -224,14 +243,14 @@ void Connection::run_reconnect_hook() {
   const QString text = last_error_;
   const bool unknown = unknown_;
   const unsigned long lost = lost_session_;
-  const int lost_port = lost_port_;
+  const std::int64_t lost_run = lost_run_;
   in_reconnect_hook_ = true;
   on_reconnect_(*this);
   in_reconnect_hook_ = false;
   set_error(code, text);
   unknown_ = unknown;
   lost_session_ = lost;
-  lost_port_ = lost_port;
+  lost_run_ = lost_run;
 }
 
 bool Connection::reconnect(const ConnectParams& params) {
@@ -274,6 +293,7 @@ bool Connection::send_once(const QByteArray& sql, int leading, bool* answered) {
   statement_ = sql;
   statements_sent_ += static_cast<std::uint64_t>(leading) + 1;
   ++round_trips_;
+  const bool confirms_run = young_run_ != 0 && std::chrono::steady_clock::now() >= young_until_;
   if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
     record_error();
     return false;
@@ -290,6 +310,12 @@ bool Connection::send_once(const QByteArray& sql, int leading, bool* answered) {
       set_error(CR_UNKNOWN_ERROR, "the server answered fewer statements than were sent");
       return false;
     }
+  }
+  // Sent a second after the run was read and answered on the same connection: the run has
+  // outlived its first second, so no other run can have started in it.
+  if (confirms_run) {
+    server_run_ = young_run_;
+    young_run_ = 0;
   }
   last_errno_ = 0;
   last_error_.clear();
@@ -320,7 +346,7 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     if (!reopen()) return false;
   }
   const unsigned long session = mysql_thread_id(mysql_);
-  const int port = local_port_;
+  const std::int64_t run = server_run_;
   QByteArray packet;
   int leading = 0;
   if (with_ahead) {
@@ -340,7 +366,7 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
   if (!never_arrived && !repeatable && (!in_transaction_ || committing_)) {
     unknown_ = true;
     lost_session_ = session;
-    lost_port_ = port;
+    lost_run_ = run;
   }
   if (in_transaction_) return false;
   const unsigned code = last_errno_;
@@ -639,34 +665,37 @@ Outcome resolve_unknown(Connection& conn, const Witness& witness) {
   const unsigned code = conn.last_errno_;
   const QString text = conn.last_error_;
   const unsigned long lost = conn.lost_session_;
-  const int lost_port = conn.lost_port_;
+  const std::int64_t lost_run = conn.lost_run_;
   // For the server to come back, or for a COMMIT it still runs.
   const int wait_ms = static_cast<int>(conn.params_.read_back_timeout) * 1000;
   const auto settle = [&](Outcome o) {
     conn.set_error(code, text);
     conn.unknown_ = o == Outcome::Unknown;
     conn.lost_session_ = conn.unknown_ ? lost : 0;
-    conn.lost_port_ = conn.unknown_ ? lost_port : 0;
+    conn.lost_run_ = conn.unknown_ ? lost_run : 0;
     return o;
   };
-  // The server may not have seen the connection die yet: a COMMIT it still runs would make a
-  // read-back now report a write that is about to appear as missing, and one still unread in an
-  // idle session's socket could apply after it. An idle lost session is ended first (its open
-  // transaction rolls back); one that runs is waited for. Only a session known ours by its client
-  // port too is ended: after a restart another terminal's may have its id, and behind a proxy the
-  // port the server sees is not ours.
+  // The server may not have seen the connection die yet, and a hop between us (a NAT, a proxy)
+  // may still hold the COMMIT and hand it on later: a read-back while the lost session lives
+  // could report a write that is about to appear as missing. So the session must be gone first.
+  // A session with its id in the server's run it was opened in is that session: an idle one is
+  // ended (its open transaction rolls back, and a COMMIT still on its way finds it gone), one
+  // that runs is waited for. In another run the id may be another terminal's; ours went with the
+  // run, and its open transaction with it.
   const auto begun = std::chrono::steady_clock::now();
   for (;;) {
-    const std::optional<Result> session = conn.query(
-        "select COMMAND, HOST like ? as ours from information_schema.PROCESSLIST where ID=? and ID<>CONNECTION_ID()",
-        {lost_port != 0 ? Value::like("%:", QString::number(lost_port), "") : Value::like("", "", ""),
-         static_cast<long long>(lost)});
-    if (session) {
-      if (session->empty()) break;
-      const bool idle = session->first("COMMAND") == "Sleep";
-      const bool ours = lost_port != 0 && session->first("ours") == "1";
-      if (idle && !ours) break;
-      if (idle) conn.run("kill ?", {static_cast<long long>(lost)});
+    const std::optional<Result> now = conn.query(
+        QString("select %1 as run,(select COMMAND from information_schema.PROCESSLIST where ID=? and "
+                "ID<>CONNECTION_ID()) as command")
+            .arg(kServerRun),
+        {static_cast<long long>(lost)});
+    if (now) {
+      const QString command = now->first("command");
+      const std::int64_t run = now->first("run").toLongLong();
+      if (command.isEmpty()) break;                       // gone
+      if (lost_run != 0 && run != 0 && run != lost_run) break;  // the server restarted since
+      if (lost_run != 0 && run == lost_run && command == "Sleep") conn.run("kill ?", {static_cast<long long>(lost)});
+      // Otherwise it runs a statement (or is being ended), or whose it is cannot be told: wait.
     }
     if (std::chrono::steady_clock::now() - begun >= std::chrono::milliseconds(wait_ms)) return settle(Outcome::Unknown);
     ::poll(nullptr, 0, kLostSessionPollMs);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -214,7 +215,8 @@ class Connection {
   bool send(const QByteArray& sql, bool repeatable);
   bool send_once(const QByteArray& sql, int leading, bool* answered);
   bool reopen();
-  // What every new handle needs: its client port read and the terminal's lock claimed.
+  // What every new handle needs: the server's run read and the terminal's lock claimed, in one
+  // statement.
   void after_connect();
   void run_reconnect_hook();
   bool peer_closed() const;
@@ -243,8 +245,14 @@ class Connection {
   bool committing_ = false;
   bool unknown_ = false;
   unsigned long lost_session_ = 0;
-  int local_port_ = 0;  // this side's TCP port: with the session id it names our session, also after a restart
-  int lost_port_ = 0;
+  // When the server this handle talks to started (seconds since the epoch), 0 when not known.
+  // Session ids are not handed out twice within one run of the server, so a session id with its
+  // run names our session, whatever hop (NAT, proxy) changes the port the server sees.
+  std::int64_t server_run_ = 0;
+  std::int64_t lost_run_ = 0;
+  // The run read in its first second, not yet shown to have lasted past it.
+  std::int64_t young_run_ = 0;
+  std::chrono::steady_clock::time_point young_until_;
   bool open_ = true;
   std::function<void(bool)> wait_notice_;
 };
@@ -292,10 +300,12 @@ auto retry_conflicts(Connection& conn, Attempt&& attempt, int tries = 3) -> decl
   }
 }
 
-// Settles an Unknown outcome: reconnects, waits (read_back_timeout at most) until the lost session
-// runs no statement any more, so that a COMMIT still under way has finished, then reads the
-// witness. Done when it shows the write, Failed when it shows none, Unknown when it cannot be
-// read. The connection's last error stays the one that made the outcome unknown.
+// Settles an Unknown outcome: reconnects and makes sure the lost session is gone before it reads
+// the witness, so that nothing of it can still commit: gone by itself, ended here when idle (an
+// open transaction rolls back), waited for while it runs a statement, or gone with a server that
+// restarted since. Done when the witness shows the write, Failed when it shows none, Unknown when
+// the session cannot be shown gone within read_back_timeout or the witness cannot be read. The
+// connection's last error stays the one that made the outcome unknown.
 Outcome resolve_unknown(Connection& conn, const Witness& witness);
 
 // The witness of a write that inserted row `id` of `table` in its transaction: ids are not

@@ -87,8 +87,9 @@ bool create_table_with_id(db::Connection* conn, const QString& table, UpgradeLog
 
 namespace {
 
-// An index a front-desk statement needs: the statements that find or lock rows by these columns
-// use it instead of reading (and, in a write, locking) the whole table.
+// An index a statement needs: the front desk's statements that find or lock rows by these columns,
+// and the ledger and members pages' reads of a day or a card among years of rows, use it instead of
+// reading (and, in a write, locking) the whole table.
 struct NeededIndex {
   const char* table;
   const char* name;
@@ -105,6 +106,9 @@ const std::vector<NeededIndex>& needed_indexes() {
       {"交班", "流水", {"流水"}},
       {"交班", "操作员交班状态", {"操作员", "交班状态"}},
       {"二消表", "自动编号", {"自动编号"}},
+      {"账单", "时间", {"时间"}},
+      {"日记账", "时间", {"时间"}},
+      {"兑换记录", "卡号", {"卡号"}},
   };
   return indexes;
 }

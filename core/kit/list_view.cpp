@@ -661,7 +661,10 @@ int fill_list_from_query(db::Connection* conn, const QString& sql, const QString
 
 void list_add_columns(QTableView* list, const QStringList& captions) {
   list_set_columns(list, captions);
-  for (int i = 1; i <= captions.size(); ++i) list_set_column_width(list, i, i == 1 ? 0 : 80);
+  // Fitted once for all the columns, not once per column.
+  std::vector<std::pair<int, int>> widths;
+  for (int i = 1; i <= captions.size(); ++i) widths.emplace_back(i, i == 1 ? 0 : 80);
+  list_set_column_widths(list, widths);
 }
 
 void list_set_columns(QTableView* list, const std::vector<std::pair<QString, int>>& columns) {

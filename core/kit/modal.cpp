@@ -28,8 +28,13 @@ int open_modal(QDialog& dialog) {
 QMessageBox::StandardButton system_message_box(QWidget* parent, const QString& title, const QString& text,
                                                QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
                                                QMessageBox::StandardButton default_button) {
-  if (message_box_hook()) return message_box_hook()(title, text);
   QMessageBox box(icon, title, text, buttons, parent);
   if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+  if (message_box_hook()) return message_box_hook()(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool confirmed_destruction(QWidget* parent, const QString& question, QMessageBox::Icon icon) {
+  return system_message_box(parent, QStringLiteral("注意："), question, QMessageBox::Yes | QMessageBox::No, icon,
+                            QMessageBox::No) == QMessageBox::Yes;
 }

@@ -14,15 +14,18 @@ class QWidget;
 int open_modal(QDialog& dialog);
 
 // A system message box; returns the button chosen. Enter chooses `default_button` (without one,
-// the box's first accepting button).
+// the box's first accepting button): a question whose Yes deletes or overwrites data passes No.
 QMessageBox::StandardButton system_message_box(QWidget* parent, const QString& title, const QString& text,
                                                QMessageBox::StandardButtons buttons,
                                                QMessageBox::Icon icon = QMessageBox::Information,
                                                QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
+// The question "注意：" before data is deleted or overwritten: Yes and No, No on Enter. True for Yes.
+bool confirmed_destruction(QWidget* parent, const QString& question, QMessageBox::Icon icon = QMessageBox::Question);
+
 // Test hooks: the dialog hook receives the dialog after it was shown (not yet running a loop) and
-// returns the result code; the box hook receives title and text and returns the button.
+// returns the result code; the box hook receives the box as built (not shown) and returns the button.
 using ModalHook = std::function<int(QDialog&)>;
-using MessageBoxHook = std::function<QMessageBox::StandardButton(const QString& title, const QString& text)>;
+using MessageBoxHook = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
 void set_modal_hook(ModalHook hook);
 void set_message_box_hook(MessageBoxHook hook);

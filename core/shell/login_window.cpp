@@ -11,6 +11,7 @@
 #include "core/shell/local_db_service.h"
 #include "core/shell/main_window.h"
 #include "core/shell/message_window.h"
+#include "core/shell/program_links.h"
 #include "core/shell/shell_state.h"
 #include "core/shell/start_checks.h"
 #include "core/shell/update_check.h"
@@ -30,6 +31,7 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique
   begin_chosen_skin_decode();
   if (!state().db_connection) connecting_ = std::async(std::launch::async, connect_and_upgrade_db);
   ui->setupUi(this);
+  ui->超级链接框1->setText(QString("<a href=\"%1\">官方网站</a>").arg(web_site_url()));
   setAttribute(Qt::WA_DeleteOnClose);
   // Only a choice from the list fills the password: a typed name never switches the account
   // (no inline completion, no selection by a matching name on Enter or on leaving the box).

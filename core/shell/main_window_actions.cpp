@@ -8,6 +8,7 @@
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
 #include "core/shell/message_window.h"
+#include "core/shell/program_links.h"
 #include "core/shell/settings_window_hooks.h"
 #include "core/state/consumption_mode.h"
 #include "core/state/permissions.h"
@@ -16,16 +17,6 @@
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ui_MainWindow.h"
-
-#ifndef BUFFETPOS_WEB_SITE
-#define BUFFETPOS_WEB_SITE ""
-#endif
-#ifndef BUFFETPOS_SUPPORT_CHAT_HOST
-#define BUFFETPOS_SUPPORT_CHAT_HOST ""
-#endif
-#ifndef BUFFETPOS_SUPPORT_CHAT_KEY
-#define BUFFETPOS_SUPPORT_CHAT_KEY ""
-#endif
 
 namespace {
 
@@ -80,17 +71,12 @@ void MainWindow::on_floor_release_notes_clicked() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(get_current_directory() + "/本次更新.txt"));
 }
 
-void MainWindow::on_main_support_link_clicked() {
-  const QString host = BUFFETPOS_SUPPORT_CHAT_HOST;
-  const QString key = BUFFETPOS_SUPPORT_CHAT_KEY;
-  if (host.isEmpty() || key.isEmpty()) return;
-  open_link("http://" + host + "/authd?IDKEY=" + key);
-}
+void MainWindow::on_main_support_link_clicked() { open_link(support_chat_url()); }
 
 void MainWindow::on_main_frame_button_clicked(int number) {
   switch (number) {
     case 1:
-      if (const QString site = BUFFETPOS_WEB_SITE; !site.isEmpty()) open_link("http://" + site);
+      open_link(web_site_url());
       return;
     case 2:
       open_settings_window("xtsz", this);

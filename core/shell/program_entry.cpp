@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "core/kit/printing_notice.h"
 #include "core/shell/message_window.h"
 #include "core/shell/start_window.h"
 #include "core/state/program_state.h"
@@ -28,6 +29,8 @@ int program_entry(int argc, char** argv) {
   prepare_program_environment();
   QApplication app(argc, argv);
   load_qt_chinese_texts(app);
+  app.setApplicationDisplayName(kProgramDisplayName);
+  install_printing_notice();
   start_program();
   const int rc = app.exec();
   free_statics();

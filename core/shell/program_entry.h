@@ -6,3 +6,6 @@
 void start_program(const QString& run_folder = {});
 // The process entry of buffetpos: runs until the last window is gone.
 int program_entry(int argc, char** argv);
+
+// The program's name where a window has no title of its own (and after a title in the title bar).
+inline const QString kProgramDisplayName = QStringLiteral("Zelvar系列自助餐版");

@@ -21,3 +21,7 @@ inline QString payment_not_booked_message(const QString& action, const QString& 
   if (outcome == db::Outcome::Unknown) return unknown_outcome_message(action, bill_to_check(serial), error);
   return action + (outcome == db::Outcome::Refused ? "被拒绝：" : "失败，没有写入任何数据：") + error;
 }
+
+// The place to check a write of one record (a member, goods, an account, a table, a setting):
+// the page or window that shows it and what to look for there.
+inline QString record_to_check(const QString& place, const QString& what) { return place + "查看" + what + "，"; }

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QTableView>
 #include <QToolBar>
@@ -58,6 +60,7 @@ FloorPage::FloorPage(QWidget* parent)
   ui->setupUi(this);
   ui->图标列表框EX1->setModel(grid_);
   load_state_pictures();
+  fit_panel_to_open_time();
   connect(ui->区工具条_分类, &QToolBar::actionTriggered, this,
           [this](QAction* a) { on_floor_area_clicked(toolbar_position(ui->区工具条_分类, a)); });
   connect(ui->图标列表框EX1, &QListView::clicked, this,
@@ -67,6 +70,15 @@ FloorPage::FloorPage(QWidget* parent)
 }
 
 FloorPage::~FloorPage() = default;
+
+// The open time is the panel's longest value ("2014年05月24日10时24分40秒"): the panel is as wide as
+// the form has it, or as the time needs in the font in use, whichever is wider.
+void FloorPage::fit_panel_to_open_time() {
+  QLabel* time = ui->主窗口_时间标签;
+  time->setMinimumWidth(time->fontMetrics().horizontalAdvance(QStringLiteral("8888年88月88日88时88分88秒")));
+  QFrame* panel = ui->外形框EX1;
+  panel->setFixedWidth(qMax(panel->minimumWidth(), panel->layout()->minimumSize().width()));
+}
 
 void FloorPage::load_state_pictures() {
   // Loaded once for the page's life: every icon of every redraw shares them.

@@ -44,6 +44,7 @@ class FloorPage : public QWidget {
 
  private:
   void load_state_pictures();
+  void fit_panel_to_open_time();
   std::unique_ptr<Ui::FloorPage> ui;
   TableGridModel* grid_;
   QPointer<QTableView> drinks_;

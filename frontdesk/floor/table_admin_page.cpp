@@ -14,6 +14,7 @@
 #include "core/shell/message_window.h"
 #include "core/shell/shell_state.h"
 #include "core/state/program_state.h"
+#include "core/state/unknown_outcome.h"
 #include "frontdesk/floor/table_icon_list.h"
 #include "frontdesk/stores/change_table.h"
 #include "frontdesk/stores/front_desk_state.h"
@@ -134,6 +135,11 @@ void TableAdminPage::on_table_admin_toolbar_clicked(int position) {
     case TableAdminResult::Failed:
       error_message(position == 1 ? "添加失败" : position == 2 ? "修改失败" : "抱歉，删除数据失败！");
       return;
+    case TableAdminResult::Unknown:
+      error_message(unknown_outcome_message(position == 1 ? "添加桌台" : position == 2 ? "修改桌台" : "删除桌台",
+                                            record_to_check("桌号列表", position == 3 ? "该桌台是否还在" : "桌号" + name),
+                                            error));
+      return fill_table_admin_list();
     case TableAdminResult::Done: break;
   }
   if (position == 3) fd.admin_table_id.clear();  // the row is gone: nothing may act on it again

@@ -222,6 +222,7 @@ void TableOrderWindow::reopen() {
   panel_ = front_desk_state().floor_panel;
   tag_.clear();
   hints_.clear();
+  drop_pending_help_hints(this);
   category_ids_.clear();
   ready_ = true;
   typed_deposit_.clear();

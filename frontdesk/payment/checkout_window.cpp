@@ -82,7 +82,11 @@ void CheckoutWindow::show_receivable() {
 }
 
 void CheckoutWindow::update_checkout_change() {
-  ui->找零标签->setText(amounts_.change(Money::from_text(ui->结算_金额编辑框->text())).to_plain_text());
+  // Nothing received yet is no change to hand back, and no shortfall either: the box is empty at
+  // opening and after every discount until the cashier types.
+  const QString received = ui->结算_金额编辑框->text();
+  ui->找零标签->setText(received.isEmpty() ? Money().to_text()
+                                          : amounts_.change(Money::from_text(received)).to_plain_text());
 }
 
 void CheckoutWindow::on_checkout_amount_changed() { update_checkout_change(); }

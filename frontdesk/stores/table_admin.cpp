@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/database/row_witness.h"
 #include "core/state/refresh_counter.h"
 
 namespace {
@@ -14,7 +15,7 @@ std::optional<std::int64_t> table_key(const QString& text) {
 
 TableAdminResult failed(db::Connection& conn, QString* error) {
   if (error) *error = conn.last_error();
-  return TableAdminResult::Failed;
+  return conn.outcome_unknown() ? TableAdminResult::Unknown : TableAdminResult::Failed;
 }
 
 // Runs the write inside one transaction that first takes the change counter's row, then checks
@@ -34,20 +35,42 @@ TableAdminResult write_table(db::Connection& conn, const QString& name, std::int
   return TableAdminResult::Done;
 }
 
+TableAdminResult settled(db::Connection& conn, TableAdminResult result, const db::Witness& witness, QString* error) {
+  result = db::settled(conn, result, witness);
+  if (result != TableAdminResult::Done && error) *error = conn.last_error();
+  return result;
+}
+
+TableAdminResult delete_table_once(db::Connection& conn, std::int64_t id, QString* error) {
+  db::Transaction transaction(conn);
+  if (!transaction.ok()) return failed(conn, error);
+  switch (conn.run_guarded("delete from 桌台 where 编号=?", {id})) {
+    case db::Outcome::Done: break;
+    case db::Outcome::Refused: return TableAdminResult::NoTable;
+    case db::Outcome::Failed:
+    case db::Outcome::Unknown: return failed(conn, error);
+  }
+  if (!bump_refresh_counter(conn) || !transaction.commit()) return failed(conn, error);
+  return TableAdminResult::Done;
+}
+
 }  // namespace
 
 TableAdminResult add_table(db::Connection& conn, const QString& name, const QString& area, QString* error) {
-  return write_table(conn, name, 0, error, [&] {
-    return conn.run("insert into 桌台 set `桌号`=?,`区位`=?", {name, area}) ? TableAdminResult::Done
-                                                                              : failed(conn, error);
+  std::int64_t row = 0;
+  const TableAdminResult result = write_table(conn, name, 0, error, [&] {
+    if (!conn.run("insert into 桌台 set `桌号`=?,`区位`=?", {name, area})) return failed(conn, error);
+    row = static_cast<std::int64_t>(conn.insert_id());
+    return TableAdminResult::Done;
   });
+  return settled(conn, result, db::row_holds("桌台", "编号", row, {{"桌号", name}}), error);
 }
 
 TableAdminResult modify_table(db::Connection& conn, const QString& table_id, const QString& name, const QString& area,
                               QString* error) {
   const std::optional<std::int64_t> id = table_key(table_id);
   if (!id) return name.isEmpty() ? TableAdminResult::EmptyName : TableAdminResult::NoTable;
-  return write_table(conn, name, *id, error, [&] {
+  const TableAdminResult result = write_table(conn, name, *id, error, [&] {
     switch (conn.run_guarded("update 桌台 set `桌号`=?,`区位`=? where 编号=?", {name, area, *id})) {
       case db::Outcome::Done: return TableAdminResult::Done;
       case db::Outcome::Refused: return TableAdminResult::NoTable;
@@ -56,19 +79,11 @@ TableAdminResult modify_table(db::Connection& conn, const QString& table_id, con
     }
     return failed(conn, error);
   });
+  return settled(conn, result, db::row_holds("桌台", "编号", *id, {{"桌号", name}, {"区位", area}}), error);
 }
 
 TableAdminResult delete_table(db::Connection& conn, const QString& table_id, QString* error) {
   const std::optional<std::int64_t> id = table_key(table_id);
   if (!id) return TableAdminResult::NoTable;
-  db::Transaction transaction(conn);
-  if (!transaction.ok()) return failed(conn, error);
-  switch (conn.run_guarded("delete from 桌台 where 编号=?", {*id})) {
-    case db::Outcome::Done: break;
-    case db::Outcome::Refused: return TableAdminResult::NoTable;
-    case db::Outcome::Failed:
-    case db::Outcome::Unknown: return failed(conn, error);
-  }
-  if (!bump_refresh_counter(conn) || !transaction.commit()) return failed(conn, error);
-  return TableAdminResult::Done;
+  return settled(conn, delete_table_once(conn, *id, error), db::row_gone("桌台", "编号", *id), error);
 }

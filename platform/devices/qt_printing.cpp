@@ -9,10 +9,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 
 #include <cups/cups.h>
@@ -160,8 +157,8 @@ QString qt_default_printer_name() {
   return d ? dest_name(*d) : QString();
 }
 
-// Like `lpoptions -d`: the choice is written to the user's lpoptions file (the system's one
-// for root), which every CUPS client, Qt included, reads as the default destination.
+// Like `lpoptions -d`: libcups writes the choice to $HOME/.cups/lpoptions of the user running the
+// program (root too), which that user's CUPS clients, Qt included, read as the default destination.
 bool cups_set_default_printer(const QString& name) {
   const auto [printer, instance] = split_dest_name(name);
   cups_dest_t* dests = nullptr;
@@ -181,19 +178,6 @@ bool cups_set_default_printer(const QString& name) {
 
 namespace {
 
-// Up to ten seconds may pass on the window thread: its windows keep painting meanwhile (what the
-// cashier types waits).
-void pause_painting(int ms) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread()) {
-    QThread::msleep(static_cast<unsigned long>(ms));
-    return;
-  }
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 // The receipt counts as printed once the queue has handed every byte to the printer. A job that
 // cannot get there in time is cancelled, so that a receipt reported as failed never comes out
 // later as a surprise.
@@ -209,7 +193,7 @@ PrintResult wait_for_job(const QByteArray& printer, int job, int job_wait_ms) {
       cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
       return failure(stopped ? kPrinterStoppedMessage : kPrinterNoAnswerMessage);
     }
-    pause_painting(100);
+    QThread::msleep(100);  // the caller runs jobs off the window thread
   }
 }
 

@@ -1,13 +1,17 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 #include "backoffice/ledger/bill_detail_window.h"
 #include "backoffice/settings/settings_window.h"
 #include "backoffice/stores/printer_choice.h"
+#include "core/kit/printing_notice.h"
 #include "core/shell/lottery_page.h"
 #include "core/shell/main_window.h"
 #include "core/state/card_reader_calls.h"
@@ -55,6 +59,7 @@ class CupsPrintingTest : public ProgramTest {
     state().card_reader_handle = reader->open();
   }
   void TearDown() override {
+    set_printing_notice({});
     set_lottery_printer_source({});
     ProgramTest::TearDown();
     cups.reset();
@@ -185,6 +190,47 @@ TEST_F(CupsPrintingTest, APrinterThatRefusesIsReportedAfterThePaymentIsCommitted
   EXPECT_EQ(value("select 结算 from 账单"), "1");
   EXPECT_EQ(value("select 状态 from 桌台"), "虚席以待");
   EXPECT_TRUE(cups->tool("lpstat", {"-o"}).trimmed().isEmpty()) << "the job was cancelled";
+}
+
+// While CUPS has the job, the window thread goes on (its timers run) and the cashier sees that the
+// receipt is printing; the notice and the wait cursor go when CUPS has answered, done or failed.
+TEST_F(CupsPrintingTest, TheCashierSeesThatTheReceiptIsPrintingUntilCupsAnswers) {
+  install_printing_notice();
+  ASSERT_TRUE(cups->add_raw_queue("坏了", refusing_port()));
+  struct Case {
+    const char* queue;
+    QStringList messages;
+  } cases[] = {{"前台", {"操作成功!实收:138  应收:138.00  找零:0"}},
+               {"坏了", {"操作成功!实收:138  应收:138.00  找零:0", kPrinterNoAnswerMessage}}};
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.queue);
+    ASSERT_TRUE(c().run("delete from 桌台"));
+    ASSERT_TRUE(c().run("delete from 账单"));
+    ASSERT_TRUE(printer->set_default_printer(one.queue));
+    printer->set_job_wait_ms(1500);
+    int ticks_while_printing = 0;
+    QString notice;
+    bool waiting_cursor = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!visible_printing_notice()) return;
+      ++ticks_while_printing;
+      notice = visible_printing_notice()->text();
+      waiting_cursor = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    watch.start(20);
+    check_out(one.messages);
+    watch.stop();
+    EXPECT_GT(ticks_while_printing, 0) << "the window thread was held by CUPS";
+    EXPECT_EQ(notice, "正在打印……");
+    EXPECT_TRUE(waiting_cursor);
+    EXPECT_EQ(visible_printing_notice(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(value("select 结算 from 账单"), "1") << "the payment is kept";
+  }
+  const QList<QByteArray> jobs = front.wait_for(1);
+  ASSERT_EQ(jobs.size(), 1) << cups->error_log().toStdString();
+  EXPECT_EQ(pdf_pages(jobs[0]).size(), 2);
 }
 
 }  // namespace

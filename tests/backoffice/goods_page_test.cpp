@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+#include <QTreeView>
 #include <QToolBar>
 
 #include "backoffice/goods/goods_page.h"
@@ -25,6 +28,7 @@
 #include "core/shell/settings_window_hooks.h"
 #include "core/state/program_clock.h"
 #include "pinyin.h"
+#include "program_start.h"
 #include "program_fixture.h"
 #include "ui_GoodsPage.h"
 #include "ui_MainWindow.h"
@@ -469,6 +473,42 @@ TEST_F(GoodsPageTest, TheAddButtonsBesideTypeAndUnitOpenTheCategoryPage) {
   QTest::mouseClick(ui->商品_单位添加按钮, Qt::LeftButton);
   answers->verify();
   EXPECT_EQ(tags.size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The picture dialog as the program sets it up at start: kinds and dates in Chinese, not in the
+// words of the session's language.
+TEST(PictureDialog, NamesKindsAndDatesInChinese) {
+  const QLocale before;
+  ASSERT_TRUE(load_qt_chinese_texts(*qApp));
+  QTemporaryDir folder;
+  ASSERT_TRUE(QDir(folder.path()).mkdir("图片"));
+  PictureChooser chooser(nullptr);
+  QFileDialog* dialog = chooser.dialog();
+  dialog->setDirectory(folder.path());
+  dialog->show();
+  auto* files = dialog->findChild<QTreeView*>("treeView");
+  ASSERT_NE(files, nullptr);
+  QAbstractItemModel* model = files->model();
+  const auto row = [&] {
+    const QModelIndex root = files->rootIndex();
+    for (int r = 0; r < model->rowCount(root); ++r)
+      if (model->index(r, 0, root).data().toString() == "图片") return r;
+    return -1;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row() >= 0; }));
+  const QModelIndex root = files->rootIndex();
+  EXPECT_EQ(model->index(row(), 2, root).data().toString(), "文件夹");
+  const QDateTime modified = QFileInfo(folder.filePath("图片")).lastModified();
+  EXPECT_EQ(model->index(row(), 3, root).data().toString(),
+            QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat));
+  dialog->hide();
+  delete dialog;
+  for (QTranslator* t : qApp->findChildren<QTranslator*>()) QCoreApplication::removeTranslator(t);
+  QLocale::setDefault(before);
 }
 
 }  // namespace

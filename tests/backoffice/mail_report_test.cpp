@@ -144,7 +144,10 @@ TEST(MailSchedule, FireRule) {
 
 // ---- the report against a real SMTP server ----
 
-// The sessions that spoke SMTP; the internet probe only connects and hangs up.
+// A host name that never resolves: no echo can answer.
+const QByteArray kNoInternet = "no-such-host.invalid";
+
+// The sessions that spoke SMTP (a client may connect and hang up without a word).
 std::vector<FakeSmtpServer::Session> smtp_sessions(const FakeSmtpServer& server) {
   std::vector<FakeSmtpServer::Session> spoken;
   for (const auto& session : server.sessions())
@@ -172,6 +175,7 @@ class MailReportTest : public ::testing::Test {
     job.database = database->params();
     job.clock = [] { return QDateTime(QDate(2026, 12, 12), QTime(8, 30, 0)); };
     job.smtp_timeout_ms = 5000;
+    job.internet_host = "127.0.0.1";  // the loopback answers echoes: the internet is there
     job.make_attachments = [this](db::Connection* connection, bool low_stock, bool bills) {
       ++maker_calls;
       MailAttachmentFiles made;
@@ -203,7 +207,7 @@ TEST_F(MailReportTest, SendsTheReportWithBothWorkbooks) {
   EXPECT_EQ(outcome.type, 64);
   EXPECT_TRUE(outcome.sent) << outcome.detail.toStdString();
   EXPECT_EQ(maker_calls, 1);
-  ASSERT_TRUE(server.wait_for_ended_sessions(3, 5000));
+  ASSERT_TRUE(server.wait_for_ended_sessions(2, 5000));
 
   const auto sessions = smtp_sessions(server);
   ASSERT_EQ(sessions.size(), 2u);
@@ -250,7 +254,7 @@ TEST_F(MailReportTest, AttachmentChoicesAndAFailedWorkbook) {
     const MailOutcome outcome = send_mail_report(job_for(setting(server.port(), "secret", "是", c.low_stock, c.bills)));
     EXPECT_EQ(outcome.message, kMailSent) << c.what;
     EXPECT_EQ(maker_calls, c.maker_calls) << c.what;
-    ASSERT_TRUE(server.wait_for_ended_sessions(3, 5000)) << c.what;
+    ASSERT_TRUE(server.wait_for_ended_sessions(2, 5000)) << c.what;
     const ParsedMail mail = parse_mail(smtp_sessions(server).at(1).messages.at(0));
     ASSERT_EQ(mail.parts.size(), static_cast<size_t>(1 + c.names.size())) << c.what;
     EXPECT_EQ(QString::fromUtf8(mail.parts[0].body), mail_report_body(now_cn, QString(), QString()) + c.body_marks)
@@ -273,11 +277,12 @@ TEST_F(MailReportTest, FailuresShowTheirMessagesAndSendNothing) {
     bool has_detail;
   };
   MailReportJob offline = job_for(setting(server.port(), "secret", "是", "是", "是"));
-  offline.check_internet = [](const SmtpAccount&) { return false; };
-  MailReportJob unreachable = job_for(setting(1, "secret", "是", "是", "是"));  // default probe, nothing on port 1
+  offline.internet_host = kNoInternet;
+  // The internet answers; nothing listens where the settings say the mail server is.
+  MailReportJob wrong_port = job_for(setting(static_cast<int>(free_port()), "secret", "是", "是", "是"));
   const std::vector<Case> cases = {
       {"no internet", offline, kMailInternetFailed, 16, false},
-      {"server unreachable", unreachable, kMailInternetFailed, 16, false},
+      {"wrong server or port", wrong_port, kMailServerFailed, 16, true},
       {"wrong password", job_for(setting(server.port(), "wrong", "是", "是", "是")), kMailServerFailed, 16, true},
       {"recipient refused", job_for(setting(refusing_server.port(), "secret", "是", "否", "否")), kMailSendFailed, 64,
        true},
@@ -383,7 +388,7 @@ TEST_F(MailReportTest, WorkerHoldsItsLockAndReportsToTheWindowThread) {
 
   // A report that failed its internet test leaves everything ready for the next one.
   MailReportJob offline = job_for(setting(stalled.port(), "secret", "是", "否", "否"));
-  offline.check_internet = [](const SmtpAccount&) { return false; };
+  offline.internet_host = kNoInternet;
   ASSERT_TRUE(start_mail_report(slot, offline, nullptr, done));
   ASSERT_TRUE(serve_events_until([&] { return outcomes.size() == 2; }, 5000));
   EXPECT_EQ(outcomes[1].message, kMailInternetFailed);
@@ -417,12 +422,14 @@ TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
   FakeSmtpServer server;
   state().settings_row.邮件 = setting(server.port(), "secret", "是", "是", "否");
   QString worker_database;
-  auto tick = make_schedule_mail_report([&](db::Connection* connection, bool low_stock, bool bills) {
+  auto tick = make_schedule_mail_report(
+      [&](db::Connection* connection, bool low_stock, bool bills) {
     if (connection) worker_database = connection->query("select database() as d")->rows.at(0)["d"];
     const QString path = run_folder->file("kc.xls");
     write_bytes_file(path, "workbook");
     return MailAttachmentFiles{low_stock ? path : QString(), QString(), {}};
-  });
+      },
+      "127.0.0.1");
   answers->expect_message(kMailSent);
   const QDate today = QDate::currentDate();
   tick(QDateTime(today, QTime(8, 29, 59)));
@@ -490,7 +497,7 @@ TEST_F(MailReportTickTest, TheRegisteredReportSendsTheDaysWorkbooks) {
                      {day + " 07:00:00", day}))
       << c->last_error().toStdString();
   state().settings_row.邮件 = setting(server.port(), "secret", "是", "是", "是");
-  register_mail_report();
+  main_window_hooks().schedule_mail_report = make_schedule_mail_report(make_report_workbooks, "127.0.0.1");
   const auto tick = main_window_hooks().schedule_mail_report;
   ASSERT_TRUE(tick);
   answers->expect_message(kMailSent);
@@ -542,12 +549,12 @@ TEST_F(MailReportExportFailureTest, FailedExportsShowTheirMessagesOnTheWindowThr
   ASSERT_TRUE(c->run("drop table 商品"));
   ASSERT_TRUE(QFile::remove(run_folder->file(kExportTemplateFolder + "/" + kBillsExportLayout.template_name)));
   state().settings_row.邮件 = setting(server.port(), "secret", "是", "是", "是");
-  register_mail_report();
+  main_window_hooks().schedule_mail_report = make_schedule_mail_report(make_report_workbooks, "127.0.0.1");
   const QThread* window_thread = QThread::currentThread();
   QStringList seen_on;
-  set_message_box_hook([&](const QString& title, const QString& text) {
+  set_message_box_hook([&](QMessageBox& box) {
     seen_on << (QThread::currentThread() == window_thread ? "window" : "worker");
-    answers->boxes << title + "|" + text;
+    answers->boxes << box.windowTitle() + "|" + box.text();
     return QMessageBox::Ok;
   });
   answers->expect_message(kExportRowsFailed).expect_message(kMailSent);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "backoffice/members/points_exchange_window.h"
+#include "commit_forwarder.h"
 #include "core/kit/skin_picture.h"
 #include "helpers.h"
 #include "ini_file.h"
@@ -148,6 +149,56 @@ TEST_F(MembersPageTest, ATakenNumberGetsAProposalThatTheNextClickUses) {
   EXPECT_EQ(value("select 姓名 from 会员 where 卡号='20261212102030'"), "新人");
 }
 
+// An add whose COMMIT answer is lost is told as the books hold it: done, failed, or unknown with
+// where to check while the server stays out of reach. A card is written only once the member is
+// known stored, and a second click never makes a second member.
+TEST_F(MembersPageTest, AnAddWhoseAnswerIsLostIsToldAsBookedAndNeverTwice) {
+  struct Case {
+    CommitForwarder::Loss loss;
+    bool server_out_of_reach;
+    const char* message_start;
+    const char* members_after;
+    int card_writes;
+  } cases[] = {
+      {CommitForwarder::Loss::AnswerAfterServer, false, "添加成功", "1", 2},
+      {CommitForwarder::Loss::StatementBeforeServer, false, "添加失败\n", "0", 0},
+      {CommitForwarder::Loss::AnswerAfterServer, true,
+       "添加会员结果未知：提交后与数据库的连接中断，无法确认是否已经写入。请到会员列表查看卡号4001的会员，核对后再操作，"
+       "不要直接重试：",
+       "1", 0},
+  };
+  CommitForwarder forwarder(test_server_params().port);
+  db::ConnectParams p = database->params();
+  p.port = forwarder.port();
+  p.read_back_timeout = 1;
+  open_page();
+  if (f()->无卡_选择框->isChecked()) f()->无卡_选择框->click();
+  std::unique_ptr<db::Connection> direct = std::move(state().db_connection);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message_start);
+    ASSERT_TRUE(direct->run("delete from 会员"));
+    reader->put_card();
+    reader->writes = 0;
+    state().db_connection = db::Connection::open(p);
+    ASSERT_TRUE(state().db_connection);
+    f()->会员_卡号编辑框->setText("4001");
+    f()->会员_姓名编辑框->setText("李四");
+    forwarder.arm(c.loss, "COMMIT", c.server_out_of_reach);
+    answers->expect_message_starting(c.message_start);
+    press(1);
+    answers->verify();
+    forwarder.admit();
+    EXPECT_EQ(first_value(*direct, "select count(*) from 会员 where 卡号='4001'"), c.members_after);
+    EXPECT_EQ(reader->writes, c.card_writes);
+    if (!c.server_out_of_reach) continue;
+    // The form still holds the member: clicking again finds it stored instead of adding it twice.
+    answers->expect_message("该卡已开卡，请点击是系统会自动分配一个新卡号！");
+    press(1);
+    EXPECT_EQ(first_value(*direct, "select count(*) from 会员 where 卡号='4001'"), "1");
+  }
+  state().db_connection = std::move(direct);
+}
+
 TEST_F(MembersPageTest, ModifySavesTheFormButKeepsCountersAnotherTerminalChanged) {
   const std::int64_t id = seed_member("123");
   seed_member("456");
@@ -181,6 +232,10 @@ TEST_F(MembersPageTest, DeleteRemovesOnlyTheSelectedMember) {
   click_member("0123");
   answers->expect_box("注意：", QMessageBox::No, question);
   press(3);
+  EXPECT_EQ(value("select count(*) from 会员"), "2");
+  answers->expect_box_enter("注意：", question);  // Enter answers No
+  press(3);
+  EXPECT_EQ(answers->enter_answers, QList<QMessageBox::StandardButton>{QMessageBox::No});
   EXPECT_EQ(value("select count(*) from 会员"), "2");
   f()->会员_卡号编辑框->setText("123");  // the box text does not choose the member
   answers->expect_box("注意：", QMessageBox::Yes, question).expect_message("删除数据成功");

@@ -20,6 +20,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "backoffice/maintenance_progress.h"
 #include "backoffice/settings/settings_window.h"
 #include "backoffice/stores/database_backup.h"
@@ -374,6 +376,55 @@ TEST_F(SettingsToolPages, InitialisationAsksFirstAndIsRefusedWithATableOpen) {
   click("设置_初始数据库按钮");
   EXPECT_EQ(value("select count(*) from 会员"), "0");
   EXPECT_EQ(value("select count(*) from 桌台"), "1");
+}
+
+// A stray Enter on a question whose Yes deletes or overwrites data chooses No.
+TEST_F(SettingsToolPages, EnterOnEveryQuestionThatDestroysDataDeletesNothing) {
+  register_interrupted_restore_check();
+  ASSERT_TRUE(c().run("insert into 会员 (卡号,姓名) values ('1001','张三丰')"));
+  ASSERT_TRUE(c().run("insert into 日记账 (时间) values ('2013-03-01')"));
+  open(8);
+  answers->expect_message(kBackupDoneMessage);
+  click("备份_数据库按钮");
+  ASSERT_TRUE(wait_for_messages(1));
+  ASSERT_TRUE(c().run("insert into 会员 (卡号,姓名) values ('1002','李四')"));
+  const QString backup = run_folder->file("data/" + find<QListWidget>("数据_历史备份列表框")->item(0)->text() + ".sql");
+  struct Case {
+    const char* name;
+    const char* question_start;
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"initialise", "你确实要初始化数据库吗？", [&] { click("设置_初始数据库按钮"); }},
+      {"restore", "你确实要还原数据库吗？", [&] { click_item(find<QListWidget>("数据_历史备份列表框"), 0); }},
+      {"purge", "你确实要删除【日记账】", [&] {
+         find<QComboBox>("设置_数据库表名组合框")->setCurrentText("日记账");
+         find<QLineEdit>("设置_开始日期")->setText("2013-01-01");
+         find<QLineEdit>("设置_结束日期")->setText("2013-12-31");
+         click("设置_删除按钮");
+       }},
+      {"safety copy of a restore cut off", "上次的数据库还原没有完成", [&] {
+         QFile mark(restore_marker_path(run_folder->file("data")));
+         ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+         mark.write(backup.toUtf8());
+         mark.close();
+         LoginWindow login;
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    answers->expect_box_enter("注意：");
+    k.ask();
+    answers->verify();
+    ASSERT_FALSE(answers->boxes.isEmpty());
+    EXPECT_TRUE(answers->boxes.last().startsWith(QString("注意：|") + k.question_start)) << answers->boxes.last().toStdString();
+    EXPECT_EQ(answers->enter_answers.last(), QMessageBox::No);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progress_window(), nullptr);
+    EXPECT_EQ(value("select group_concat(卡号 order by 卡号) from 会员"), "1001,1002");
+    EXPECT_EQ(value("select count(*) from 日记账"), "1");
+  }
+  EXPECT_EQ(answers->enter_answers.size(), 4);
 }
 
 TEST_F(SettingsToolPages, PurgeByDateChecksTheDatesAndAsksWithTheRowCount) {

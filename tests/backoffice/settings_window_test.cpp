@@ -39,6 +39,8 @@ const QStringList kSavedColumns = {"设置限时", "帮助提示", "店名",    
 
 using Columns = std::vector<std::pair<QString, QString>>;
 
+const QString kRefusedHeader = QStringLiteral("下列设置填写有误，没有保存，仍为原来的值（其余设置已保存）：\r\n");
+
 const Columns kFullRow = {
     {"设置限时", "180"},
     {"帮助提示", "是"},
@@ -173,7 +175,7 @@ TEST_F(SettingsWindowTest, ShownValuesAndTheBandSwitch) {
   EXPECT_EQ(stored("循环时间"), "否");
 }
 
-TEST_F(SettingsWindowTest, ARefusedValueIsNamedNothingIsWrittenAndTheWindowCloses) {
+TEST_F(SettingsWindowTest, ARefusedBoxIsNamedAndKeepsItsStoredValue) {
   struct Case {
     const char* control;
     const char* typed;
@@ -209,16 +211,49 @@ TEST_F(SettingsWindowTest, ARefusedValueIsNamedNothingIsWrittenAndTheWindowClose
     const QString counter = marker();
     auto w = open();
     find<QLineEdit>(*w, k.control)->setText(k.typed);
-    answers->expect_message(k.message);
+    answers->expect_message(kRefusedHeader + k.message);
     w->reject();
     answers->verify();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_EQ(stored_row(), before);
-    EXPECT_EQ(marker(), counter);
+    EXPECT_EQ(marker(), QString::number(counter.toInt() + 1)) << "the rest was saved";
     w->reject();  // a second close neither asks nor writes again
-    EXPECT_EQ(stored_row(), before);
+    EXPECT_EQ(marker(), QString::number(counter.toInt() + 1));
   }
+}
+
+TEST_F(SettingsWindowTest, GoodEditsAreSavedBesideTwoRefusedBoxes) {
+  write_row(kFullRow);
+  auto w = open();
+  find<QLineEdit>(*w, "设置_店名编辑框")->setText("新店名");
+  find<QLineEdit>(*w, "设置_押金编辑框")->setText("20x");
+  find<QLineEdit>(*w, "打印_二消页数编辑框")->setText("abc");
+  answers->expect_message(kRefusedHeader + "押金请填写不小于0的金额，最多两位小数\r\n"
+                                           "二次消费后打印张数请填写0到99的整数");
+  w->reject();
+  answers->verify();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(stored("店名"), "新店名");
+  EXPECT_EQ(stored("押金"), "20.00");
+  EXPECT_EQ(stored("打印"), "是|2|否|1|是|1");
+  EXPECT_EQ(state().settings_row.店名, "新店名");
+  EXPECT_EQ(state().settings_row.押金, "20.00");
+}
+
+TEST_F(SettingsWindowTest, AFieldOfACompositeKeepsItsStoredTextBesideItsEditedNeighbours) {
+  write_row(kFullRow);
+  auto w = open();
+  find<QLineEdit>(*w, "设置_中午成人编辑框")->setText("50");
+  find<QLineEdit>(*w, "设置_中午儿童编辑框")->setText("-1");
+  find<QLineEdit>(*w, "计数编辑框")->setText("三");
+  find<QLineEdit>(*w, "希望编辑框")->setText("5");
+  answers->expect_message(kRefusedHeader + "中午时段儿童价格请填写不小于0的金额，最多两位小数\r\n"
+                                           "大奖次数请填写整数（不设置可填 -1）");
+  w->reject();
+  answers->verify();
+  EXPECT_EQ(stored("中午价格"), "25-50-20");
+  EXPECT_EQ(stored("抽奖"), "1,2|-1|5");
 }
 
 TEST_F(SettingsWindowTest, BandHoursAreCheckedOnlyWhileBandsAreOn) {

@@ -224,22 +224,25 @@ TEST_F(SchemaUpgrade, AnInterruptedUpgradeIsCompletedAtTheNextStart) {
   EXPECT_EQ(first_value(*c, "select count(*) from 分类 where 类型='会员类型'"), "5");
 }
 
-TEST_F(SchemaUpgrade, TheFrontDeskIndexesAreAddedToAnExistingDatabaseOnce) {
+TEST_F(SchemaUpgrade, TheIndexesStatementsNeedAreAddedToAnExistingDatabaseOnce) {
   auto c = database->connect();
-  // A database of an older program: the indexes the front desk's statements need are missing.
+  // A database of an older program: the indexes the front desk's statements and the ledger and
+  // members pages' reads need are missing.
   for (const char* sql : {"alter table 桌台 drop index 流水, drop index 区位, drop index 桌号", "alter table 交班 drop index 流水",
-                          "alter table 交班 drop index 操作员交班状态", "alter table 账单 drop index 流水"})
+                          "alter table 交班 drop index 操作员交班状态", "alter table 账单 drop index 流水, drop index 时间",
+                          "alter table 日记账 drop index 时间", "alter table 兑换记录 drop index 卡号"})
     ASSERT_TRUE(c->run(sql)) << sql;
   // One the shop made itself under another name already serves.
   ASSERT_TRUE(c->run("alter table 酒水账单 drop index 流水, add index 我的索引 (流水, 名称)"));
   const QString indexes =
       "select group_concat(concat(table_name,'.',index_name,':',column_name) order by table_name,index_name,seq_in_index)"
       " from information_schema.statistics where table_schema=database() and index_name<>'PRIMARY'"
-      " and table_name in ('桌台','交班','账单','酒水账单','二消表')";
+      " and table_name in ('桌台','交班','账单','酒水账单','二消表','日记账','兑换记录')";
   connect_program();
   const QString after = first_value(*c, indexes);
   for (const char* index : {"桌台.流水:流水", "桌台.区位:区位", "桌台.区位:桌号", "桌台.桌号:桌号", "交班.流水:流水", "交班.操作员交班状态:操作员", "交班.操作员交班状态:交班状态",
-                            "账单.流水:流水", "二消表.自动编号:自动编号", "酒水账单.我的索引:流水"})
+                            "账单.流水:流水", "账单.时间:时间", "二消表.自动编号:自动编号", "酒水账单.我的索引:流水",
+                            "日记账.时间:时间", "兑换记录.卡号:卡号"})
     EXPECT_TRUE(after.split(',').contains(index)) << index << " in " << after.toStdString();
   EXPECT_FALSE(after.contains("酒水账单.流水")) << after.toStdString();
   connect_program();

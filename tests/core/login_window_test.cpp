@@ -12,6 +12,7 @@
 #include "core/kit/toolbar.h"
 #include "core/shell/login_window.h"
 #include "core/shell/main_window.h"
+#include "core/shell/program_links.h"
 #include "core/state/program_end.h"
 #include "gbk.h"
 #include "ini_file.h"
@@ -147,6 +148,7 @@ TEST_F(Login, RememberedAndForgottenPasswordsAtTheNextStart) {
 
 TEST_F(Login, WithoutConfigurationTheFormStartsEmpty) {
   LoginWindow w;
+  EXPECT_EQ(w.form()->超级链接框1->text(), "<a href=\"" + web_site_url() + "\">官方网站</a>");
   EXPECT_EQ(w.form()->组合框_帐户->count(), 0);
   EXPECT_EQ(w.form()->口令编辑框->text(), "");
   EXPECT_FALSE(w.form()->选择框EX1->isChecked());

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 
@@ -17,6 +18,7 @@
 #include "core/state/consumption_mode.h"
 #include "core/state/lottery.h"
 #include "core/state/program_clock.h"
+#include "core/shell/program_links.h"
 #include "ini_file.h"
 #include "link_catcher.h"
 #include "program_fixture.h"
@@ -255,14 +257,27 @@ TEST_F(MainWindowExtras, StaffCallsPlayTheirOwnSounds) {
   EXPECT_TRUE(sounds[3].isEmpty()) << "a missing file plays nothing";
 }
 
-TEST_F(MainWindowExtras, ReleaseNotesOpenAndLinksBuiltEmptyDoNothing) {
+TEST_F(MainWindowExtras, ReleaseNotesWebSiteAndChatOpenInTheBrowser) {
   MainWindow w;
   w.form()->本次更新->click();
-  ASSERT_EQ(links.opened.size(), 1);
+  w.form()->官网按钮->click();
+  w.form()->超级按钮EX3->click();
+  ASSERT_EQ(links.opened.size(), 3);
   EXPECT_EQ(links.opened[0], QUrl::fromLocalFile(run_folder->file("本次更新.txt")));
-  w.form()->超级按钮EX3->click();  // built without a chat host and key
-  w.form()->官网按钮->click();      // built without a web site
-  EXPECT_EQ(links.opened.size(), 1);
+  const QUrl site = links.opened[1], chat = links.opened[2];
+  EXPECT_EQ(site, QUrl(web_site_url()));
+  EXPECT_EQ(site.scheme(), "http");
+  EXPECT_FALSE(site.host().isEmpty());
+  EXPECT_EQ(site.path(), "");
+  EXPECT_EQ(chat, QUrl(support_chat_url()));
+  EXPECT_EQ(chat.scheme(), "http");
+  EXPECT_FALSE(chat.host().isEmpty());
+  EXPECT_EQ(chat.path(), "/authd");
+  EXPECT_TRUE(QRegularExpression("^IDKEY=[0-9A-Fa-f]{48}$").match(chat.query()).hasMatch()) << chat.query().toStdString();
+  // A program built without them opens nothing.
+  EXPECT_EQ(support_chat_url("", "AB"), "");
+  EXPECT_EQ(support_chat_url("chat.example", ""), "");
+  EXPECT_EQ(support_chat_url("chat.example", "AB"), "http://chat.example/authd?IDKEY=AB");
 }
 
 TEST_F(MainWindowExtras, FrameButtons) {

@@ -1,10 +1,13 @@
 #include <QAction>
 #include <QListWidget>
+#include <QLabel>
+#include <QTest>
 #include <QToolBar>
 
 #include <atomic>
 #include <thread>
 
+#include "core/kit/balloon_tip.h"
 #include "core/kit/toolbar.h"
 #include "frontdesk/floor/change_table_window.h"
 #include "frontdesk/stores/change_table.h"
@@ -132,6 +135,35 @@ TEST_F(ChangeTableTest, WindowListsFreeTablesOfTheAreaAndMovesOnDoubleClick) {
   EXPECT_EQ(table_row("一楼05"), QString("使用中|") + kSerial + "|" + kOpenTime);
   EXPECT_EQ(table_row("一楼03"), "虚席以待||100年1月1日");
   EXPECT_NE(snapshot(), before);
+}
+
+// The window's hint is asked for while it is being built; the cashier sees it once the window is
+// on screen, 150 right of and 200 below its corner.
+TEST_F(ChangeTableTest, ItsHintShowsOnceTheWindowIsOnScreen) {
+  state().settings_row.帮助提示 = "是";
+  QString seen;
+  QPoint at;
+  answers->expect_dialog("ChangeTableWindow", [&](QDialog& d) {
+    EXPECT_TRUE(QTest::qWaitFor([] { return visible_balloon_tip() != nullptr; }));
+    if (!visible_balloon_tip()) return int(QDialog::Rejected);
+    seen = visible_balloon_tip()->text();
+    at = visible_balloon_tip()->pos() - d.mapToGlobal(QPoint(0, 0));
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(open_change_table_window(from(), nullptr));
+  answers->verify();
+  EXPECT_EQ(seen, "双击图标可以换台");
+  EXPECT_EQ(at, QPoint(150, 200));
+  EXPECT_EQ(visible_balloon_tip(), nullptr) << "the balloon goes with its window";
+
+  state().settings_row.帮助提示 = "否";
+  answers->expect_dialog("ChangeTableWindow", [&](QDialog&) {
+    QTest::qWait(50);
+    EXPECT_EQ(visible_balloon_tip(), nullptr);
+    return int(QDialog::Rejected);
+  });
+  open_change_table_window(from(), nullptr);
+  answers->verify();
 }
 
 TEST_F(ChangeTableTest, AnOperatorSeesHisOwnAreaAndClosingWritesNothing) {

@@ -143,6 +143,37 @@ TEST_F(CheckoutWindowTest, AfterTheMealDiscountRoundKeypadMemberAndEnterCollectO
   EXPECT_EQ(printer->pages()[0], QStringList({"一楼03 124.00", "实收130 找零6"}));
 }
 
+// The change is what goes back to the guest: nothing before the cashier has typed what was
+// received, whatever the discount, rounding or dropping of small change; then received minus
+// the receivable shown.
+TEST_F(CheckoutWindowTest, TheChangeStartsAtZeroAndFollowsTheAmountReceived) {
+  struct Case {
+    const char* mode;
+    const char* change_of_300;            // against 238 − 100 at 9.0折, rounded: 124.00 (+ 100 paying first)
+    const char* change_without_discount;  // against 138.00 or 238.00
+  } cases[] = {{"后结算", "176", "162"}, {"先结算", "76", "62"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    state().settings_row.消费模式 = c.mode;
+    auto w = open_window(bill());
+    Ui::CheckoutWindow* f = w->form();
+    EXPECT_EQ(f->找零标签->text(), "0.00") << "at opening";
+    f->打折组合框->setCurrentIndex(2);
+    EXPECT_EQ(f->找零标签->text(), "0.00") << "after a discount";
+    click(f->四舍五入按钮);
+    EXPECT_EQ(f->找零标签->text(), "0.00") << "after rounding";
+    click(f->抹零按钮);
+    EXPECT_EQ(f->找零标签->text(), "0.00") << "after dropping small change";
+    type_on_keypad(*w, "300");
+    EXPECT_EQ(f->找零标签->text(), c.change_of_300);
+    f->打折组合框->setCurrentIndex(0);
+    EXPECT_EQ(f->找零标签->text(), c.change_without_discount)
+        << "a change shown against an older receivable would hand back the wrong amount";
+    type_on_keypad(*w, "<<<");
+    EXPECT_EQ(f->找零标签->text(), "0.00") << "the amount taken away again";
+  }
+}
+
 TEST_F(CheckoutWindowTest, RefusalsWriteNothing) {
   auto w = open_window(bill());
   Ui::CheckoutWindow* f = w->form();

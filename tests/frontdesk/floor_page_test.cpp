@@ -296,6 +296,8 @@ TEST_F(FloorTest, PanelShowsTheClickedTableWithItsBill) {
       {f->主窗口_儿童标签, "1 人"},            {f->主窗口_合计标签, "215.50"},
   };
   for (const auto& s : shown) EXPECT_EQ(s.label->text(), s.text) << s.label->objectName().toStdString();
+  QLabel* time = f->主窗口_时间标签;
+  EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(time->text())) << "the open time shows to its 秒";
   EXPECT_EQ(f->主窗口_已经用时标签->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   ASSERT_EQ(list_row_count(drinks), 2);
   EXPECT_EQ(list_cell(drinks, 1, 2), "啤酒");

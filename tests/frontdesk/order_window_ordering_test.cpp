@@ -245,6 +245,54 @@ TEST_F(OrderingTest, TakingBackFromTheCart) {
   EXPECT_EQ(f->锅底费用标签->text(), "0.00");
 }
 
+// An empty pad (or a 0) takes back nothing: the quantity and the stock stay, the line is priced
+// at the goods' price as it is now, and paying first on an open table its pending line follows.
+TEST_F(OrderingTest, AnEmptyPadTakesBackNothingAndPricesTheLineAnew) {
+  struct Case {
+    const char* mode;
+    bool open;
+    const char* keys;
+  } cases[] = {{"后结算", false, ""}, {"后结算", false, "0"}, {"先结算", true, "1<"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " keys '" + c.keys + "'");
+    ASSERT_TRUE(conn->run("delete from 账单"));
+    ASSERT_TRUE(conn->run("delete from 酒水账单"));
+    ASSERT_TRUE(conn->run("delete from 二消表"));
+    ASSERT_TRUE(conn->run("update 商品 set 价格='4.50',数量=5 where id=1"));
+    ASSERT_TRUE(conn->run("update 桌台 set 状态='虚席以待',流水='' where 编号=7"));
+    settings(c.mode, "否");
+    if (c.open) open_table(true);
+    auto w = c.open ? open_window() : window_with_a_party();
+    pick(*w, 1, "3");
+    EXPECT_EQ(cart(*w), "啤酒:3:13.50");
+    ASSERT_TRUE(conn->run("update 商品 set 价格='5.20' where id=1"));
+
+    answers->expect_dialog("QuantityPadWindow", pad_closed);
+    w->on_order_cart_double_clicked(1);
+    EXPECT_EQ(cart(*w), "啤酒:3:13.50") << "a pad closed takes back nothing and prices nothing";
+
+    answers->expect_dialog("QuantityPadWindow", pad_typing(c.keys));
+    w->on_order_cart_double_clicked(1);
+    answers->verify();
+    EXPECT_EQ(cart(*w), "啤酒:3:15.60");
+    EXPECT_EQ(stock(1), "2");
+    EXPECT_EQ(w->form()->后结算_酒水锅底价格标签->text(), "15.60");
+    EXPECT_EQ(front_desk_state().pad_result, "");
+    if (c.open) {
+      EXPECT_EQ(value("select concat(数量,':',单价) from 二消表 where 自动编号=?", {kSerial}), "3:15.6");
+      EXPECT_EQ(w->form()->后结算_本次消费编辑框->text(), "15.60");
+    }
+  }
+
+  // Goods deleted since leave nothing to price the line at: it keeps its amount.
+  ASSERT_TRUE(conn->run("delete from 商品 where id=1"));
+  auto w = open_window();
+  answers->expect_dialog("QuantityPadWindow", pad_typing(""));
+  w->on_order_cart_double_clicked(1);
+  answers->verify();
+  EXPECT_EQ(cart(*w), "啤酒:3:15.60");
+}
+
 TEST_F(OrderingTest, PayingFirstOnAnOpenTablePicksArePendingLines) {
   settings("先结算", "否");
   open_table(true);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <thread>
 
+#include "commit_forwarder.h"
 #include "core/kit/toolbar.h"
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
@@ -181,6 +182,31 @@ TEST_F(TableAdminTest, PageListsEveryTableOfTheAreaAndAddsModifiesDeletes) {
   toolbar_button(tools, 3)->trigger();
   answers->verify();
   EXPECT_EQ(value("select 刷新 from 刷新"), "4");
+}
+
+// A delete whose answer is lost while the server stays out of reach is told unknown, with where to
+// check, not failed: the table may be gone already.
+TEST_F(TableAdminTest, ADeleteWhoseOutcomeIsUnknownSaysWhereToCheck) {
+  TableAdminPage& page = open_page();
+  Ui::TableAdminPage* f = page.form();
+  QToolBar* tools = window->findChild<QToolBar*>("桌号_工具条");
+  ASSERT_NE(tools, nullptr);
+  CommitForwarder forwarder(test_server_params().port);
+  db::ConnectParams p = database->params();
+  p.port = forwarder.port();
+  p.read_back_timeout = 1;
+  std::unique_ptr<db::Connection> direct = std::move(state().db_connection);
+  state().db_connection = db::Connection::open(p);
+  ASSERT_TRUE(state().db_connection);
+  emit f->桌号_列表框->itemClicked(f->桌号_列表框->item(0));
+  forwarder.arm(CommitForwarder::Loss::AnswerAfterServer, "COMMIT", true);
+  answers->expect_message_starting(
+      "删除桌台结果未知：提交后与数据库的连接中断，无法确认是否已经写入。请到桌号列表查看该桌台是否还在，核对后再操作，");
+  toolbar_button(tools, 3)->trigger();
+  answers->verify();
+  forwarder.admit();
+  EXPECT_EQ(tables(), "一楼02@一区,二楼01@二区");
+  state().db_connection = std::move(direct);
 }
 
 }  // namespace

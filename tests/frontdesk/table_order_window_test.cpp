@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/kit/balloon_tip.h"
 #include "core/kit/list_view.h"
 #include "core/state/program_clock.h"
 #include "frontdesk/stores/front_desk_state.h"
@@ -413,13 +414,55 @@ TEST_F(OrderWindowTest, HelpHintsOnlyWhenSwitchedOn) {
   settings("后结算", "10|否", "是");
   auto w = open_window();
   EXPECT_EQ(w->hints(), QStringList({"点击加号增加就餐人数！"}));
+  w->show();
   w->form()->老人加按钮->click();
   w->form()->老人加按钮->click();
   EXPECT_EQ(w->hints().count("点击勾选可以自定义押金价格！"), 2);
+  ASSERT_NE(visible_balloon_tip(), nullptr) << "a hint of a window on screen shows at once";
+  EXPECT_EQ(visible_balloon_tip()->text(), "点击勾选可以自定义押金价格！");
+  w->hide();
+  EXPECT_EQ(visible_balloon_tip(), nullptr) << "the balloon goes with its window";
   settings("后结算", "10|否", "否");
   auto quiet = open_window();
   quiet->form()->老人加按钮->click();
   EXPECT_TRUE(quiet->hints().isEmpty());
+}
+
+// The hints of an opening are asked for while the window is being built; the cashier sees them
+// once it is on screen, above it, at their offsets from its corner.
+TEST_F(OrderWindowTest, TheOpeningsHintShowsOnceTheWindowIsOnScreen) {
+  struct Case {
+    const char* mode;
+    const char* state;
+    const char* hint;
+    QPoint offset;
+  };
+  const Case cases[] = {{"后结算", "虚席以待", "点击加号增加就餐人数！", {130, 80}},
+                        {"后结算", "使用中", "如果客人离开点击结算噢！", {650, 520}},
+                        {"先结算", "超时了", "如果客人离开请点击清台,并退还押金", {560, 510}}};
+  QWidget floor;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.state);
+    ASSERT_TRUE(conn->run("delete from 账单"));
+    settings(c.mode, "10|否", "是");
+    table_in(c.state);
+    QString seen;
+    QPoint at;
+    answers->expect_dialog("TableOrderWindow", [&](QDialog& d) {
+      EXPECT_EQ(visible_balloon_tip(), nullptr) << "not before the window is on screen";
+      EXPECT_TRUE(QTest::qWaitFor([] { return visible_balloon_tip() != nullptr; }));
+      if (!visible_balloon_tip()) return int(QDialog::Rejected);
+      seen = visible_balloon_tip()->text();
+      at = visible_balloon_tip()->pos() - d.mapToGlobal(QPoint(0, 0));
+      return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(select_floor_table("7"));
+    open_table_order_window(&floor);
+    answers->verify();
+    EXPECT_EQ(seen, c.hint);
+    EXPECT_EQ(at, c.offset);
+    EXPECT_EQ(visible_balloon_tip(), nullptr);
+  }
 }
 
 }  // namespace

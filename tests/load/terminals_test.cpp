@@ -15,8 +15,9 @@ class TerminalsLoadTest : public ::testing::Test {
     QString error;
     ASSERT_TRUE(load::create_shop_database(server, "shop", {}, &shop, &error)) << error.toStdString();
   }
-  load::LoadReport run(int terminals, int operations, int kills, int stalls, int lost_commits = 0) {
+  load::LoadReport run(int terminals, int operations, int kills, int stalls, int lost_commits = 0, int held_commits = 0) {
     load::LoadOptions options;
+    options.held_commits = held_commits;
     options.terminals = terminals;
     options.operations = operations;
     options.kills = kills;
@@ -92,6 +93,16 @@ TEST_F(TerminalsLoadTest, StockSettingSwitchedDuringTheRunGivesBackOnlyWhatLines
   const auto kinds = conn->query("select count(distinct 出库) as n from 酒水账单");
   ASSERT_TRUE(kinds.has_value());
   EXPECT_EQ(kinds->first("n"), "2") << "lines both with and without stock taken stay on bills";
+}
+
+// A hop that reaches the server from a port of its own holds a terminal's COMMIT past the read
+// time-out and hands it on late: each terminal is told what the books end up holding.
+TEST_F(TerminalsLoadTest, CommitsHeldByAHopAreToldAsTheBooksEndUp) {
+  const load::LoadReport report = run(4, 600, 0, 0, 0, 1);
+  EXPECT_TRUE(report.all_held()) << report.text().toStdString();
+  ASSERT_EQ(report.faults.size(), 1u) << report.text().toStdString();
+  EXPECT_EQ(report.faults[0].kind, load::kHeldCommitFault);
+  EXPECT_TRUE(report.unknown.empty()) << report.text().toStdString();
 }
 
 }  // namespace

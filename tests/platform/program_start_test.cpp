@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QLocale>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,6 +24,10 @@ TEST(ProgramStart, StandardButtonsReadInChinese) {
   QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text().remove('&'), "确定");
   EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "取消");
+  EXPECT_EQ(QLocale().language(), QLocale::Chinese) << "dates and month names of Qt's widgets";
+  EXPECT_EQ(QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat), "2026/12/13");
+  EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), "文件夹") << "a text the system's translation lacks";
+  QLocale::setDefault(QLocale::c());
   for (QTranslator* t : qApp->findChildren<QTranslator*>()) QCoreApplication::removeTranslator(t);
 }
 

@@ -246,16 +246,6 @@ TEST(SmtpTls, NoLoginWithoutEncryption) {
   EXPECT_EQ(server.sessions().at(2).messages.size(), 1u);
 }
 
-TEST(SmtpReachable, OpenAndClosedPorts) {
-  FakeSmtpServer server;
-  SmtpAccount account = account_for(server);
-  EXPECT_TRUE(smtp_server_reachable(account, 2000));
-  account.port = closed_port();
-  EXPECT_FALSE(smtp_server_reachable(account, 2000));
-  account.host = QStringLiteral("bad host");
-  EXPECT_FALSE(smtp_server_reachable(account, 2000));
-}
-
 TEST(SmtpHeaderText, EncodedWordsStayShortAndDecodeBack) {
   EXPECT_EQ(encode_header_text(QStringLiteral("Daily report")), "Daily report");
   const QString texts[] = {QStringLiteral("每日报表"), QStringLiteral("=?not a word?="),

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "loopback_socket.h"
@@ -42,12 +43,13 @@ CommitForwarder::~CommitForwarder() {
   ::close(listener_);
 }
 
-void CommitForwarder::arm(Loss loss, const QByteArray& statement, bool then_refuse) {
+void CommitForwarder::arm(Loss loss, const QByteArray& statement, bool then_refuse, int hold_ms) {
   std::lock_guard lock(mutex_);
   armed_ = true;
   loss_ = loss;
   statement_ = statement.trimmed().toUpper();
   then_refuse_ = then_refuse;
+  hold_ms_ = hold_ms;
 }
 
 void CommitForwarder::disarm() {
@@ -57,7 +59,7 @@ void CommitForwarder::disarm() {
 
 void CommitForwarder::admit() { refusing_ = false; }
 
-bool CommitForwarder::take_armed(const QByteArray& packet, Loss* loss) {
+bool CommitForwarder::take_armed(const QByteArray& packet, Loss* loss, int* hold_ms) {
   if (packet.size() < 5 || packet[4] != kQueryCommand) return false;
   std::lock_guard lock(mutex_);
   if (!armed_) return false;
@@ -69,6 +71,7 @@ bool CommitForwarder::take_armed(const QByteArray& packet, Loss* loss) {
   if (!found) return false;
   armed_ = false;
   *loss = loss_;
+  *hold_ms = hold_ms_;
   // Set before the cut: the client's reconnect must already find the server out of reach.
   if (then_refuse_) refusing_ = true;
   return true;
@@ -117,16 +120,26 @@ void CommitForwarder::forward(int client, int server) {
       const QByteArray packet = pending.left(length);
       pending.remove(0, length);
       Loss loss;
-      if (!take_armed(packet, &loss)) {
+      int hold_ms = 0;
+      if (!take_armed(packet, &loss, &hold_ms)) {
         open = send_all(server, packet.constData(), static_cast<size_t>(packet.size()));
         continue;
       }
-      if (loss == Loss::AnswerAfterServer && send_all(server, packet.constData(), static_cast<size_t>(packet.size()))) {
+      ++losses_;
+      const bool held = loss == Loss::HeldThenForwarded;
+      if (held) {
+        // Nothing is read from either side meanwhile: the client gives up and closes its end,
+        // while the server's session stays as it was, waiting.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(hold_ms);
+        while (!stop_ && std::chrono::steady_clock::now() < until) ::poll(nullptr, 0, 20);
+      }
+      if ((held || loss == Loss::AnswerAfterServer) && !stop_ &&
+          send_all(server, packet.constData(), static_cast<size_t>(packet.size()))) {
         // The server has run it once its answer is back; that answer never reaches the client.
         pollfd answer{server, POLLIN, 0};
         if (::poll(&answer, 1, kAnswerWaitMs) > 0) (void)::recv(server, buffer, sizeof buffer, 0);
       }
-      ++losses_;
+      if (held) ++handed_on_;
       open = false;
     }
   }

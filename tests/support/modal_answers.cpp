@@ -1,7 +1,9 @@
 #include "modal_answers.h"
 
 #include <QDialog>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,17 @@
 namespace {
 std::string describe(const QString& kind, const QString& title, const QString& text) {
   return (kind + " \"" + title + "\": " + text).toStdString();
+}
+
+// Shows the box as the user sees it and presses Enter where the focus is; the button that
+// Enter clicked answers (none: the box is dismissed without a choice).
+QMessageBox::StandardButton press_enter(QMessageBox& box) {
+  box.show();
+  QWidget* focused = box.focusWidget() ? box.focusWidget() : &box;
+  QTest::keyClick(focused, Qt::Key_Return);
+  QAbstractButton* clicked = box.clickedButton();
+  box.hide();
+  return clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
 }
 }  // namespace
 
@@ -44,13 +57,16 @@ ModalAnswers::ModalAnswers() {
     dialog.done(QDialog::Rejected);
     return QDialog::Rejected;
   });
-  set_message_box_hook([this](const QString& title, const QString& text) {
+  set_message_box_hook([this](QMessageBox& box) {
+    const QString title = box.windowTitle(), text = box.text();
     boxes << title + "|" + text;
     if (!expected_.empty() && expected_.front().kind == Expected::Box && expected_.front().name == title &&
         (expected_.front().text.isEmpty() || expected_.front().text == text)) {
-      const QMessageBox::StandardButton answer = expected_.front().answer;
+      const Expected e = expected_.front();
       expected_.pop_front();
-      return answer;
+      if (!e.enter) return e.answer;
+      enter_answers << press_enter(box);
+      return enter_answers.last();
     }
     ADD_FAILURE() << "unexpected " << describe("system box", title, text);
     return QMessageBox::No;
@@ -76,6 +92,13 @@ ModalAnswers& ModalAnswers::expect_message_starting(const QString& start) {
 ModalAnswers& ModalAnswers::expect_box(const QString& title, QMessageBox::StandardButton answer,
                                        const QString& text) {
   expected_.push_back({Expected::Box, title, text, answer, {}});
+  return *this;
+}
+
+ModalAnswers& ModalAnswers::expect_box_enter(const QString& title, const QString& text) {
+  Expected e{Expected::Box, title, text, QMessageBox::NoButton, {}};
+  e.enter = true;
+  expected_.push_back(std::move(e));
   return *this;
 }
 

@@ -28,6 +28,9 @@ class ModalAnswers {
   ModalAnswers& expect_message_starting(const QString& start);
   // A system message box with this title (and this text, when given) comes next.
   ModalAnswers& expect_box(const QString& title, QMessageBox::StandardButton answer, const QString& text = {});
+  // A system message box with this title (and text) comes next; Enter is pressed on it, so its
+  // default button answers (kept in enter_answers).
+  ModalAnswers& expect_box_enter(const QString& title, const QString& text = {});
   // A modal window with this objectName or class name comes next; the handler answers it.
   ModalAnswers& expect_dialog(const QString& name, std::function<int(QDialog&)> handler);
   // Fails the test for every expected window not shown yet, and forgets them.
@@ -35,6 +38,7 @@ class ModalAnswers {
 
   std::vector<Message> messages;  // every program message shown, expected or not
   QStringList boxes;              // "title|text" of each system message box
+  QList<QMessageBox::StandardButton> enter_answers;  // what Enter chose on each box of expect_box_enter
   QStringList texts() const;
 
  private:
@@ -45,6 +49,7 @@ class ModalAnswers {
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     std::function<int(QDialog&)> handler;
     bool prefix = false;
+    bool enter = false;
   };
   std::deque<Expected> expected_;
 };

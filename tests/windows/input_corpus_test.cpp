@@ -100,8 +100,8 @@ class InputCorpusTest : public OpenTableTest, public ::testing::WithParamInterfa
       dialog.done(QDialog::Rejected);
       return int(QDialog::Rejected);
     });
-    set_message_box_hook([this](const QString& title, const QString& text) {
-      messages_ << title + ": " + text;
+    set_message_box_hook([this](QMessageBox& box) {
+      messages_ << box.windowTitle() + ": " + box.text();
       return QMessageBox::No;
     });
   }

@@ -79,6 +79,16 @@ int cell_text_width(const QTableView* list, const QString& text) {
   return list->fontMetrics().horizontalAdvance(text) + 2 * margin + (list->showGrid() ? 1 : 0);
 }
 
+// A label that names a box (its buddy) sits on the box's row just left of it, or just above it.
+bool beside_or_above(const QRect& label, const QRect& box) {
+  constexpr int kGap = 24;
+  const bool left = label.right() < box.left() && box.left() - label.right() <= kGap &&
+                    std::abs(label.center().y() - box.center().y()) <= box.height() / 2;
+  const bool above = label.bottom() < box.top() && box.top() - label.bottom() <= kGap / 2 &&
+                     label.left() >= box.left() - kGap / 2 && label.left() <= box.right();
+  return left || above;
+}
+
 // What the eye would object to in this window as it is shown now.
 QStringList layout_faults(QWidget* top) {
   QStringList faults;
@@ -118,6 +128,16 @@ QStringList layout_faults(QWidget* top) {
                                                               : label->fontMetrics().size(0, label->text());
       if (needed.width() > label->contentsRect().width() || needed.height() > label->contentsRect().height())
         faults << QString("%1 cuts its text \"%2\"").arg(path_of(w, top), label->text().simplified());
+    }
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy() && label->buddy()->isVisible()) {
+      const QWidget* box = label->buddy();
+      const QRect label_rect(w->mapTo(top, QPoint(0, 0)), w->size());
+      const QRect text_rect(label_rect.topLeft(), QSize(std::min(label_rect.width(), label->sizeHint().width()), label_rect.height()));
+      const QRect box_rect(box->mapTo(top, QPoint(0, 0)), box->size());
+      // The text, not the room the layout gives the label, must stand by the box.
+      const QRect shown = label->alignment() & Qt::AlignRight ? label_rect : text_rect;
+      if (!beside_or_above(shown, box_rect))
+        faults << QString("%1 \"%2\" stands away from its box %3").arg(path_of(w, top), label->text().simplified(), name_of(box));
     }
     if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty()) {
       if (button->fontMetrics().horizontalAdvance(button->text()) + 4 > button->width())
@@ -161,6 +181,19 @@ void keep_picture(QWidget* top, const QString& name) {
   QDir().mkpath(folder);
   top->grab().save(folder + "/" + QString(name).replace(' ', '_') + ".png");
 }
+
+// Settings boxes and the label that names each.
+const std::pair<const char*, const char*> kNamedBoxes[] = {
+    {"设置_店名编辑框", "店    名："},     {"设置_电话编辑框", "联系电话："},
+    {"设置_qq编辑框", "邮    箱："},       {"设置_限时编辑框", "设置限时："},
+    {"设置_押金编辑框", "押    金："},     {"设置_餐具编辑框", "餐    具："},
+    {"设置_锅底编辑框", "锅底金额："},     {"设置_积分编辑框", "每 积 分："},
+    {"打印_页数编辑框", "打印小票张数："}, {"打印_二消页数编辑框", "打印小票张数："},
+    {"打印_清台页数编辑框", "打印小票张数："}, {"不希望编辑框", "不希望出现的大奖："},
+    {"计数编辑框", "超过n次后会出现一次大奖："}, {"希望编辑框", "希望出现的大奖："},
+    {"设置_数据库表名组合框", "请选择要删除的库："}, {"设置_开始日期", "开始日期："},
+    {"设置_结束日期", "结束日期："},
+};
 
 struct Case {
   QString name;
@@ -287,6 +320,15 @@ TEST_F(LayoutCheckTest, EverySettingsPageFitsTheScreenAndShowsItsTexts) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible()) << name.toStdString();
     check(&window, name);
+    // The boxes of the page that a label names have that label as their own (checked above).
+    for (const auto& [box, text] : kNamedBoxes) {
+      auto* named = panel->findChild<QWidget*>(box);
+      if (!named) continue;
+      QStringList labels;
+      for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->buddy() == named) labels << label->text();
+      EXPECT_EQ(labels, QStringList{text}) << name.toStdString() << ": " << box;
+    }
   }
 }
 

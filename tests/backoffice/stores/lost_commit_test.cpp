@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "frontdesk/stores/second_pay.h"
 #include "frontdesk/stores/table_store.h"
 #include "test_db.h"
+#include "lost_write.h"
 #include "test_helpers.h"
 
 namespace {
@@ -34,10 +36,9 @@ const QString kCashier = "收银员";
 
 // One fresh database per case, the till's connection through a forwarder that can lose its
 // COMMIT, and a direct connection that sets up and checks.
-class LostCommit {
+class LostCommit : public LostWriteFixture {
  public:
   LostCommit() {
-    other = database.connect();
     EXPECT_EQ(upgrade_schema(other.get()), "");
     db::Connection& c = *other;
     EXPECT_TRUE(c.run("insert into 桌台 (桌号,区位,状态,时间,流水) values "
@@ -60,17 +61,8 @@ class LostCommit {
                       {kOpenBill}));
     EXPECT_TRUE(c.run("insert into 会员 (卡号,姓名,消费积分,消费次数) values ('8800123','张三',120,3)"));
     EXPECT_TRUE(c.run("insert ignore into 设置 (id,消费模式) values (1,'后结算')"));
-    db::ConnectParams p = database.params();
-    p.port = forwarder.port();
-    p.read_back_timeout = 1;  // how long the read-back waits for a server out of reach
-    till = db::Connection::open(p);
-    EXPECT_TRUE(till);
+    open_till();
   }
-  QString value(const QString& sql, const db::Values& values = {}) { return first_value(*other, sql, values); }
-
-  TestDatabase database;
-  CommitForwarder forwarder{test_server_params().port};
-  std::unique_ptr<db::Connection> other, till;
 };
 
 QDateTime now() { return QDateTime(QDate(2026, 12, 12), QTime(19, 5, 7)); }
@@ -321,24 +313,8 @@ const OtherWrite kOtherWrites[] = {
 }  // namespace
 
 TEST(LostCommit, TheOtherMoneyWritesAreToldAsBooked) {
-  for (const OtherWrite& w : kOtherWrites) {
-    for (const Loss loss : {Loss::AnswerAfterServer, Loss::StatementBeforeServer}) {
-      SCOPED_TRACE(std::string(w.name) + (loss == Loss::AnswerAfterServer ? ": answer lost" : ": statement lost"));
-      LostCommit t;
-      ASSERT_TRUE(t.till);
-      const QString before = w.booked(t);
-      t.forwarder.arm(loss, w.lost);
-      const Told said = w.run(t);
-      EXPECT_EQ(t.forwarder.losses(), 1);
-      if (loss == Loss::AnswerAfterServer) {
-        EXPECT_EQ(said, Told::Done);
-        EXPECT_NE(w.booked(t), before);
-      } else {
-        EXPECT_EQ(said, Told::Failed);
-        EXPECT_EQ(w.booked(t), before);
-      }
-    }
-  }
+  for (const Loss loss : {Loss::AnswerAfterServer, Loss::StatementBeforeServer})
+    expect_told_as_booked<LostCommit>(kOtherWrites, loss);
 }
 
 // A write whose COMMIT (or its answer) is lost is told as it stands in the books, and a retry
@@ -375,6 +351,38 @@ TEST(LostCommit, EachMoneyWriteIsToldAsBookedAndBooksOnceOnRetry) {
       }
       EXPECT_EQ(w.booked(t).left(2), "1/") << w.booked(t).toStdString();
     }
+  }
+}
+
+// A hop between till and server (a NAT, a proxy: the forwarder reaches the server from a port of
+// its own) holds the COMMIT past the till's read time-out and hands it on later. Whatever the
+// till says, the books agree once the hop is done with it, and a retry books the write once.
+TEST(LostCommit, ACommitHeldByAHopPastTheReadTimeOutIsToldAsTheBooksEndUp) {
+  for (const Write& w : kWrites) {
+    if (std::string(w.name) != "collect after the meal" && std::string(w.name) != "shift hand-over") continue;
+    SCOPED_TRACE(w.name);
+    LostCommit t;
+    db::ConnectParams p = t.database.params();
+    p.port = t.forwarder.port();
+    p.read_timeout = 1;
+    p.read_back_timeout = 1;
+    t.till = db::Connection::open(p);
+    ASSERT_TRUE(t.till);
+    const QString before = w.booked(t);
+    t.forwarder.arm(Loss::HeldThenForwarded, "COMMIT", false, 3000);
+    const Told said = w.run(t);
+    EXPECT_EQ(t.forwarder.losses(), 1);
+    EXPECT_NE(said, Told::Unknown) << "the lost session could be ended and the books read";
+    for (int waited = 0; waited < 20000 && t.forwarder.handed_on() == 0; waited += 20) QThread::msleep(20);
+    ASSERT_EQ(t.forwarder.handed_on(), 1);
+    if (said == Told::Failed) {
+      EXPECT_EQ(w.booked(t), before) << "told not written, then booked";
+      EXPECT_EQ(w.run(t), Told::Done);
+    } else {
+      EXPECT_NE(w.booked(t), before);
+      EXPECT_EQ(w.run(t), Told::Refused);
+    }
+    EXPECT_EQ(w.booked(t).left(2), "1/") << w.booked(t).toStdString();
   }
 }
 

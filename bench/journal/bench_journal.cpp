@@ -1,0 +1,172 @@
+// The reads of years of rows by index: the journal page's day (1,000 of its 100,000 entries) and
+// a range of two days, and the members page's redemptions of one card (100 of 100,000), each as
+// the user opens it, the list painted; against its floor, the bare indexed query of the listed
+// columns into a flat minimal model in a bare view of the same size, painted. The sides take
+// turns in every round. Prints the index each of the program's statements reads by (EXPLAIN).
+// A private server is started unless BUFFETPOS_DB_PORT names one.
+//   build/bench/bench_journal [rows=100000] [rounds=11]
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "backoffice/ledger/ledger_pages.h"
+#include "backoffice/program_hooks.h"
+#include "backoffice/stores/journal_entry.h"
+#include "backoffice/stores/points_exchange_store.h"
+#include "bench_support.h"
+#include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_state.h"
+
+namespace {
+
+constexpr int kDays = 100;            // the journal's rows are spread over this many days up to today
+constexpr int kRowsPerCard = 100;     // redemptions of each card
+constexpr int kRowsPerInsert = 1000;
+
+bool seed(db::Connection& c, int rows, const QDate& today) {
+  for (int from = 0; from < rows; from += kRowsPerInsert) {
+    QStringList journal, redemptions;
+    for (int i = from; i < std::min(rows, from + kRowsPerInsert); ++i) {
+      const QString day = today.addDays(-(i % kDays)).toString("yyyy-MM-dd");
+      journal << QString("('买菜%1','','12.50','收银员','%2','%2 10:00:00')").arg(i).arg(day);
+      redemptions << QString("('%1','会员%1','10','90','毛巾','1','%2','%2 10:00:00')")
+                         .arg(100000 + i % std::max(1, rows / kRowsPerCard))
+                         .arg(day);
+    }
+    if (!c.run("insert into 日记账 (摘要,收入,支出,操作员,时间,详细时间) values " + journal.join(',')) ||
+        !c.run("insert into 兑换记录 (卡号,姓名,消费积分,剩余积分,商品名称,兑换数量,时间,详细时间) values " +
+               redemptions.join(',')))
+      return false;
+  }
+  return c.run("insert into 会员 set 卡号='100007', 姓名='会员100007', 消费积分=90, 注册时间='2014-01-01'") &&
+         c.run("analyze table 日记账, 兑换记录");
+}
+
+QString plan_key(db::Connection& c, const QString& sql, const db::Values& values) {
+  auto r = c.query("explain " + c.format(sql, values).value_or(QString()));
+  if (!r || r->rows.empty()) return "?";
+  return QString("key %1, type %2, rows %3").arg(r->rows[0]["key"], r->rows[0]["type"], r->rows[0]["rows"]);
+}
+
+// A bare view of the list's size over a flat model, refilled by the bare query and painted.
+class BareList {
+ public:
+  BareList(db::Connection& c, QSize size, QString sql, db::Values values, QStringList columns)
+      : conn_(c), model_(static_cast<int>(columns.size())), sql_(std::move(sql)), values_(std::move(values)),
+        columns_(std::move(columns)) {
+    view_.resize(size);
+    view_.setModel(&model_);
+    view_.show();
+  }
+  void open() {
+    if (auto rows = conn_.query_texts(sql_, values_, columns_)) model_.fill(std::move(*rows));
+    view_.repaint();
+    QApplication::processEvents();
+  }
+  int rows() const { return model_.rowCount(); }
+
+ private:
+  db::Connection& conn_;
+  QTableView view_;
+  bench::FlatModel model_;
+  QString sql_;
+  db::Values values_;
+  QStringList columns_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rows = argc > 1 ? std::max(kDays, QString(argv[1]).toInt()) : 100000;
+  const int rounds = argc > 2 ? std::max(5, QString(argv[2]).toInt()) : 11;
+  bench::ServerForRun server;
+  bench::ProgramOnDatabase program;
+  db::Connection* conn = program.connection();
+  const QString today = ledger_today();
+  const QString yesterday = QDate::fromString(today, "yyyy-MM-dd").addDays(-1).toString("yyyy-MM-dd");
+  if (!conn || !seed(*conn, rows, QDate::fromString(today, "yyyy-MM-dd"))) {
+    std::fprintf(stderr, "set-up failed: %s\n", conn ? qPrintable(conn->last_error()) : "no connection");
+    return 1;
+  }
+  state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
+  state().current_user_role = "超级管理员";
+  register_program_hooks();
+  MainWindow main;
+  main.show();
+  app.processEvents();
+
+  // The program's side: the pages as the user opens them.
+  QTableView* journal = main.ledger_list(MainPage::Journal);
+  const auto journal_day = [&] {
+    main.open_page(MainPage::Journal);
+    journal->repaint();
+    QApplication::processEvents();
+  };
+  const auto journal_range = [&] {
+    main.findChild<QLineEdit*>("日记账_开始编辑框")->setText(yesterday);
+    main.findChild<QLineEdit*>("日记账_结束编辑框")->setText(today);
+    main.findChild<QPushButton*>("日记账_查询按钮")->click();
+    journal->repaint();
+    QApplication::processEvents();
+  };
+  const MembersPageControls members = main.members_page_controls();
+  main.open_page(MainPage::Members);
+  app.processEvents();
+  const QModelIndex first = members.member_list->model()->index(0, 0);
+  members.member_list->setCurrentIndex(first);
+  emit members.member_list->clicked(first);
+  const auto card = [&] {
+    toolbar_button(members.toolbar, 5)->trigger();
+    members.redemption_list->repaint();
+    QApplication::processEvents();
+  };
+  journal_day();
+  const int day_rows = list_row_count(journal);
+  journal_range();
+  const int range_rows = list_row_count(journal);
+  card();
+  const int card_rows = list_row_count(members.redemption_list);
+
+  // The floors: the bare indexed query of the listed columns.
+  const QStringList journal_columns = state().journal_field_names;
+  BareList bare_day(*conn, journal->size(), "select id,摘要,收入,支出,操作员,详细时间 from 日记账 where 时间=?", {today},
+                    journal_columns);
+  BareList bare_range(*conn, journal->size(),
+                      "select id,摘要,收入,支出,操作员,详细时间 from 日记账 where 时间 between ? and ?",
+                      {yesterday, today}, journal_columns);
+  BareList bare_card(*conn, members.redemption_list->size(),
+                     "select id,卡号,姓名,消费积分,剩余积分,商品名称,兑换数量,详细时间 from 兑换记录 where 卡号=?",
+                     {QString("100007")}, state().redemption_field_names);
+  bare_day.open(), bare_range.open(), bare_card.open();
+
+  const auto ms = bench::alternate_ms(rounds, {journal_day, [&] { bare_day.open(); }, journal_range,
+                                               [&] { bare_range.open(); }, card, [&] { bare_card.open(); }});
+  std::printf("%d journal entries over %d days, %d redemptions of %d cards; %d rounds, sides alternating\n", rows,
+              kDays, rows, std::max(1, rows / kRowsPerCard), rounds);
+  std::printf("  journal day:   %s\n", qPrintable(plan_key(*conn, kJournalDayQuery, {today})));
+  std::printf("  journal range: %s\n", qPrintable(plan_key(*conn, kJournalRangeQuery, {yesterday, today})));
+  std::printf("  one card:      %s\n", qPrintable(plan_key(*conn, members::kCardRedemptionsQuery, {QString("100007")})));
+  std::printf("journal page, today (%d rows; floor %d)\n", day_rows, bare_day.rows());
+  bench::print_side("page opened, painted:", ms[0]);
+  bench::print_side("bare indexed query + flat model, painted:", ms[1]);
+  bench::print_ratio("ratio page / floor:", ms[0], ms[1], 1.5);
+  std::printf("journal page, two days queried (%d rows; floor %d)\n", range_rows, bare_range.rows());
+  bench::print_side("query clicked, painted:", ms[2]);
+  bench::print_side("bare indexed query + flat model, painted:", ms[3]);
+  bench::print_ratio("ratio page / floor:", ms[2], ms[3], 1.5);
+  std::printf("members page, one card's redemptions (%d rows; floor %d)\n", card_rows, bare_card.rows());
+  bench::print_side("button clicked, painted:", ms[4]);
+  bench::print_side("bare indexed query + flat model, painted:", ms[5]);
+  bench::print_ratio("ratio page / floor:", ms[4], ms[5], 1.5);
+  return 0;
+}

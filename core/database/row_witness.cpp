@@ -1,0 +1,34 @@
+#include "core/database/row_witness.h"
+
+namespace db {
+
+namespace {
+
+std::optional<bool> any_row(Connection& conn, const QString& sql, const Values& values) {
+  const std::optional<Result> r = conn.query(sql, values);
+  if (!r) return std::nullopt;
+  return !r->empty();
+}
+
+}  // namespace
+
+Witness row_holds(const QString& table, const QString& key, std::int64_t id, const ColumnValues& columns) {
+  QString sql = "select 1 from `" + table + "` where `" + key + "`=?";
+  Values values{Value::integer(id)};
+  for (const auto& [column, value] : columns) {
+    sql += " and binary `" + column + "`<=>binary convert(? using gbk)";
+    values.push_back(value);
+  }
+  return [sql, values](Connection& conn) { return any_row(conn, sql, values); };
+}
+
+Witness row_gone(const QString& table, const QString& key, std::int64_t id) {
+  const QString sql = "select 1 from `" + table + "` where `" + key + "`=?";
+  return [sql, id](Connection& conn) -> std::optional<bool> {
+    const std::optional<bool> there = any_row(conn, sql, {Value::integer(id)});
+    if (!there) return std::nullopt;
+    return !*there;
+  };
+}
+
+}  // namespace db
