@@ -76,7 +76,8 @@ auto row(TableOrderWindow* w, void (TableOrderWindow::*handler)(int)) {
 bool select_floor_table(const QString& table_id) {
   QString error = "没有数据库连接";
   std::optional<TablePanel> panel;
-  if (db::Connection* conn = connection()) panel = read_table_panel(*conn, table_id, &error);
+  std::optional<db::Row> bill;
+  if (db::Connection* conn = connection()) panel = read_table_panel(*conn, table_id, &error, &bill);
   if (!panel) {
     show_error("读取桌台失败：" + error);
     return false;
@@ -84,6 +85,7 @@ bool select_floor_table(const QString& table_id) {
   FrontDeskState& fd = front_desk_state();
   fd.selected_table_id = panel->id;
   fd.floor_panel = *panel;
+  keep_floor_bill(std::move(bill));
   return true;
 }
 
@@ -505,7 +507,14 @@ void TableOrderWindow::show_prices(const PriceTriple& prices, bool stored) {
 void TableOrderWindow::load_open_bill() {
   FrontDeskState& fd = front_desk_state();
   std::optional<db::Result> bill;
-  if (db::Connection* conn = connection()) bill = read_bill(*conn, serial());
+  // The bill the floor read with the table at the click just before is taken as it was read.
+  if (fd.floor_bill && !panel_.serial.isEmpty() && (*fd.floor_bill)["流水"] == serial() &&
+      QDateTime::currentMSecsSinceEpoch() - fd.floor_bill_read_ms < kFloorBillFreshMs) {
+    bill.emplace();
+    bill->rows.push_back(*fd.floor_bill);
+  } else if (db::Connection* conn = connection()) {
+    bill = read_bill(*conn, serial());
+  }
   if (!bill && !panel_.serial.isEmpty()) {
     // Shown empty, the window would write its empty figures over the open bill at the next click.
     ready_ = false;

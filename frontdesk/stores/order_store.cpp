@@ -21,7 +21,9 @@ std::optional<long long> table_key(const QString& id) {
 
 }  // namespace
 
-std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error) {
+std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error,
+                                           std::optional<db::Row>* bill_row) {
+  if (bill_row) bill_row->reset();
   const auto key = table_key(table_id);
   if (!key) {
     set_error(error, "no such table: " + table_id);
@@ -46,6 +48,7 @@ std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& 
   }
   if (!bill->empty()) {
     const db::Row& b = bill->rows.front();
+    if (bill_row) *bill_row = b;
     Money total;
     for (const char* column : {"酒水", "押金", "餐具", "锅底", "成老童"}) total += Money::from_text(b[column]);
     panel.total = total.to_text();

@@ -16,7 +16,9 @@
 
 // The table with its bill's total; nullopt (and *error) when the query failed or there is no
 // such table.
-std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error = nullptr);
+// *bill (when given) receives the bill row read with it (none without a bill).
+std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error = nullptr,
+                                           std::optional<db::Row>* bill = nullptr);
 
 // The bill row of a serial: a result of no rows for a bill not opened yet, nullopt when the
 // query failed.
