@@ -7,7 +7,7 @@
 #include "core/shell/message_window.h"
 #include "core/state/program_clock.h"
 #include "core/state/program_state.h"
-#include "frontdesk/stores/order_items.h"
+#include "frontdesk/floor/floor_page.h"
 #include "ui_ShiftPage.h"
 
 ShiftPage::ShiftPage(MainWindow& window)
@@ -46,6 +46,6 @@ void ShiftPage::on_shift_handover_clicked() {
   const bool done = result.status == HandoverStatus::Done;
   show_message(result.message(), done ? MessageInformation : MessageError, s.skin_picture);
   // A safe moment: the goods of orders that no terminal can finish any more go back to stock.
-  if (done && s.db_connection) recover_abandoned_orders(*s.db_connection, program_now());
+  if (MainWindow* window = main_window(); done && window) start_order_recovery(*window);
   if (done || result.status == HandoverStatus::Unknown) fill();
 }

@@ -7,6 +7,9 @@
 #include <mysql.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 
@@ -108,6 +111,52 @@ QString Row::at(int i) const {
 
 namespace {
 
+// What this thread's waits for the server answer to: a stop that ends them (a worker the program
+// ends), the notice of the statement being sent, and whether the last wait ran out of time.
+struct ThreadWaits {
+  const std::atomic<bool>* cancel = nullptr;
+  const std::function<void(bool)>* notice = nullptr;
+  bool timed_out = false;
+};
+thread_local ThreadWaits thread_waits;
+
+constexpr int kWaitSliceMs = 50;
+// A healthy server answers well within this: only a longer wait is shown.
+constexpr int kWaitNoticeMs = 150;
+
+// Every wait of the client library for the server's socket (connect, handshake, reads, writes)
+// comes here instead of its own poll: in slices, so that a stop can end it, and telling the
+// statement's notice when it lasts. 0 (a time-out) when the time ran out or the wait was stopped.
+int wait_for_server(my_socket socket, my_bool is_read, int timeout_ms) {
+  ThreadWaits& waits = thread_waits;
+  pollfd p{static_cast<int>(socket), static_cast<short>(is_read ? POLLIN : POLLOUT), 0};
+  const auto begun = std::chrono::steady_clock::now();
+  const auto elapsed = [&] {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count());
+  };
+  const std::function<void(bool)>* noticed = nullptr;
+  int rc = 0;
+  for (;;) {
+    if (waits.cancel && waits.cancel->load()) break;
+    const int left = timeout_ms < 0 ? kWaitSliceMs : timeout_ms - elapsed();
+    if (left <= 0) break;
+    rc = ::poll(&p, 1, std::min(left, kWaitSliceMs));
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc != 0) break;
+    if (!noticed && waits.notice && *waits.notice && elapsed() >= kWaitNoticeMs) {
+      noticed = waits.notice;
+      (*noticed)(true);
+    }
+  }
+  if (noticed) (*noticed)(false);
+  if (rc == 0) {
+    waits.timed_out = true;
+    errno = ETIMEDOUT;
+  }
+  return rc;
+}
+
 MYSQL* connect_handle(const ConnectParams& p, QString* error, unsigned* code) {
   MYSQL* m = mysql_init(nullptr);
   if (!m) {
@@ -118,6 +167,7 @@ MYSQL* connect_handle(const ConnectParams& p, QString* error, unsigned* code) {
   mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &p.read_timeout);
   mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &p.write_timeout);
   mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  mysql_optionsv(m, MARIADB_OPT_IO_WAIT, &wait_for_server);
   // An empty host would mean the local Unix socket: the program always means TCP on 127.0.0.1.
   const QString host_text = p.host.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : p.host.trimmed();
   const QByteArray host = host_text.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
@@ -183,6 +233,16 @@ void Connection::record_error() {
 void Connection::set_error(unsigned code, const QString& text) {
   last_errno_ = code;
   last_error_ = text;
+}
+
+const char* const kServerNotAnsweringError = "数据库服务器没有回应";
+
+void cancel_waits_when(const std::atomic<bool>* flag) { thread_waits.cancel = flag; }
+
+bool Connection::refused_by_watch() {
+  if (!server_answering_ || server_answering_()) return false;
+  set_error(CR_SERVER_GONE_ERROR, QString::fromUtf8(kServerNotAnsweringError));
+  return true;
 }
 
 bool Connection::reopen() {
@@ -324,15 +384,17 @@ bool Connection::send_once(const QByteArray& sql, int leading, bool* answered) {
 
 bool Connection::send(const QByteArray& sql, bool repeatable) {
   unknown_ = false;
-  struct WaitNotice {
-    const std::function<void(bool)>& notice;
-    explicit WaitNotice(const std::function<void(bool)>& n) : notice(n) {
-      if (notice) notice(true);
+  if (refused_by_watch()) return false;
+  // The statement's waits (a reconnect's too) tell its notice; a reconnect hook's statements
+  // inside it tell theirs and hand back.
+  struct Sending {
+    const std::function<void(bool)>* before = thread_waits.notice;
+    explicit Sending(const std::function<void(bool)>& notice) {
+      thread_waits.notice = &notice;
+      thread_waits.timed_out = false;
     }
-    ~WaitNotice() {
-      if (notice) notice(false);
-    }
-  } wait_notice(wait_notice_);
+    ~Sending() { thread_waits.notice = before; }
+  } sending(wait_notice_);
   // The hook's statements after a reconnect are its own: what waits for the transaction's next
   // statement waits on.
   const bool with_ahead = !in_reconnect_hook_ && (begin_pending_ || !ahead_.isEmpty());
@@ -368,9 +430,16 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     lost_session_ = session;
     lost_run_ = run;
   }
+  // Unanswered within the read time-out: the server is stalled, not gone.
+  if (thread_waits.timed_out && server_lost_) server_lost_();
   if (in_transaction_) return false;
   const unsigned code = last_errno_;
   const QString text = last_error_;
+  // A server that has just left a statement unanswered is not waited for a second time here.
+  if (refused_by_watch()) {
+    set_error(code, text);
+    return false;
+  }
   if (!reopen()) return false;
   if (!repeatable && !never_arrived) {
     set_error(code, text);
@@ -580,6 +649,7 @@ QString Connection::quote(const QString& text) const {
 }
 
 bool Connection::run_script(const QString& script) {
+  if (refused_by_watch()) return false;
   if (peer_closed() && !in_transaction_ && !reopen()) return false;
   // The script is ours and holds no marks to fill.
   return send(script.toUtf8(), false) && [this] {
@@ -605,6 +675,7 @@ bool Connection::run_ahead(const QString& sql) {
 QString Connection::server_version() const { return QString::fromUtf8(mysql_get_server_info(mysql_)); }
 
 bool Connection::ping() {
+  if (refused_by_watch()) return false;
   if (peer_closed() && !in_transaction_ && !reopen()) return false;
   if (mysql_ping(mysql_) == 0) return true;
   record_error();
@@ -689,6 +760,8 @@ Outcome resolve_unknown(Connection& conn, const Witness& witness) {
                 "ID<>CONNECTION_ID()) as command")
             .arg(kServerRun),
         {static_cast<long long>(lost)});
+    // A server known not to answer is not waited for on the thread that asks.
+    if (!now && conn.refused_by_watch()) return settle(Outcome::Unknown);
     if (now) {
       const QString command = now->first("command");
       const std::int64_t run = now->first("run").toLongLong();

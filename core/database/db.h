@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -189,9 +190,18 @@ class Connection {
   // this one, whose own handle is closed at once. Refused inside a transaction.
   bool take_over(Connection& fresh);
   bool is_open() const { return open_; }
-  // Called with true right before a statement is sent and with false once it has returned, on
-  // the thread that sends it: the program shows that it waits while the server is slow.
+  // Called with true once a statement (or the reconnect before it) has waited a moment for the
+  // server, and with false when that wait ends, on the thread that sends it: the program shows
+  // that it waits while the server is slow.
   void set_wait_notice(std::function<void(bool waiting)> notice) { wait_notice_ = std::move(notice); }
+  // Who knows whether the server answers. While `answering` says no, a statement fails at once
+  // (nothing sent, nothing reopened: reconnecting is then someone else's job); `lost` is told
+  // on the sending thread when a statement that was sent got no answer within the read
+  // time-out. Either may be empty.
+  void set_server_watch(std::function<bool()> answering, std::function<void()> lost) {
+    server_answering_ = std::move(answering);
+    server_lost_ = std::move(lost);
+  }
   MYSQL* raw() const { return mysql_; }
   // The name of the lock that shows this connection's terminal alive; a connection opened
   // without one gets a name of its own here, held from now on.
@@ -215,6 +225,8 @@ class Connection {
   bool send(const QByteArray& sql, bool repeatable);
   bool send_once(const QByteArray& sql, int leading, bool* answered);
   bool reopen();
+  // True (with the error set) while the server watch says the server does not answer.
+  bool refused_by_watch();
   // What every new handle needs: the server's run read and the terminal's lock claimed, in one
   // statement.
   void after_connect();
@@ -255,7 +267,16 @@ class Connection {
   std::chrono::steady_clock::time_point young_until_;
   bool open_ = true;
   std::function<void(bool)> wait_notice_;
+  std::function<bool()> server_answering_;
+  std::function<void()> server_lost_;
 };
+
+// The error of a statement refused because the server is known not to answer.
+extern const char* const kServerNotAnsweringError;
+
+// From when *flag turns true, every wait of this thread's connections for the server ends at
+// once, as a time-out (a worker the program stops); null for never. Per thread.
+void cancel_waits_when(const std::atomic<bool>* flag);
 
 // Begins on construction; rolls back on destruction unless commit() succeeded. The START
 // TRANSACTION is sent in the packet of the transaction's first statement (one round trip less),

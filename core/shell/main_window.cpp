@@ -21,6 +21,7 @@
 #include "core/shell/main_pages.h"
 #include "core/shell/shell_state.h"
 #include "core/state/card_reader_calls.h"
+#include "core/state/database_worker.h"
 #include "core/state/locks.h"
 #include "core/state/period_prices.h"
 #include "core/state/permissions.h"
@@ -117,8 +118,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
   server_notice_->move(300, 8);
   server_notice_->hide();
   poller_ = new RefreshPoller(program_connect_params, [this](PollReport& r) { on_refresh_marker_polled(r); }, this);
-  if (state().db_connection)
-    state().db_connection->set_wait_notice([this](bool waiting) { on_program_statement(waiting); });
+  if (state().db_connection) watch_program_connection(*state().db_connection);
   connect(clock_, &QTimer::timeout, this, &MainWindow::on_main_clock_tick);
   connect(ui->工具条EX1, &QToolBar::actionTriggered, this,
           [this](QAction* a) { on_main_toolbar_clicked(toolbar_position(ui->工具条EX1, a)); });
@@ -144,7 +144,22 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
 
 MainWindow::~MainWindow() {
   if (registered_main_window() == this) registered_main_window() = nullptr;
-  if (state_exists() && state().db_connection) state().db_connection->set_wait_notice({});
+  if (state_exists() && state().db_connection) {
+    state().db_connection->set_wait_notice({});
+    state().db_connection->set_server_watch({}, {});
+  }
+}
+
+void MainWindow::watch_program_connection(db::Connection& conn) {
+  conn.set_wait_notice([this](bool waiting) { on_program_statement(waiting); });
+  conn.set_server_watch(
+      [this] {
+        if (!server_unwell()) return true;
+        // Refused at once, with the reason in sight.
+        show_server_notice();
+        return false;
+      },
+      [this] { on_program_statement_lost(); });
 }
 
 QGroupBox* MainWindow::page_group(MainPage page) const {
@@ -277,7 +292,9 @@ void MainWindow::compute_period_prices() {
   ui->循环价格标签->setText(period_price_label(*prices));
 }
 
-void MainWindow::on_main_activated() { load_settings(); }
+void MainWindow::on_main_activated() {
+  if (poller_ && !server_unwell()) poller_->request_settings();
+}
 
 void MainWindow::on_main_clock_tick() {
   ProgramState& s = state();
@@ -301,7 +318,7 @@ std::uint64_t MainWindow::poll_refresh_marker() { return poller_ ? poller_->requ
 
 std::uint64_t MainWindow::polls_answered() const { return poller_ ? poller_->answered() : 0; }
 
-bool MainWindow::server_unwell() const { return poller_ && poller_->server_unwell(); }
+bool MainWindow::server_unwell() const { return stalled_ticket_ != 0 || (poller_ && poller_->server_unwell()); }
 
 void MainWindow::on_refresh_marker_polled(PollReport& report) {
   if (!state_exists()) return;
@@ -311,8 +328,14 @@ void MainWindow::on_refresh_marker_polled(PollReport& report) {
       s.db_connection->take_over(*report.fresh);
     } else {
       s.db_connection = std::move(report.fresh);
-      s.db_connection->set_wait_notice([this](bool waiting) { on_program_statement(waiting); });
+      watch_program_connection(*s.db_connection);
     }
+  }
+  // A poll asked for after the window thread's statement got no answer has been answered.
+  if (report.marker && stalled_ticket_ != 0 && report.ticket >= stalled_ticket_) stalled_ticket_ = 0;
+  if (report.settings) {
+    s.settings_row = *report.settings;
+    select_mode_button();
   }
   show_server_notice();
   // Without an answer the floor keeps what it shows: drawing it now would wait on the server.
@@ -328,8 +351,8 @@ void MainWindow::show_server_notice() {
 }
 
 void MainWindow::on_program_statement(bool waiting) {
-  // A healthy server answers before anyone could see a notice.
-  if (waiting == statement_waiting_ || (waiting && !server_unwell())) return;
+  // Told only when a wait outlasts what a healthy server takes to answer.
+  if (waiting == statement_waiting_) return;
   statement_waiting_ = waiting;
   if (waiting) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -340,6 +363,13 @@ void MainWindow::on_program_statement(bool waiting) {
     QGuiApplication::restoreOverrideCursor();
     show_server_notice();
   }
+}
+
+void MainWindow::on_program_statement_lost() {
+  // A server that let a statement wait out its time is not waited for again: statements fail
+  // at once until a poll asked for now has found it answering.
+  stalled_ticket_ = poller_ ? poller_->request() : 0;
+  show_server_notice();
 }
 
 void MainWindow::on_main_toolbar_clicked(int position) {
@@ -414,8 +444,11 @@ void MainWindow::on_main_closing() {
   if (closed_) return;
   closed_ = true;
   clock_->stop();
+  // The poll and the workers end (bounded) before the program's state can go.
   delete poller_;
   poller_ = nullptr;
+  stalled_ticket_ = 0;
+  qDeleteAll(findChildren<DatabaseWorker*>());
   if (lottery_) lottery_->effect_timer()->stop();
   if (!state_exists()) return;
   ProgramState& s = state();

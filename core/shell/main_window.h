@@ -7,6 +7,9 @@
 #include "core/shell/main_pages.h"
 
 class LotteryPage;
+namespace db {
+class Connection;
+}
 class RefreshPoller;
 struct PollReport;
 class QGroupBox;
@@ -46,6 +49,8 @@ class MainWindow : public QMainWindow {
 
   void on_main_created();
   void on_main_closing();
+  // Asks for the settings row off the window thread (its report brings it in); nothing while
+  // the server is known not to answer: the row stays, and the poll's recovery reads it.
   void on_main_activated();
   void on_main_clock_tick();
   // Shows the page of the button at this position (from 1) and loads it afresh.
@@ -68,7 +73,9 @@ class MainWindow : public QMainWindow {
   // A poll's report: takes the connection a reconnect brought in place of the program's own
   // and redraws the floor when the counter changed.
   void on_refresh_marker_polled(PollReport& report);
-  // True while the server does not answer the poll.
+  // True while the server is known not to answer: a poll waits or failed, or a statement of
+  // the window thread got no answer and no poll has answered since. The program's statements
+  // then fail at once, and only the poll reconnects.
   bool server_unwell() const;
   // Disables the page buttons 2 to 7 whose permission flag (1 to 6) is not granted.
   void apply_permissions_to_toolbar();
@@ -114,10 +121,14 @@ class MainWindow : public QMainWindow {
   // The notice that the server does not answer, and a wait cursor while a statement waits.
   void show_server_notice();
   void on_program_statement(bool waiting);
+  void on_program_statement_lost();
+  // The program's connection tells this window when it waits and when it lost its server.
+  void watch_program_connection(db::Connection& conn);
   std::unique_ptr<Ui::MainWindow> ui;
   RefreshPoller* poller_ = nullptr;
   QLabel* server_notice_ = nullptr;
   bool statement_waiting_ = false;
+  std::uint64_t stalled_ticket_ = 0;  // the poll that must answer before statements are sent again
   QTimer* clock_ = nullptr;
   QLabel* balloon_ = nullptr;
   LotteryPage* lottery_ = nullptr;

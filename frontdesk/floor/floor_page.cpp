@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QToolBar>
 
+#include "core/database/schema_upgrade.h"
 #include "core/kit/list_view.h"
 #include "core/kit/place_widget.h"
 #include "core/kit/toolbar.h"
@@ -17,6 +18,7 @@
 #include "core/shell/main_window.h"
 #include "core/shell/message_window.h"
 #include "core/shell/shell_state.h"
+#include "core/state/database_worker.h"
 #include "core/state/program_clock.h"
 #include "core/state/program_state.h"
 #include "frontdesk/floor/table_grid_model.h"
@@ -214,13 +216,29 @@ void FloorPage::on_floor_table_double_clicked(int position) {
   }
 }
 
+void start_order_recovery(MainWindow& window) {
+  const QDateTime now = program_now();
+  new DatabaseWorker(
+      program_connect_params(),
+      [now](db::Connection& conn) -> std::function<void()> {
+        const auto recovered = recover_abandoned_orders(conn, now);
+        // Goods back in stock and tables freed show at the next redraw.
+        if (!recovered || recovered->orders == 0) return {};
+        return [] {
+          if (MainWindow* w = main_window()) w->poll_refresh_marker();
+        };
+      },
+      &window);
+}
+
 void register_floor_page() {
   register_main_page(MainPage::Floor, {[](MainWindow& w) { FloorPage::create_in(w); }, {}});
   MainWindowHooks& hooks = main_window_hooks();
   hooks.load_floor_areas = [](MainWindow& w) {
     // The main window opens once per start: a safe moment to give back the goods of orders that
     // no terminal can finish any more (a terminal killed, an order window whose cancel failed).
-    if (db::Connection* conn = state().db_connection.get()) recover_abandoned_orders(*conn, program_now());
+    // Off the window thread: its locking reads may wait for another terminal's transaction.
+    if (state().db_connection) start_order_recovery(w);
     if (FloorPage* page = FloorPage::of(w)) page->load_table_areas();
   };
   hooks.refill_floor = [](MainWindow& w) {

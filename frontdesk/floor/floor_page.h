@@ -51,6 +51,10 @@ class FloorPage : public QWidget {
   bool panel_ready_ = false;  // the panel shows selected_table_id as read at its last click
 };
 
+// Gives back the goods of abandoned orders on a connection and a thread of their own; the window
+// redraws the floor afterwards when any came back. The worker ends with the window.
+void start_order_recovery(MainWindow& window);
+
 // Puts the floor page into every main window, its loaders into the main window's hooks, and
 // the order window behind a double-click on a table. Called once at start-up, before the login.
 void register_floor_page();

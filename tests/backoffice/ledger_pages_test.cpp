@@ -19,6 +19,7 @@
 #include "core/kit/list_view.h"
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
+#include "core/state/database_worker.h"
 #include "core/state/program_clock.h"
 #include "program_fixture.h"
 #include "ui_BillDetailWindow.h"
@@ -144,6 +145,7 @@ TEST_F(LedgerPages, AHandOverGivesBackTheGoodsOfOrdersNothingHolds) {
   answers->expect_message("交班成功！账目会填写到日记账栏目里");
   page->form()->交班按钮->click();
   answers->verify();
+  ASSERT_TRUE(QTest::qWaitFor([] { return DatabaseWorker::running() == 0; }, 10000)) << "given back off the window thread";
   EXPECT_EQ(value("select 数量 from 商品 where id=1"), "5");
   EXPECT_EQ(value("select group_concat(流水) from 酒水账单"), today + "100001");
   EXPECT_EQ(value("select count(*) from 交班"), "1") << "booking nothing";

@@ -382,8 +382,8 @@ TEST_F(MainWindowTest, SettingsRowAndPricesAtCreationAndOnActivation) {
   // Another terminal changes the row: seen when the window is next activated.
   ASSERT_TRUE(c->run("update 设置 set 消费模式='后结算', 店名='新店' where id=1"));
   EXPECT_EQ(state().settings_row.店名, "自助火锅店");
-  w.on_main_activated();
-  EXPECT_EQ(state().settings_row.店名, "新店");
+  w.on_main_activated();  // read off the window thread, brought in by the poll's report
+  EXPECT_TRUE(QTest::qWaitFor([] { return state().settings_row.店名 == "新店"; }, 10000));
   EXPECT_TRUE(toolbar_button(mode, 2)->isChecked());
 
   // A failed read keeps the last good row.

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
 #include "core/shell/shell_state.h"
+#include "core/state/database_worker.h"
 #include "core/state/program_clock.h"
 #include "core/state/refresh_counter.h"
 #include "frontdesk/floor/floor_page.h"
@@ -428,7 +430,51 @@ TEST_F(FloorTest, TheMainWindowsOpeningGivesBackTheGoodsOfAKilledTerminalsOrder)
   ASSERT_TRUE(terminal->run(
       "insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values ('啤酒','3','13.5','20140524115900','1','2014-05-24')"));
   open_main_window();
+  // Given back by a worker of its own; the window learns of it by a poll.
+  ASSERT_TRUE(QTest::qWaitFor([] { return DatabaseWorker::running() == 0; }, 10000));
   EXPECT_EQ(first_value(*terminal, "select 数量 from 商品 where id=1"), "5");
   EXPECT_EQ(first_value(*terminal, "select count(*) from 酒水账单"), "0");
   EXPECT_EQ(first_value(*terminal, "select count(*) from 交班"), "0");
+}
+
+// Another terminal's transaction holds the goods row the recovery must change: the window opens
+// and answers meanwhile, and the goods come back once the row is free.
+TEST_F(FloorTest, TheOpeningsRecoveryWaitsForAnotherTerminalOffTheWindowThread) {
+  ASSERT_TRUE(terminal->run("update 设置 set 无限库存='否' where id=1"));
+  ASSERT_TRUE(terminal->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',2,'0')"));
+  ASSERT_TRUE(terminal->run(
+      "insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values ('啤酒','3','13.5','20140524115900','1','2014-05-24')"));
+  auto other = database->connect();
+  ASSERT_TRUE(other->run("start transaction"));
+  ASSERT_TRUE(other->query("select * from 商品 where id=1 for update"));
+  QElapsedTimer clock;
+  clock.start();
+  MainWindow& w = open_main_window();
+  QTest::qWait(1500);  // the recovery waits for the lock meanwhile
+  EXPECT_EQ(first_value(*terminal, "select count(*) from 酒水账单"), "1");
+  const std::uint64_t ticket = w.poll_refresh_marker();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.polls_answered() >= ticket; }, 5000)) << "the window thread answers";
+  ASSERT_TRUE(other->run("rollback"));
+  ASSERT_TRUE(QTest::qWaitFor([] { return DatabaseWorker::running() == 0; }, 10000));
+  EXPECT_EQ(first_value(*terminal, "select 数量 from 商品 where id=1"), "5");
+  EXPECT_EQ(first_value(*terminal, "select count(*) from 酒水账单"), "0");
+  EXPECT_LT(clock.elapsed(), 5000) << "the window opened while the row was held";
+
+  // Closed while a new recovery waits for the row: the worker is stopped and gone with it, and
+  // what it had begun is rolled back.
+  ASSERT_TRUE(terminal->run(
+      "insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values ('啤酒','2','9','20140524115800','1','2014-05-24')"));
+  ASSERT_TRUE(other->run("start transaction"));
+  ASSERT_TRUE(other->query("select * from 商品 where id=1 for update"));
+  window.reset();
+  open_main_window();
+  QTest::qWait(300);
+  ASSERT_EQ(DatabaseWorker::running(), 1);
+  clock.restart();
+  window->close();
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(DatabaseWorker::running(), 0);
+  ASSERT_TRUE(other->run("rollback"));
+  EXPECT_EQ(first_value(*terminal, "select 数量 from 商品 where id=1"), "5");
+  EXPECT_EQ(first_value(*terminal, "select count(*) from 酒水账单"), "1");
 }

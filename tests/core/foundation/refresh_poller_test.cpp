@@ -74,11 +74,13 @@ TEST(RefreshPoller, ItsEndNeverWaitsForAServerThatDoesNotAnswer) {
     EXPECT_LT(clock.elapsed(), 1000) << "the poll hangs for the connect time-out, the requests do not";
     EXPECT_TRUE(QTest::qWaitFor([&] { return poller->server_unwell(); }, 5000)) << "a poll held up counts as unwell";
     EXPECT_FALSE(reported);
+    const int before = RefreshPoller::threads_running();
     clock.restart();
     poller.reset();
     EXPECT_LT(clock.elapsed(), 500);
+    // Its connect was cut short and its thread joined: nothing of it runs past its end.
+    EXPECT_EQ(RefreshPoller::threads_running(), before - 1);
   }
-  // The held-up poll ends on its own (the connect time-out) and tells no one.
   QTest::qWait(static_cast<int>(mute.params().connect_timeout) * 1000 + 1000);
   EXPECT_FALSE(reported);
 }
