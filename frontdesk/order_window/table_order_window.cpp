@@ -274,8 +274,12 @@ void TableOrderWindow::on_order_created() {
   ProgramState& s = state();
   FrontDeskState& fd = front_desk_state();
   // The mode may have been switched on another terminal since this one loaded its settings.
+  settings_read_ = false;
   if (db::Connection* conn = connection())
-    if (std::optional<SettingsRecord> settings = read_settings_row(*conn)) s.settings_row = *settings;
+    if (std::optional<SettingsRecord> settings = read_settings_row(*conn)) {
+      s.settings_row = *settings;
+      settings_read_ = true;
+    }
 
   const QString skin = read_ini_value("皮肤", "皮肤", get_current_directory() + "/skin/change_skin/skin.ini");
   load_skin_picture(static_cast<int>(text_to_number(skin)));
@@ -508,7 +512,8 @@ void TableOrderWindow::load_open_bill() {
   FrontDeskState& fd = front_desk_state();
   std::optional<db::Result> bill;
   // The bill the floor read with the table at the click just before is taken as it was read.
-  if (fd.floor_bill && !panel_.serial.isEmpty() && (*fd.floor_bill)["流水"] == serial() &&
+  // Only while the server answers: a window whose first read failed does not open on it.
+  if (settings_read_ && fd.floor_bill && !panel_.serial.isEmpty() && (*fd.floor_bill)["流水"] == serial() &&
       QDateTime::currentMSecsSinceEpoch() - fd.floor_bill_read_ms < kFloorBillFreshMs) {
     bill.emplace();
     bill->rows.push_back(*fd.floor_bill);

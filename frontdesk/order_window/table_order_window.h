@@ -172,4 +172,5 @@ class TableOrderWindow : public QDialog {
   // The bill's columns as stored, read at the opening and then as written: a change writes only
   // what differs. None while the table has no bill.
   std::optional<BillRowTexts> stored_bill_;
+  bool settings_read_ = false;  // this opening's first read was answered
 };
