@@ -430,8 +430,12 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     lost_session_ = session;
     lost_run_ = run;
   }
-  // Unanswered within the read time-out: the server is stalled, not gone.
-  if (thread_waits.timed_out && server_lost_) server_lost_();
+  // Unanswered within the read time-out: the server is stalled, not gone. The library calls it a
+  // lost connection; the cashier is told what happened.
+  if (thread_waits.timed_out) {
+    last_error_ = QString::fromUtf8(kServerNotAnsweringError);
+    if (server_lost_) server_lost_();
+  }
   if (in_transaction_) return false;
   const unsigned code = last_errno_;
   const QString text = last_error_;

@@ -37,24 +37,16 @@ bool write_bill_takings(db::Connection& conn, const QString& serial, Money takin
   return conn.run("update 账单 set 现金消费=? where 流水=?", {takings.to_text(), serial});
 }
 
-db::Outcome rewrite_paid_bill(db::Connection& conn, const QString& table_id, const BillRowTexts& b, QString* error) {
+db::Outcome rewrite_paid_bill(db::Connection& conn, const QString& table_id, const BillRowTexts& b, QString* error,
+                              const BillRowTexts* stored) {
   bool ok = false;
   const long long table = table_id.trimmed().toLongLong(&ok);
   if (!ok) return db::Outcome::Refused;
   // One statement: the table's row is read with a lock, so a clearing committed first is seen and
   // one that comes later waits for this rewrite.
-  const bool written = conn.run(
-      "update 账单 set 桌号=?,人次=?,老人=?,成人=?,儿童=?,押金=?,操作员=?,交班状态='0',餐具=?,酒水=?,成老童=?,"
-      "自定义押金=?,锅底=? where 流水=? and 结算='1' and exists "
-      "(select 1 from 桌台 where 编号=? and 流水=? and 状态 in (?,?))",
-      {b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.operator_name, b.tableware, b.goods,
-       b.persons, b.custom_deposit, Money::from_text(b.hotpot).to_text(), b.serial, table, b.serial, kTableInUse,
-       kTableOvertime});
-  if (!written) {
-    set_error(error, conn.last_error());
-    return db::Outcome::Failed;
-  }
-  return conn.affected_rows() > 0 ? db::Outcome::Done : db::Outcome::Refused;
+  return update_bill_columns(conn, changed_bill_columns(stored, b, false), b.operator_name,
+                             "流水=? and 结算='1' and exists (select 1 from 桌台 where 编号=? and 流水=? and 状态 in (?,?))",
+                             {b.serial, table, b.serial, kTableInUse, kTableOvertime}, error);
 }
 
 QString refund_refusal(const QString& box, Money amount, Money takings) {

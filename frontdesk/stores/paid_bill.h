@@ -29,8 +29,9 @@ bool write_bill_takings(db::Connection& conn, const QString& serial, Money takin
 // only while the window's table still holds this serial open. Refused when it does not (another
 // terminal cleared or moved it meanwhile) or the bill is not a paid one; Failed with the server's
 // error.
+// Given the bill as stored, only the columns that differ are written (nothing is sent when none does).
 db::Outcome rewrite_paid_bill(db::Connection& conn, const QString& table_id, const BillRowTexts& bill,
-                              QString* error = nullptr);
+                              QString* error = nullptr, const BillRowTexts* stored = nullptr);
 
 inline const QString kPaidBillTableChanged = QStringLiteral("该桌台已被其他收银台清台或更改，修改没有保存！");
 
