@@ -1,4 +1,4 @@
-#include "backoffice/program_hooks.h"
+#include "app/program_hooks.h"
 #include "core/shell/program_entry.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 
 #include "backoffice/excel/xls_exports.h"
 #include "backoffice/stores/mail_schedule.h"
-#include "core/database/schema_upgrade.h"
+#include "core/database/connect_params.h"
 #include "core/kit/modal.h"
 #include "core/shell/main_pages.h"
 #include "core/shell/message_window.h"

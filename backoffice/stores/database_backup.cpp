@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "core/database/schema_upgrade.h"
+#include "core/database/connect_params.h"
 #include "helpers.h"
 #include "ini_file.h"
 

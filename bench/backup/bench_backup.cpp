@@ -17,6 +17,7 @@
 
 #include "backoffice/stores/database_backup.h"
 #include "bench_support.h"
+#include "core/database/connect_params.h"
 #include "core/database/schema_upgrade.h"
 #include "test_db.h"
 

@@ -19,7 +19,6 @@
 #include "backoffice/ledger/ledger_lists.h"
 #include "backoffice/ledger/ledger_pages.h"
 #include "bench_support.h"
-#include "core/database/schema_upgrade.h"
 #include "core/kit/list_view.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"

@@ -18,7 +18,6 @@
 #include "backoffice/goods/goods_page.h"
 #include "backoffice/stores/goods_store.h"
 #include "bench_support.h"
-#include "core/database/schema_upgrade.h"
 #include "core/kit/list_view.h"
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"

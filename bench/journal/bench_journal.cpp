@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "backoffice/ledger/ledger_pages.h"
-#include "backoffice/program_hooks.h"
+#include "app/program_hooks.h"
 #include "backoffice/stores/journal_entry.h"
 #include "backoffice/stores/points_exchange_store.h"
 #include "bench_support.h"

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "backoffice/program_hooks.h"
+#include "app/program_hooks.h"
 #include "bench_support.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/main_window.h"

@@ -15,9 +15,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "backoffice/program_hooks.h"
+#include "app/program_hooks.h"
 #include "bench_support.h"
-#include "core/database/schema_upgrade.h"
 #include "core/kit/modal.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"

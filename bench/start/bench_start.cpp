@@ -15,7 +15,6 @@
 
 #include "bench_support.h"
 #include "core/database/db.h"
-#include "core/database/schema_upgrade.h"
 #include "shown_probe.h"
 #include "test_db.h"
 

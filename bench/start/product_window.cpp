@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include "backoffice/program_hooks.h"
+#include "app/program_hooks.h"
 #include "core/shell/local_db_service.h"
 #include "core/shell/program_entry.h"
 #include "program_start.h"

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "core/database/schema_upgrade.h"
+#include "core/state/program_connection.h"
 #include "core/state/program_state.h"
 #include "device_calls.h"
 #include "ini_file.h"

@@ -131,12 +131,12 @@ class Terminal {
     TerminalFigures f;
     db::ConnectParams params = s_.server.params(s_.database);
     if (s_.proxy_port) params.port = s_.proxy_port;
-    conn_ = db::Connection::open(params);
+    connect(params);
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < operations_; ++i) {
       s_.gate.at_operation();
       const Clock::time_point t = Clock::now();
-      if (!conn_) conn_ = db::Connection::open(params);
+      if (!conn_) connect(params);
       if (!conn_) {
         failed(Kind::Other, "connect", failure_cause(2003, {}));
       } else {
@@ -157,6 +157,11 @@ class Terminal {
   }
 
  private:
+  // Each terminal's connection watches the server's runs, as the program's does.
+  void connect(const db::ConnectParams& params) {
+    conn_ = db::Connection::open(params);
+    if (conn_) watch_server_runs(*conn_);
+  }
   enum class Last { Done, Refused, Failed };
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }

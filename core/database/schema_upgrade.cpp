@@ -1,49 +1,6 @@
 #include "core/database/schema_upgrade.h"
 
-#include <QFileInfo>
-#include <QUuid>
-
-#include "core/state/program_state.h"
-#include "helpers.h"
-#include "ini_file.h"
-
-db::ConnectParams database_params(const QString& host) {
-  db::ConnectParams p;
-  p.host = host;
-  p.user = "root";
-  p.password = "6190875";
-  p.database = "db_zlv5";
-  p.port = 3306;
-  const QByteArray port = qgetenv("BUFFETPOS_DB_PORT");
-  const QByteArray name = qgetenv("BUFFETPOS_DB_NAME");
-  if (!port.isEmpty()) p.port = port.toUInt();
-  if (!name.isEmpty()) p.database = QString::fromUtf8(name);
-  // One name for every connection of this run of the program: the terminal shows alive while
-  // any of them holds it.
-  static const QString terminal = "buffetpos " + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  p.alive_lock = terminal;
-  return p;
-}
-
-db::ConnectParams program_connect_params() {
-  return database_params(read_ini_value("配置", "ip", get_current_directory() + "/ip.ini"));
-}
-
-QString connect_and_upgrade_db() {
-  ProgramState& s = state();
-  const QString ini = get_current_directory() + "/ip.ini";
-  if (!QFileInfo::exists(ini)) write_ini_value("配置", "ip", "127.0.0.1", ini);
-  // Once made, the connection object stays for the program's life and is reopened in place, so
-  // nothing that holds it can be left with a deleted one.
-  if (s.db_connection) s.db_connection->reconnect(program_connect_params());
-  else s.db_connection = db::Connection::open(program_connect_params());
-  if (!program_connection_open()) return {};
-  return upgrade_schema(s.db_connection.get());
-}
-
-bool program_connection_open() {
-  return state_exists() && state().db_connection && state().db_connection->is_open();
-}
+#include "core/database/second_consumption_template.h"
 
 namespace {
 // The upgrade tries each change and expects "already there" for everything done before; any
@@ -224,46 +181,4 @@ QString upgrade_schema(db::Connection* conn) {
     add_index_if_missing(conn, index.table, index.name, index.columns, &log);
   errors.removeDuplicates();
   return errors.join("\n");
-}
-
-bool execute_sql(const QString& sql) {
-  if (!state_exists() || !state().db_connection) return false;
-  return state().db_connection->run(sql);
-}
-
-QString default_second_consumption_template() {
-  const QString eq(31, '='), dash(31, '-');
-  const QStringList lines = {
-      "$店名$",
-      eq,
-      "桌号：$桌号$ ",
-      dash + " ",
-      "时间：$日期$ ",
-      dash,
-      "餐具：$餐具$      押 金：$押金$ ",
-      eq,
-      "         人员价格详情",
-      dash,
-      "老人价格: $老人价格$ × $老人$",
-      "成人价格: $成人价格$ × $成人$ ",
-      "儿童价格: $儿童价格$ × $儿童$",
-      "总 人 数: $人数$",
-      "          人员合计: $人员合计$",
-      eq,
-      "编号：$编号$",
-      eq,
-      "           商 品 详 单 ",
-      dash,
-      "名称        数量       价格",
-      "$报表$ ",
-      "         酒水合计： $酒水合计$",
-      eq,
-      "  二次消费票据、不作结算使用",
-      eq,
-      "                合计：$合计$",
-      dash,
-      "订餐电话：$订餐电话$",
-      "         模版可自行修改",
-  };
-  return lines.join("\r\n");
 }

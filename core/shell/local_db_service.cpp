@@ -7,7 +7,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include "core/database/schema_upgrade.h"
+#include "core/database/connect_params.h"
+#include "core/state/program_connection.h"
 #include "core/shell/message_window.h"
 #include "core/state/program_end.h"
 #include "core/state/program_state.h"

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "core/database/schema_upgrade.h"
+#include "core/state/program_connection.h"
 #include "core/kit/skin.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/local_db_service.h"

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QLabel>
 
-#include "core/database/schema_upgrade.h"
+#include "core/database/connect_params.h"
 #include "core/kit/skin.h"
 #include "core/kit/skin_picture.h"
 #include "core/kit/toolbar.h"

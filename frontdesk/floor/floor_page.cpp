@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QToolBar>
 
-#include "core/database/schema_upgrade.h"
+#include "core/database/connect_params.h"
 #include "core/kit/list_view.h"
 #include "core/kit/place_widget.h"
 #include "core/kit/toolbar.h"

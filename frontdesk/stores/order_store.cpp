@@ -60,11 +60,6 @@ std::optional<db::Result> read_bill(db::Connection& conn, const QString& serial)
   return conn.query("select * from 账单 where 流水=?", {serial});
 }
 
-bool mark_server_run(db::Connection& conn) {
-  // The first to find the row gone after a restart names the new run.
-  return conn.run("insert ignore into 服务器启动 (id,标记) values (1, uuid())");
-}
-
 std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now) {
   // A busy second is rare; an hour of them means something else is wrong. The serials taken in
   // that hour are read at once: stepping by one query per second grows with every bill of a
@@ -80,17 +75,6 @@ std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& n
   QSet<QString> used;
   for (const QStringList& row : *taken) used.insert(row.front());
   const QString terminal = conn.alive_lock();
-  // Back after a reconnect, this terminal's reservations are marked made since the server's start:
-  // should it die from now on, its free lock says so at once, without waiting out the time other
-  // terminals get to reconnect.
-  // The run is marked once per connection: a restart of the server ends the session, and the
-  // hook marks the new run at the reconnect.
-  if (!conn.has_on_reconnect()) {
-    if (!mark_server_run(conn)) return std::nullopt;
-    conn.set_on_reconnect([](db::Connection& c) {
-      if (mark_server_run(c)) c.run("update 流水预留 set 启动=" + kCurrentServerRun + " where 终端=?", {c.alive_lock()});
-    });
-  }
   int conflicts = 0;
   for (int step = 0; step < kSteps; ++step) {
     const QString serial = now.addSecs(step).toString("yyyyMMddHHmmss");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/database/db.h"
+#include "core/database/server_run.h"
 #include "frontdesk/stores/table_panel.h"
 
 // What the order window reads and writes in the database, without widgets: the table as the
@@ -27,12 +28,9 @@ std::optional<db::Result> read_bill(db::Connection& conn, const QString& serial)
 // A serial for a new bill: year, month, day, hour, minute and second, each zero-padded (14 digits),
 // stepping on by a second while a bill, an ordered line or a pending line already uses it, or
 // a terminal holds it reserved. The new serial is reserved for this connection's terminal (by
-// its alive lock) until released. nullopt when it could not be reserved.
+// its alive lock) until released; the connection watches the server's runs (watch_server_runs).
+// nullopt when it could not be reserved.
 std::optional<QString> make_bill_serial(db::Connection& conn, const QDateTime& now = QDateTime::currentDateTime());
-// The server's current run, as a value in SQL; mark_server_run makes sure it has a name (false
-// when the server refused).
-inline const QString kCurrentServerRun = QStringLiteral("(select 标记 from 服务器启动 where id=1)");
-bool mark_server_run(db::Connection& conn);
 // Gives back this terminal's reservation of a serial that a bill or a table now holds, or whose
 // order was left; false when the server refused.
 bool release_bill_serial(db::Connection& conn, const QString& serial);

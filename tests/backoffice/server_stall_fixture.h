@@ -10,7 +10,7 @@
 #include <iostream>
 #include <memory>
 
-#include "core/database/schema_upgrade.h"
+#include "core/state/program_connection.h"
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
 #include "core/state/permissions.h"

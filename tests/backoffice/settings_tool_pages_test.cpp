@@ -29,7 +29,6 @@
 #include "backoffice/stores/mail_report.h"
 #include "backoffice/stores/printer_choice.h"
 #include "backoffice/stores/prize_draw_tools.h"
-#include "core/database/schema_upgrade.h"
 #include "core/shell/login_window.h"
 #include "core/shell/main_window.h"
 #include "core/shell/settings_window_hooks.h"

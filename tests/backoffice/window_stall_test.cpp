@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "backoffice/program_hooks.h"
+#include "app/program_hooks.h"
+#include "core/database/connect_params.h"
 #include "frontdesk/floor/floor_page.h"
 #include "frontdesk/floor/table_grid_model.h"
 #include "frontdesk/payment/checkout_window.h"

@@ -2,6 +2,8 @@
 #include <QTableView>
 
 #include "core/database/schema_upgrade.h"
+#include "core/database/second_consumption_template.h"
+#include "core/state/program_connection.h"
 #include "core/kit/list_view.h"
 #include "gbk.h"
 #include "ini_file.h"
@@ -108,7 +110,7 @@ TEST_F(Connecting, WrongHostLeavesNoConnectionAndEmptyLists) {
   connect_and_upgrade_db();
   qputenv("BUFFETPOS_DB_PORT", qgetenv("BUFFETPOS_DB_PORT_SAVED"));
   EXPECT_EQ(state().db_connection, nullptr);
-  EXPECT_FALSE(execute_sql("update 刷新 set 刷新='2' where id=1"));
+  EXPECT_FALSE(program_connection_open());
   QTableView list;
   list_set_columns(&list, {"姓名"});
   list_append_row(&list);
@@ -136,7 +138,7 @@ TEST_F(Connecting, TypedTextRoundTripsUnchanged) {
 TEST_F(Connecting, FailedStatementsReportFailureAndTransactionsRollBack) {
   connect_program();
   db::Connection& c = *state().db_connection;
-  EXPECT_FALSE(execute_sql("update 没有的表 set a='1'"));
+  EXPECT_FALSE(c.run("update 没有的表 set a='1'"));
   EXPECT_FALSE(c.last_error().isEmpty());
   {
     db::Transaction t(c);

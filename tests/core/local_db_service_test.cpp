@@ -20,7 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/database/schema_upgrade.h"
+#include "core/database/connect_params.h"
+#include "core/state/program_connection.h"
 #include "core/shell/local_db_service.h"
 #include "core/state/program_end.h"
 #include "core/state/program_state.h"

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/database/schema_upgrade.h"
+#include "core/database/connect_params.h"
 #include "test_helpers.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "store_fixture.h"
 
-#include "core/database/schema_upgrade.h"
+#include "core/state/program_connection.h"
 #include "core/state/permissions.h"
 #include "ini_file.h"
 

@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "core/database/schema_upgrade.h"
+#include "core/database/connect_params.h"
 
 QString create_shipped_database(const db::ConnectParams& server, const QString& name) {
   QFile schema(QStringLiteral(BUFFETPOS_SOURCE_DIR) + "/assets/mysql/db_zlv5.sql");

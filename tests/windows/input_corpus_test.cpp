@@ -19,7 +19,7 @@
 #include "backoffice/ledger/ledger_pages.h"
 #include "backoffice/members/card_replace_window.h"
 #include "backoffice/members/members_page.h"
-#include "backoffice/program_hooks.h"
+#include "app/program_hooks.h"
 #include "backoffice/settings/settings_window.h"
 #include "core/kit/modal.h"
 #include "core/kit/toolbar.h"

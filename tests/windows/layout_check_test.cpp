@@ -24,7 +24,7 @@
 #include "backoffice/ledger/journal_entry_window.h"
 #include "backoffice/members/card_replace_window.h"
 #include "backoffice/members/points_exchange_window.h"
-#include "backoffice/program_hooks.h"
+#include "app/program_hooks.h"
 #include "backoffice/settings/settings_window.h"
 #include "core/kit/list_view.h"
 #include "core/kit/modal.h"

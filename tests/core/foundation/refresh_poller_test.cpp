@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "core/database/schema_upgrade.h"
+#include "core/database/connect_params.h"
 #include "core/state/refresh_poller.h"
 #include "loopback_socket.h"
 #include "test_db.h"

@@ -120,6 +120,8 @@ TEST_F(OrderStoreTest, TwoTerminalsStartingAnOrderInTheSameSecondGetTwoSerials) 
   const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
   auto first = database->connect();
   auto other = database->connect();
+  ASSERT_TRUE(watch_server_runs(*first));
+  ASSERT_TRUE(watch_server_runs(*other));
   // Neither has written anything yet.
   EXPECT_EQ(make_bill_serial(*first, at), "20260304050607");
   EXPECT_EQ(make_bill_serial(*other, at), "20260304050608");
@@ -132,6 +134,7 @@ TEST_F(OrderStoreTest, TwoTerminalsStartingAnOrderInTheSameSecondGetTwoSerials) 
   // A terminal gone keeps its reservation until a safe moment gives it back.
   first.reset();
   auto third = database->connect();
+  ASSERT_TRUE(watch_server_runs(*third));
   EXPECT_EQ(make_bill_serial(*third, at), "20260304050610");
   EXPECT_EQ(first_value(*conn, "select count(*) from 流水预留"), "4");
 }

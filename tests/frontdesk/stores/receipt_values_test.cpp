@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/database/schema_upgrade.h"
+#include "core/database/second_consumption_template.h"
 #include "frontdesk/receipt/receipt_values.h"
 #include "gbk.h"
 

@@ -47,7 +47,12 @@ class SerialsAcrossRestarts : public ::testing::Test {
     ASSERT_TRUE(shop->run("update 设置 set 无限库存='否' where id=1"));
     ASSERT_TRUE(shop->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',10,'0')"));
   }
-  std::unique_ptr<db::Connection> terminal() { return db::Connection::open(server.params("db_zlv5")); }
+  // A terminal's connection watches the server's runs, as the program's does.
+  std::unique_ptr<db::Connection> terminal() {
+    auto conn = db::Connection::open(server.params("db_zlv5"));
+    if (conn) watch_server_runs(*conn);
+    return conn;
+  }
   PrivateServer server;
 };
 
@@ -104,6 +109,7 @@ TEST_F(AbandonedOrders, OnlyOrdersNothingHoldsGiveTheirStockBackAndNothingIsBook
   auto killed = database->connect();
   auto live = database->connect();
   auto opened = database->connect();
+  for (db::Connection* c : {killed.get(), live.get(), opened.get()}) ASSERT_TRUE(watch_server_runs(*c));
   const QString killed_serial = *make_bill_serial(*killed, kAt);
   const QString live_serial = *make_bill_serial(*live, kAt);
   const QString opened_serial = *make_bill_serial(*opened, kAt);

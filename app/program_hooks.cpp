@@ -1,4 +1,4 @@
-#include "backoffice/program_hooks.h"
+#include "app/program_hooks.h"
 
 #include "backoffice/goods/goods_page.h"
 #include "backoffice/ledger/ledger_pages.h"
