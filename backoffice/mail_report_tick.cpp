@@ -23,7 +23,7 @@ std::function<void(const QDateTime& now)> make_schedule_mail_report(MailAttachme
     job.database = database_params(read_ini_value("配置", "ip", "127.0.0.1", get_current_directory() + "/ip.ini"));
     job.make_attachments = make_attachments;
     job.internet_host = internet_host;
-    start_mail_report(s.mail_lock, std::move(job), nullptr, [](const MailOutcome& outcome) {
+    start_mail_report(std::move(job), nullptr, [](const MailOutcome& outcome) {
       if (!state_exists()) return;
       for (const MailExportFailure& f : outcome.export_failures) {
         if (f.system_box) system_message_box(nullptr, kExportBoxTitle, f.message, QMessageBox::Ok);

@@ -104,17 +104,11 @@ bool run_mail_work(std::function<MailOutcome()> work, QObject* receiver,
   }
 }
 
-bool start_mail_report(LockSlot& slot, MailReportJob job, QObject* receiver,
-                       std::function<void(const MailOutcome&)> done) {
-  slot.lock = create_lock();
-  Lock lock = slot.lock;
+bool start_mail_report(MailReportJob job, QObject* receiver, std::function<void(const MailOutcome&)> done) {
   ++running_reports;
   const bool started = run_mail_work(
-      [lock, job = std::move(job)]() mutable {
-        enter_lock(lock);
+      [job = std::move(job)]() mutable {
         MailOutcome outcome = send_mail_report(job);
-        leave_lock(lock);
-        lock.reset();  // the worker's hold on the lock ends with the worker
         --running_reports;
         return outcome;
       },

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/database/db.h"
-#include "core/state/locks.h"
 #include "smtp_client.h"
 
 // The daily report mail and the mail account test: the work, off the window thread, and the
@@ -70,11 +69,9 @@ MailOutcome test_mail_login(const QString& mail_domain, const QString& port_text
 // True while a report started by start_mail_report is still running.
 bool mail_report_running();
 
-// Puts a fresh lock into slot and runs send_mail_report on a worker thread that holds it from
-// start to end; done then receives the outcome on the window thread. False when no thread
-// could be started.
-bool start_mail_report(LockSlot& slot, MailReportJob job, QObject* receiver,
-                       std::function<void(const MailOutcome&)> done);
+// Runs send_mail_report on a worker thread; done then receives the outcome on the window
+// thread. False when no thread could be started.
+bool start_mail_report(MailReportJob job, QObject* receiver, std::function<void(const MailOutcome&)> done);
 
 // Runs work on a worker thread and hands its outcome to done on the window thread, unless
 // receiver (when given) is gone by then.

@@ -22,7 +22,7 @@
 #include "core/shell/shell_state.h"
 #include "core/state/card_reader_calls.h"
 #include "core/state/database_worker.h"
-#include "core/state/locks.h"
+#include "core/state/thread_start.h"
 #include "core/state/period_prices.h"
 #include "core/state/permissions.h"
 #include "core/state/program_clock.h"
@@ -306,7 +306,7 @@ void MainWindow::on_main_clock_tick() {
     ++s.minute_counter;
   }
   if (s.minute_counter == 60) {
-    start_working_set_trim(s.trim_lock);
+    start_working_set_trim();
     s.minute_counter = 0;
   }
   poll_refresh_marker();

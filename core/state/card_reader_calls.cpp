@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "core/state/locks.h"
+#include "core/state/thread_start.h"
 #include "core/state/program_state.h"
 #include "gbk.h"
 #include "helpers.h"
@@ -65,13 +65,10 @@ void post_to_window(const QPointer<QObject>& context, std::function<void()> fn) 
 }  // namespace
 
 bool start_card_reader_worker(QObject* context, CardReaderStartReport report) {
-  ProgramState& s = state();
-  s.card_reader_lock.lock = create_lock();
-  const Lock lock = s.card_reader_lock.lock;
   const std::shared_ptr<CardReader> reader = current_card_reader();
   const QPointer<QObject> window = context;
   return start_thread(
-      [lock, reader, window, report](int) {
+      [reader, window, report](int) {
         const int handle = reader->open();
         post_to_window(window, [report, handle] {
           if (report.opened) report.opened(handle);
@@ -81,7 +78,6 @@ bool start_card_reader_worker(QObject* context, CardReaderStartReport report) {
             if (report.show) report.show(text);
           });
         };
-        enter_lock(lock);
         if (reader->version(handle).isEmpty()) {
           show(kCardReaderFailedText);
         } else {
@@ -89,11 +85,6 @@ bool start_card_reader_worker(QObject* context, CardReaderStartReport report) {
           reader->beep(handle, 10);
           show(kCardReaderVersionPrefix + reader->version(handle));
         }
-        leave_lock(lock);
-        // The slot belongs to the window thread; it drops the lock only if it is still this one.
-        post_to_window(window, [lock] {
-          if (state_exists() && state().card_reader_lock.lock == lock) delete_lock(state().card_reader_lock);
-        });
       },
       0);
 }

@@ -24,9 +24,5 @@ void free_statics() {
   if (!instance()) return;
   ProgramState& s = *instance();
   s.db_connection.reset();
-  // Workers keep their own reference to a lock; the slots only drop theirs.
-  s.card_reader_lock.lock.reset();
-  s.trim_lock.lock.reset();
-  s.mail_lock.lock.reset();
   instance().reset();
 }

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "core/database/db.h"
-#include "core/state/locks.h"
 #include "core/state/settings_record.h"
 
 class CardReader;
@@ -65,12 +64,9 @@ struct ProgramState {
   int lottery_wheel_position = 0;
 
   // Workers.
-  LockSlot card_reader_lock;
   int card_reader_handle = 0;
   CardReaderState card_reader_state{};  // Loading until the start-up worker reports (card_reader_calls.h)
   std::shared_ptr<CardReader> card_reader;  // null until first used (card_reader_calls.h)
-  LockSlot trim_lock;
-  LockSlot mail_lock;
 
   // Owned here, typed by their own layer.
   std::unique_ptr<SubsystemState> shell;  // the windows' pictures (shell_state.h)
@@ -82,7 +78,7 @@ struct ProgramState {
 ProgramState& state();
 bool state_exists();
 
-// Creates the program state with its empty lists and lock slots.
+// Creates the program state with its empty lists.
 void init_statics();
-// Releases the state; a lock still held by a running worker stays with that worker.
+// Releases the state.
 void free_statics();

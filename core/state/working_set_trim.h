@@ -1,5 +1,4 @@
 #pragma once
-#include "core/state/locks.h"
 
 // Once an hour the program gives back to the system the memory its allocator holds free. Linux
 // offers no way to trim another process's working set, so only our own process is trimmed.
@@ -7,11 +6,8 @@
 // One trim: free pages of every heap of this process go back to the system.
 void trim_process_working_sets();
 
-// The body of a trim worker: the run holds the lock made for it.
-void trim_thread_main(const Lock& lock);
-
-// Puts a fresh lock into the slot and starts a worker with it; true when it was started.
-bool start_working_set_trim(LockSlot& slot);
+// Starts a worker that trims once; true when it was started.
+bool start_working_set_trim();
 
 // Trims finished since the program started (tests wait for a run with it).
 int working_set_trims_done();

@@ -351,11 +351,10 @@ bool serve_events_until(const std::function<bool()>& done, int timeout_ms) {
   return done();
 }
 
-TEST_F(MailReportTest, WorkerHoldsItsLockAndReportsToTheWindowThread) {
+TEST_F(MailReportTest, WorkerRunsOffTheWindowThreadAndReportsToIt) {
   FakeSmtpServer::Options stalling;
   stalling.stall = true;
   FakeSmtpServer stalled(stalling);
-  LockSlot slot;
   std::vector<MailOutcome> outcomes;
   bool on_window_thread = true;
   auto done = [&](const MailOutcome& outcome) {
@@ -365,8 +364,7 @@ TEST_F(MailReportTest, WorkerHoldsItsLockAndReportsToTheWindowThread) {
 
   MailReportJob job = job_for(setting(stalled.port(), "secret", "是", "是", "是"));
   job.smtp_timeout_ms = 1500;
-  ASSERT_TRUE(start_mail_report(slot, job, nullptr, done));
-  Lock first_lock = slot.lock;
+  ASSERT_TRUE(start_mail_report(job, nullptr, done));
   EXPECT_TRUE(mail_report_running());
   // While the server stalls the window thread goes on: timers fire and its own queries run.
   int ticks = 0;
@@ -376,23 +374,20 @@ TEST_F(MailReportTest, WorkerHoldsItsLockAndReportsToTheWindowThread) {
   auto window_connection = database->connect();
   ASSERT_TRUE(serve_events_until([&] { return ticks >= 5; }, 3000));
   EXPECT_TRUE(window_connection->query(QStringLiteral("select 1")).has_value());
-  EXPECT_FALSE(first_lock->try_lock()) << "the worker holds its lock while it runs";
+  EXPECT_TRUE(mail_report_running()) << "the worker is still at the stalled server";
   ASSERT_TRUE(serve_events_until([&] { return outcomes.size() == 1; }, 5000));
   EXPECT_EQ(outcomes[0].message, kMailServerFailed);
   EXPECT_FALSE(mail_report_running());
-  EXPECT_TRUE(first_lock->try_lock()) << "the lock is left at the end";
-  first_lock->unlock();
 
   // A report that failed its internet test leaves everything ready for the next one.
   MailReportJob offline = job_for(setting(stalled.port(), "secret", "是", "否", "否"));
   offline.internet_host = kNoInternet;
-  ASSERT_TRUE(start_mail_report(slot, offline, nullptr, done));
+  ASSERT_TRUE(start_mail_report(offline, nullptr, done));
   ASSERT_TRUE(serve_events_until([&] { return outcomes.size() == 2; }, 5000));
   EXPECT_EQ(outcomes[1].message, kMailInternetFailed);
 
   FakeSmtpServer server;
-  ASSERT_TRUE(start_mail_report(slot, job_for(setting(server.port(), "secret", "是", "是", "否")), nullptr, done));
-  EXPECT_NE(slot.lock, first_lock);
+  ASSERT_TRUE(start_mail_report(job_for(setting(server.port(), "secret", "是", "是", "否")), nullptr, done));
   ASSERT_TRUE(serve_events_until([&] { return outcomes.size() == 3; }, 5000));
   EXPECT_EQ(outcomes[2].message, kMailSent);
   EXPECT_TRUE(on_window_thread);
@@ -436,7 +431,6 @@ TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
   serve_events_until([] { return false; }, 200);
   ASSERT_EQ(answers->texts(), QStringList{kMailSent});
   EXPECT_EQ(worker_database, database->name());
-  EXPECT_NE(state().mail_lock.lock, nullptr);
   const auto sessions = smtp_sessions(server);
   ASSERT_EQ(sessions.size(), 2u);
   const ParsedMail mail = parse_mail(sessions[1].messages.at(0));

@@ -162,10 +162,11 @@ TEST_F(CardReaderTest, StartWorkerReportsOnTheWindowThreadAndBeepsOnlyWhenTheRea
       shown << text;
       off_thread |= QThread::currentThread() != qApp->thread();
     };
+    const long holders = reader.use_count();
     ASSERT_TRUE(start_card_reader_worker(&window, report));
-    ASSERT_TRUE(state().card_reader_lock.lock) << "a fresh lock before the worker starts";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !state().card_reader_lock.lock; }, 5000))
-        << "the lock is deleted when the worker is done";
+    // The worker holds the reader until it ends; what it posted before has then been posted.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader.use_count() == holders; }, 5000)) << "the worker ends";
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(opened, MemoryCardReader::kHandle);
     EXPECT_EQ(shown, c.texts);
     EXPECT_EQ(reader->beeps(), c.beeps);
@@ -178,19 +179,19 @@ TEST_F(CardReaderTest, StartWorkerSaysNothingToAWindowThatIsGone) {
   auto reader = std::make_shared<MemoryCardReader>();
   set_card_reader(reader);
   bool called = false;
-  std::weak_ptr<std::mutex> worker_lock;
+  const long holders = reader.use_count();
   {
     QObject window;
     CardReaderStartReport report;
     report.opened = [&](int) { called = true; };
     report.show = [&](const QString&) { called = true; };
     ASSERT_TRUE(start_card_reader_worker(&window, report));
-    worker_lock = state().card_reader_lock.lock;
   }
   EXPECT_TRUE(QTest::qWaitFor([&] { return reader->beeps().size() == 1; }, 5000));
-  // Only the slot still holds the lock: the worker has ended and its last call to the window
-  // (which carried the lock) has been run, so every call it posted before has been too.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return worker_lock.use_count() == 1; }, 5000));
+  // The worker has ended once it lets go of the reader; every call it posted to the window is
+  // run then.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return reader.use_count() == holders; }, 5000));
+  QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(called);
 }
 

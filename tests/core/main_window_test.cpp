@@ -454,11 +454,9 @@ TEST_F(MainWindowTest, TickCountsMinutesAtSecondTenAndStartsOneTrimAfterSixty) {
   }
   EXPECT_EQ(state().minute_counter, 59);
   EXPECT_EQ(trims(), 0);
-  EXPECT_EQ(state().trim_lock.lock, nullptr);
   at("2014-05-24 13:00:10");
   w.on_main_clock_tick();
   EXPECT_EQ(trims(), 1);
-  EXPECT_NE(state().trim_lock.lock, nullptr);
   EXPECT_EQ(state().minute_counter, 0);
   w.on_main_clock_tick();
   EXPECT_EQ(trims(), 1);

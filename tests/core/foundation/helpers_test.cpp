@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "core/state/locks.h"
+#include "core/state/thread_start.h"
 #include "helpers.h"
 
 TEST(TimeTexts, ThreeFormsPadEveryFieldButTheYear) {

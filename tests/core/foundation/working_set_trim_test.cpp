@@ -43,16 +43,11 @@ TEST(WorkingSetTrim, ARunGivesBackFreedPagesThatStayedResident) {
   const long long freed_but_held = resident_bytes();
   EXPECT_GT(freed_but_held - before, kHeld / 2) << "freed memory went back without a trim";
 
-  LockSlot slot;
   const int runs = working_set_trims_done();
-  ASSERT_TRUE(start_working_set_trim(slot));
-  ASSERT_NE(slot.lock, nullptr);
+  ASSERT_TRUE(start_working_set_trim());
   for (int i = 0; i < 500 && working_set_trims_done() == runs; ++i) QThread::msleep(10);
   ASSERT_EQ(working_set_trims_done(), runs + 1);
   EXPECT_LT(resident_bytes(), freed_but_held - kHeld / 2);
-  // The run released its lock: the window thread could take it.
-  EXPECT_TRUE(slot.lock->try_lock());
-  slot.lock->unlock();
   std::free(guard);
 }
 
@@ -61,8 +56,7 @@ TEST(WorkingSetTrimDeathTest, TheProgramEndsCleanlyDuringARun) {
   EXPECT_EXIT(
       {
         void* guard = leave_freed_pages_behind_a_block_in_use();
-        LockSlot slot;
-        start_working_set_trim(slot);
+        start_working_set_trim();
         std::free(guard);
         std::exit(0);
       },

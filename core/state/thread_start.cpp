@@ -1,19 +1,7 @@
-#include "core/state/locks.h"
+#include "core/state/thread_start.h"
 
 #include <system_error>
 #include <thread>
-
-Lock create_lock() { return std::make_shared<std::mutex>(); }
-
-void enter_lock(const Lock& lock) {
-  if (lock) lock->lock();
-}
-
-void leave_lock(const Lock& lock) {
-  if (lock) lock->unlock();
-}
-
-void delete_lock(LockSlot& slot) { slot.lock.reset(); }
 
 bool start_thread(const std::function<void(int)>& function, int argument) {
   try {
