@@ -524,6 +524,29 @@ Outcome Connection::run_guarded(const QString& sql, const Values& values, std::u
   return affected_ == expected ? Outcome::Done : Outcome::Refused;
 }
 
+namespace {
+Result read_result(MYSQL_RES* res) {
+  Result out;
+  const unsigned n = mysql_num_fields(res);
+  MYSQL_FIELD* fields = mysql_fetch_fields(res);
+  auto index = std::make_shared<QHash<QString, int>>();
+  for (unsigned i = 0; i < n; ++i) {
+    const QString name = QString::fromUtf8(fields[i].name, fields[i].name_length);
+    out.columns << name;
+    if (!index->contains(name)) index->insert(name, static_cast<int>(i));
+  }
+  out.rows.reserve(static_cast<size_t>(mysql_num_rows(res)));
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    unsigned long* lengths = mysql_fetch_lengths(res);
+    std::vector<std::optional<QString>> values_of_row(n);
+    for (unsigned i = 0; i < n; ++i)
+      if (row[i]) values_of_row[i] = QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]));
+    out.rows.emplace_back(index, std::move(values_of_row));
+  }
+  return out;
+}
+}  // namespace
+
 std::optional<Result> Connection::query(const QString& sql, const Values& values) {
   const std::optional<QString> text = format(sql, values);
   if (!text || !send(text->toUtf8(), true)) return std::nullopt;
@@ -531,22 +554,7 @@ std::optional<Result> Connection::query(const QString& sql, const Values& values
   affected_ = mysql_affected_rows(mysql_);
   Result out;
   if (res) {
-    const unsigned n = mysql_num_fields(res);
-    MYSQL_FIELD* fields = mysql_fetch_fields(res);
-    auto index = std::make_shared<QHash<QString, int>>();
-    for (unsigned i = 0; i < n; ++i) {
-      const QString name = QString::fromUtf8(fields[i].name, fields[i].name_length);
-      out.columns << name;
-      if (!index->contains(name)) index->insert(name, static_cast<int>(i));
-    }
-    out.rows.reserve(static_cast<size_t>(mysql_num_rows(res)));
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-      unsigned long* lengths = mysql_fetch_lengths(res);
-      std::vector<std::optional<QString>> values_of_row(n);
-      for (unsigned i = 0; i < n; ++i)
-        if (row[i]) values_of_row[i] = QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]));
-      out.rows.emplace_back(index, std::move(values_of_row));
-    }
+    out = read_result(res);
     mysql_free_result(res);
   } else if (mysql_field_count(mysql_) != 0) {
     record_error();
@@ -556,6 +564,56 @@ std::optional<Result> Connection::query(const QString& sql, const Values& values
     if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
   }
   return out;
+}
+
+std::optional<std::vector<Connection::Step>> Connection::run_batch(const std::vector<Statement>& statements) {
+  unknown_ = false;
+  if (!in_transaction_) {
+    set_error(CR_UNKNOWN_ERROR, "a batch of statements is sent only inside a transaction");
+    return std::nullopt;
+  }
+  if (statements.empty()) return std::vector<Step>{};
+  QByteArray packet;
+  for (const auto& [sql, values] : statements) {
+    const std::optional<QString> text = format(sql, values);
+    if (!text) return std::nullopt;
+    if (!packet.isEmpty()) packet += ';';
+    packet += text->toUtf8();
+  }
+  if (!send(packet, false)) return std::nullopt;
+  statements_sent_ += statements.size() - 1;
+  std::vector<Step> steps(statements.size());
+  for (size_t i = 0;; ++i) {
+    MYSQL_RES* res = mysql_store_result(mysql_);
+    if (!res && mysql_field_count(mysql_) != 0) {
+      record_error();
+      return std::nullopt;
+    }
+    steps[i].affected = affected_ = mysql_affected_rows(mysql_);
+    steps[i].insert_id = insert_id_ = mysql_insert_id(mysql_);
+    if (res) {
+      steps[i].rows = read_result(res);
+      mysql_free_result(res);
+    }
+    const int next = mysql_next_result(mysql_);
+    if (next > 0) {
+      record_error();
+      return std::nullopt;
+    }
+    if (i + 1 == steps.size()) {
+      if (next == 0) {
+        set_error(CR_UNKNOWN_ERROR, "the server answered more statements than were sent");
+        while (mysql_next_result(mysql_) == 0)
+          if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+        return std::nullopt;
+      }
+      return steps;
+    }
+    if (next < 0) {
+      set_error(CR_UNKNOWN_ERROR, "the server answered fewer statements than were sent");
+      return std::nullopt;
+    }
+  }
 }
 
 QStringView TextTable::view(int row, int column) const {

@@ -77,8 +77,11 @@ TEST_F(ShiftHandover, ClosesTheOperatorsRowsAndBooksTheirNet) {
     ASSERT_TRUE(a_->run("delete from 交班") && a_->run("delete from 日记账"));
     for (const auto& [in, out] : c.rows) add_row(*b_, in, out);
     add_row(*b_, "99.00", "", "李四");
-    const HandoverResult r = hand_over_shift(*a_, "张三", shown(*a_), now());
+    const CashTotals seen = shown(*a_);
+    const std::uint64_t trips = a_->round_trips();
+    const HandoverResult r = hand_over_shift(*a_, "张三", seen, now());
     ASSERT_EQ(r.status, HandoverStatus::Done) << r.error.toStdString();
+    EXPECT_EQ(a_->round_trips() - trips, 3u) << "the locking read, the rows closed with the entry, the COMMIT";
     EXPECT_EQ(r.message(), "交班成功！账目会填写到日记账栏目里");
     EXPECT_EQ(r.booked.to_text(), c.booked);
     EXPECT_EQ(count("select count(*) from 交班 where 操作员='张三' and 交班状态='1'"), QString::number(c.rows.size()));
