@@ -91,7 +91,6 @@ ExportResult run_export(db::Connection& conn, const ExportLayout& layout, const 
 ExportPlace current_export_place() { return {get_current_directory(), QDate::currentDate()}; }
 
 QString bills_workbook_path(const ExportPlace& place) { return workbook_path(kBillsExportLayout, place); }
-QString low_stock_workbook_path(const ExportPlace& place) { return workbook_path(kLowStockExportLayout, place); }
 
 ExportResult export_bills_to_xls(db::Connection& conn, const QString& start, const QString& end,
                                  const ExportPlace& place) {
@@ -108,13 +107,6 @@ ExportResult export_todays_bills_xls(db::Connection& conn, const ExportPlace& pl
 ExportResult export_low_stock_xls(db::Connection& conn, const ExportPlace& place) {
   return run_export(conn, kLowStockExportLayout,
                     QStringLiteral("select * from `商品` where `数量` < 10 order by `id`"), {}, place);
-}
-
-std::optional<QByteArray> read_exported_workbook(const ExportResult& result) {
-  if (result.path.isEmpty()) return std::nullopt;
-  QFile file(result.path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return file.readAll();
 }
 
 std::vector<ExportedWorkbook> list_exported_workbooks(const QString& folder) {

@@ -53,13 +53,8 @@ ExportResult export_todays_bills_xls(db::Connection& conn, const ExportPlace& pl
 // Goods with fewer than 10 in stock.
 ExportResult export_low_stock_xls(db::Connection& conn, const ExportPlace& place);
 
-// The file an export writes for that day: folder/zd/2014-05-24.xls and folder/kc/….
+// The file the bills export writes for that day: folder/zd/2014-05-24.xls.
 QString bills_workbook_path(const ExportPlace& place);
-QString low_stock_workbook_path(const ExportPlace& place);
-
-// The bytes of the workbook an export wrote, for a mail attachment; nullopt when it wrote none
-// or the file cannot be read.
-std::optional<QByteArray> read_exported_workbook(const ExportResult& result);
 
 // A workbook of zd/ as the bills page lists it: its name up to ".xls", and its full path, which
 // a click opens (never a path rebuilt from the caption).

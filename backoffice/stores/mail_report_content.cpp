@@ -1,6 +1,5 @@
 #include "backoffice/stores/mail_report_content.h"
 
-QString time_of_day_text(const QTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
 
 QString mail_report_body(const QString& now_cn, const QString& low_stock_mark, const QString& bills_mark) {
   return now_cn + QStringLiteral("：您好这是最新的消息请查收，非常感谢使用【") +

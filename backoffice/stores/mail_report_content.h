@@ -12,9 +12,6 @@
 inline const QString kLowStockAttachmentSuffix = QStringLiteral("库存报警附件.xls");
 inline const QString kBillsAttachmentSuffix = QStringLiteral("账单附件.xls");
 
-// The time of day as the schedule compares it: "08:05:03".
-QString time_of_day_text(const QTime& time);
-
 // The body: the Chinese date-time, the greeting, the program's line, a contact line, then the two
 // marks ("真"/"假", each empty when its attachment was not asked for).
 QString mail_report_body(const QString& now_cn, const QString& low_stock_mark, const QString& bills_mark);

@@ -14,12 +14,6 @@ std::optional<MailReportSettings> parse_mail_settings(const QString& value) {
   return MailReportSettings{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]};
 }
 
-QString join_mail_settings(const MailReportSettings& s) {
-  return QStringList{s.mail_domain, s.smtp_port, s.account,   s.password,         s.recipient,
-                     s.subject,     s.send_time, s.enabled,   s.attach_low_stock, s.attach_bills}
-      .join('|');
-}
-
 QString smtp_server_name(const QString& mail_domain) {
   return QStringLiteral("smtp.") + mail_domain + QStringLiteral(".com");
 }

@@ -22,7 +22,6 @@ struct MailReportSettings {
 // Nullopt when the value has fewer than ten fields (the report is then off). Fields past the
 // tenth are ignored.
 std::optional<MailReportSettings> parse_mail_settings(const QString& value);
-QString join_mail_settings(const MailReportSettings& settings);
 
 QString smtp_server_name(const QString& mail_domain);
 // The port text as a number; 0 when it is empty or not a whole number.

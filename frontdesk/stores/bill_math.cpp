@@ -39,10 +39,6 @@ std::optional<PriceTriple> stored_band_prices(const QString& band) {
   return PriceTriple{fields[0], fields[1], fields[2]};
 }
 
-PriceTriple bill_prices(const QString& band, const PriceTriple& period_prices) {
-  return stored_band_prices(band).value_or(period_prices);
-}
-
 HotpotMode hotpot_mode(const QStringList& fields) {
   if (fields.size() < 2) return {};
   return HotpotMode{true, fields[1] == "是", fields[0]};

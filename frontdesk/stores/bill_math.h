@@ -26,10 +26,9 @@ std::int64_t party_count(const QString& text);
 QString party_count_plus(const QString& text);
 QString party_count_minus(const QString& text);
 
-// The per-person prices a bill charges: those frozen in its 时间段 when it holds three of them,
-// otherwise the prices in force now.
+// The per-person prices frozen in a bill's 时间段 when it holds three of them (the bill then
+// charges them; otherwise the prices in force now).
 std::optional<PriceTriple> stored_band_prices(const QString& band);
-PriceTriple bill_prices(const QString& band, const PriceTriple& period_prices);
 
 // The 锅底 setting: the fee per table and whether one base serves the whole table. Unknown
 // (fewer than two fields) leaves the hot-pot and total figures as they were.

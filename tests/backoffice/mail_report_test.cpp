@@ -50,7 +50,6 @@ TEST(MailSettings, TenFieldsOrNone) {
   EXPECT_EQ(full->enabled, QStringLiteral("是"));
   EXPECT_EQ(full->attach_low_stock, QStringLiteral("否"));
   EXPECT_EQ(full->attach_bills, QStringLiteral("是"));
-  EXPECT_EQ(join_mail_settings(*full), QStringLiteral("qq|465|a@qq.com|pw|b@x.com|主题|08:30:00|是|否|是"));
 
   EXPECT_FALSE(parse_mail_settings(QString()));
   EXPECT_FALSE(parse_mail_settings(QStringLiteral("qq|465|a@qq.com|pw|b@x.com|主题|08:30:00|是|否")));
@@ -76,7 +75,6 @@ TEST(MailContent, BodyNamesAndTimeText) {
 
   EXPECT_EQ(now_cn + kLowStockAttachmentSuffix, QStringLiteral("2026年12月12日08时30分00秒库存报警附件.xls"));
   EXPECT_EQ(now_cn + kBillsAttachmentSuffix, QStringLiteral("2026年12月12日08时30分00秒账单附件.xls"));
-  EXPECT_EQ(time_of_day_text(QTime(8, 5, 3)), QStringLiteral("08:05:03"));
 
   const auto settings = parse_mail_settings(setting(25, "pw", "是", "否", "否"));
   const SmtpMail mail = build_report_mail(*settings, plain, {});

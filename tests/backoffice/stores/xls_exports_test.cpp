@@ -127,7 +127,6 @@ TEST_F(XlsExports, BillsOfTheRangeInHeaderOrder) {
   // A quote goes in as it stands; an empty value leaves its cell empty.
   EXPECT_EQ(rows[2], QStringList({"20261212120000", "B'2", "2", "0", "2", "0", "0", "", "0", "0-2-0", "98.00",
                                   "O'Brien \"李\"", "2026-12-12 12:00:00"}));
-  EXPECT_EQ(read_exported_workbook(r), file_bytes(r.path));
 }
 
 TEST_F(XlsExports, EmptyRangesLeaveTheTemplateAndSucceed) {
@@ -166,7 +165,6 @@ TEST_F(XlsExports, LowStockTakesGoodsBelowTen) {
   const ExportResult r = export_low_stock_xls(*conn_, place_);
   ASSERT_TRUE(r.ok()) << r.detail.toStdString();
   EXPECT_EQ(r.path, dir_.path() + "/kc/2026-12-12.xls");
-  EXPECT_EQ(r.path, low_stock_workbook_path(place_));
   const auto rows = sheet_texts(r.path);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], headers_of(kLowStockExportLayout));
@@ -241,7 +239,6 @@ TEST_F(XlsExports, FailuresSayWhatTheUserIsShown) {
       EXPECT_EQ(sheet_texts(earlier).size(), 1u);
     } else {
       EXPECT_TRUE(r.path.isEmpty());
-      EXPECT_FALSE(read_exported_workbook(r));
       if (QFileInfo(earlier).isFile()) {
         EXPECT_EQ(file_bytes(earlier), "the day's earlier workbook");
       }
@@ -283,9 +280,7 @@ TEST_F(XlsExports, ReportMailBillsAreTodaysOnly) {
   const auto rows = sheet_texts(r.path);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].at(0), "2");
-  const auto bytes = read_exported_workbook(r);
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(*bytes, file_bytes(bills_workbook_path(place_)));
+  EXPECT_EQ(r.path, bills_workbook_path(place_));
 }
 
 TEST(XlsExportList, ListsXlsFilesOfZdByNameWithFullPaths) {

@@ -168,7 +168,8 @@ TEST(BillMath, PricesOfTheBill) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.band);
-    PriceTriple p = bill_prices(c.band, now);
+    // The order window charges the stored band when it is whole, the band in force otherwise.
+    const PriceTriple p = stored_band_prices(c.band).value_or(now);
     EXPECT_EQ(p.elder, c.elder);
     EXPECT_EQ(p.adult, c.adult);
     EXPECT_EQ(p.child, c.child);
