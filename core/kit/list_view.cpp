@@ -356,14 +356,9 @@ QVariant TextRowsModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       return cell(index.row() + 1, index.column() + 1);
-    case Qt::TextAlignmentRole: {
-      auto it = alignments_.constFind(index.column());
-      return it == alignments_.constEnd() ? QVariant() : QVariant(int(it.value()));
-    }
     case kRowMarkRole:
       return static_cast<size_t>(index.row()) < row_marks_.size() && row_marks_[static_cast<size_t>(index.row())];
     case Qt::ForegroundRole: {
-      if (auto it = row_colors_.constFind(index.row()); it != row_colors_.constEnd()) return it.value();
       if (auto it = column_colors_.constFind(index.column()); it != column_colors_.constEnd()) return it.value();
       return {};
     }
@@ -389,13 +384,12 @@ void TextRowsModel::set_rows(std::vector<QStringList> rows) {
   rows_ = std::move(rows);
   table_ = db::TextTable();
   flat_ = false;
-  row_colors_.clear();
   row_marks_.clear();
   endResetModel();
 }
 
 bool TextRowsModel::shows_rows(const std::vector<QStringList>& rows) const {
-  return !flat_ && row_colors_.isEmpty() && std::find(row_marks_.begin(), row_marks_.end(), true) == row_marks_.end() &&
+  return !flat_ && std::find(row_marks_.begin(), row_marks_.end(), true) == row_marks_.end() &&
          rows_ == rows;
 }
 
@@ -404,7 +398,6 @@ void TextRowsModel::set_table(db::TextTable table) {
   std::vector<QStringList>().swap(rows_);
   table_ = std::move(table);
   flat_ = true;
-  row_colors_.clear();
   row_marks_.clear();
   endResetModel();
 }
@@ -456,24 +449,11 @@ QString TextRowsModel::cell(int row, int column) const {
   return column <= r.size() ? r[column - 1] : QString();
 }
 
-void TextRowsModel::set_column_alignment(int column, Qt::Alignment alignment) {
-  if (column < 1) return;
-  alignments_.insert(column - 1, alignment);
-  if (rowCount() > 0) emit dataChanged(index(0, column - 1), index(rowCount() - 1, column - 1));
-}
-
 void TextRowsModel::set_column_color(int column, const QColor& color) {
   if (column < 1) return;
   if (color.isValid()) column_colors_.insert(column - 1, color);
   else column_colors_.remove(column - 1);
   if (rowCount() > 0) emit dataChanged(index(0, column - 1), index(rowCount() - 1, column - 1));
-}
-
-void TextRowsModel::set_row_color(int row, const QColor& color) {
-  if (row < 1 || row > rowCount()) return;
-  if (color.isValid()) row_colors_.insert(row - 1, color);
-  else row_colors_.remove(row - 1);
-  if (columnCount() > 0) emit dataChanged(index(row - 1, 0), index(row - 1, columnCount() - 1));
 }
 
 void TextRowsModel::set_marked_rows(const std::vector<int>& rows) {

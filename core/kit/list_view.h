@@ -27,7 +27,7 @@ class TextRowsModel : public QAbstractTableModel {
   // Rows and columns count from 1 here, as the program's callers count them.
   void set_headers(const QStringList& headers);
   void set_rows(std::vector<QStringList> rows);
-  // True when the model shows exactly these rows, held as rows, with no row coloured or marked.
+  // True when the model shows exactly these rows, held as rows, with no row marked.
   bool shows_rows(const std::vector<QStringList>& rows) const;
   // Rows held flat (the long lists): columns beyond the headers are kept but not shown.
   void set_table(db::TextTable table);
@@ -38,10 +38,7 @@ class TextRowsModel : public QAbstractTableModel {
   void set_cell(int row, int column, const QString& text);
   QString cell(int row, int column) const;
   const QStringList& headers() const { return headers_; }
-  void set_column_alignment(int column, Qt::Alignment alignment);
   void set_column_color(int column, const QColor& color);
-  // A row's colour wins over its column's; an invalid colour removes the mark.
-  void set_row_color(int row, const QColor& color);
   // Marks kept with the rows (cleared with them), served in kRowMarkRole: rows from 1.
   static constexpr int kRowMarkRole = Qt::UserRole + 1;
   void set_marked_rows(const std::vector<int>& rows);
@@ -54,9 +51,7 @@ class TextRowsModel : public QAbstractTableModel {
   db::TextTable table_;  // the rows while they are held flat
   bool flat_ = false;
   QHash<int, QString> column_texts_;  // by 0-based column
-  QHash<int, Qt::Alignment> alignments_;  // by 0-based column
   QHash<int, QColor> column_colors_;
-  QHash<int, QColor> row_colors_;  // by 0-based row; cleared with the rows
   std::vector<bool> row_marks_;    // by 0-based row; cleared with the rows
 };
 

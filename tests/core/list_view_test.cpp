@@ -12,21 +12,19 @@
 
 #include "core/kit/list_view.h"
 
-TEST(ListView, ServesAlignmentAndColoursAndKeepsModelRowsBehindASortProxy) {
+TEST(ListView, ServesColumnColoursAndMarksAndKeepsModelRowsBehindASortProxy) {
   QTableView list;
   list_set_columns(&list, {"id", "金额", "状态"});
   list_set_rows(&list, {{"1", "9.00", "已结"}, {"2", "120.50", "未结"}, {"3", "3.00", "已结"}});
   TextRowsModel* model = list_model(&list);
-  model->set_column_alignment(2, Qt::AlignRight | Qt::AlignVCenter);
   model->set_column_color(3, Qt::blue);
-  model->set_row_color(2, Qt::red);
+  model->set_marked_rows({2});
 
   const auto role = [&](int row, int column, int r) { return model->data(model->index(row - 1, column - 1), r); };
-  EXPECT_EQ(role(1, 2, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
-  EXPECT_FALSE(role(1, 1, Qt::TextAlignmentRole).isValid());
   EXPECT_EQ(role(1, 3, Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
-  EXPECT_EQ(role(2, 3, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red)) << "a row mark wins";
   EXPECT_FALSE(role(3, 1, Qt::ForegroundRole).isValid());
+  EXPECT_TRUE(role(2, 1, TextRowsModel::kRowMarkRole).toBool());
+  EXPECT_FALSE(role(1, 1, TextRowsModel::kRowMarkRole).toBool());
 
   list_enable_sorting(&list);
   EXPECT_EQ(list_model(&list), model) << "the proxy sits between, the rows stay";
@@ -40,7 +38,7 @@ TEST(ListView, ServesAlignmentAndColoursAndKeepsModelRowsBehindASortProxy) {
 
   // New rows drop the old row marks.
   list_set_rows(&list, {{"4", "1.00", "已结"}, {"5", "2.00", "已结"}});
-  EXPECT_FALSE(role(2, 1, Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(role(2, 1, TextRowsModel::kRowMarkRole).toBool());
 }
 
 TEST(ListView, RowsHeldFlatServeTheirCellsAndBecomeEditable) {
@@ -163,10 +161,7 @@ TEST(ListView, CellsArePaintedAsTheStylePaintsThem) {
                         {"5", "尾 ", "0.00", "a\tb"},
                         {"6", "两行\n文字", "1.00", "!"}});
   TextRowsModel* model = list_model(&list);
-  model->set_column_alignment(3, Qt::AlignRight | Qt::AlignVCenter);
-  model->set_column_alignment(4, Qt::AlignHCenter | Qt::AlignBottom);
   model->set_column_color(1, QColor(0, 0, 255));
-  model->set_row_color(4, Qt::red);
   QTableView plain;  // the same rows through the style's own cell painter
   plain.setModel(model);
   plain.setSelectionBehavior(list.selectionBehavior());
