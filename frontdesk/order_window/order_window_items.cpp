@@ -57,7 +57,6 @@ void TableOrderWindow::on_order_goods_double_clicked(int row) {
     order_error("操作失败，请添加就餐人");
     return;
   }
-  FrontDeskState& fd = front_desk_state();
   const bool keep = keeps_stock();
   const long long shown_stock = static_cast<long long>(text_to_number(list_cell(goods, row, 3)));
   if (keep && shown_stock <= 0) {
@@ -108,7 +107,6 @@ void TableOrderWindow::on_order_goods_double_clicked(int row) {
       break;
   }
   recalc_order(picked.outcome == db::Outcome::Done && picked.lines);
-  fd.pad_result.clear();
 }
 
 void TableOrderWindow::on_order_potbase_cell_clicked(int row, int column) {
@@ -206,7 +204,6 @@ void TableOrderWindow::on_order_cart_double_clicked(int row) {
     fill_order_cart();
     fill_second_consumption();
   }
-  front_desk_state().pad_result.clear();
   recalc_order(true);
   hint_after_change();
 }

@@ -7,7 +7,6 @@
 
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
-#include "frontdesk/stores/front_desk_state.h"
 #include "ui_QuantityPadWindow.h"
 
 QuantityPadWindow::QuantityPadWindow(QWidget* parent)
@@ -40,7 +39,7 @@ void QuantityPadWindow::on_quantity_backspace_clicked() {
 }
 
 void QuantityPadWindow::on_quantity_ok_clicked() {
-  front_desk_state().pad_result = ui->编辑框EX1->text();
+  quantity_ = ui->编辑框EX1->text();
   done(QDialog::Accepted);
 }
 
@@ -59,7 +58,7 @@ void QuantityPadWindow::keyPressEvent(QKeyEvent* event) {
 std::optional<QString> ask_quantity(QWidget* parent) {
   QuantityPadWindow pad(parent);
   if (open_modal(pad) != QDialog::Accepted) return std::nullopt;
-  return front_desk_state().pad_result;
+  return pad.quantity();
 }
 
 std::optional<long long> whole_quantity(const QString& typed) {

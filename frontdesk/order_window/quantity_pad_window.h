@@ -9,8 +9,8 @@ namespace Ui {
 class QuantityPadWindow;
 }
 
-// The small numeric keypad that asks how many goods to add or take back. Its confirmed text is
-// left in pad_result for the handler that opened it.
+// The small numeric keypad that asks how many goods to add or take back; ask_quantity returns
+// its confirmed text.
 class QuantityPadWindow : public QDialog {
   Q_OBJECT
  public:
@@ -24,12 +24,15 @@ class QuantityPadWindow : public QDialog {
   void on_quantity_key(int key);
 
   Ui::QuantityPadWindow* form() const { return ui.get(); }
+  // The text confirmed with OK or Enter; empty until then.
+  const QString& quantity() const { return quantity_; }
 
  protected:
   void keyPressEvent(class QKeyEvent* event) override;
 
  private:
   std::unique_ptr<Ui::QuantityPadWindow> ui;
+  QString quantity_;
 };
 
 // Opens the pad modally. The text confirmed, possibly empty; nullopt when the pad was closed

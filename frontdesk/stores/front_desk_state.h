@@ -35,7 +35,6 @@ struct FrontDeskState : SubsystemState {
   QString extra_elder_amount, extra_adult_amount, extra_child_amount, extra_tableware_amount, extra_deposit_amount,
       extra_hotpot_amount, extra_total_amount, extra_goods_amount, extra_persons_amount;
   int extra_adult_count = 0, extra_elder_count = 0, extra_child_count = 0;
-  QString pad_result;
 
   // Checkout, second consumption and receipts.
   QStringList receipt_placeholders;

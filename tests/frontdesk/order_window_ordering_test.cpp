@@ -110,7 +110,7 @@ TEST_F(OrderingTest, PadKeysAndWhatItReturns) {
   EXPECT_EQ(box->text(), "");
   QTest::keyClicks(box, "12");
   QTest::keyClick(box, Qt::Key_Return);
-  EXPECT_EQ(front_desk_state().pad_result, "12");
+  EXPECT_EQ(pad.quantity(), "12");
   EXPECT_EQ(pad.result(), QDialog::Accepted);
 
   answers->expect_dialog("QuantityPadWindow", pad_typing("0123456789"));
@@ -153,7 +153,6 @@ TEST_F(OrderingTest, PickingGoodsAgainstStock) {
   EXPECT_EQ(value("select concat(数量,'|',单价,'|',商品编号) from 酒水账单"), "3|13.5|1");
   EXPECT_EQ(f->后结算_酒水锅底价格标签->text(), "13.50");
   EXPECT_EQ(f->后结算_合计标签->text(), "93.50");  // 58 + 20 + 2 + 13.50
-  EXPECT_EQ(front_desk_state().pad_result, "");
 
   // Another terminal sells the last two: the shown stock is stale, the database refuses.
   ASSERT_TRUE(conn->run("update 商品 set 数量=0 where id=1"));
@@ -277,7 +276,6 @@ TEST_F(OrderingTest, AnEmptyPadTakesBackNothingAndPricesTheLineAnew) {
     EXPECT_EQ(cart(*w), "啤酒:3:15.60");
     EXPECT_EQ(stock(1), "2");
     EXPECT_EQ(w->form()->后结算_酒水锅底价格标签->text(), "15.60");
-    EXPECT_EQ(front_desk_state().pad_result, "");
     if (c.open) {
       EXPECT_EQ(value("select concat(数量,':',单价) from 二消表 where 自动编号=?", {kSerial}), "3:15.6");
       EXPECT_EQ(w->form()->后结算_本次消费编辑框->text(), "15.60");
