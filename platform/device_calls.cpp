@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -27,11 +28,17 @@ const DeviceCalls kMissing = {
     [] {},
 };
 
+std::mutex extra_folder_mutex;
+QString extra_folder;
+
 const DeviceCalls* load() {
-  // Beside the program (the run folder); tests and benchmarks, built elsewhere, name the build's
-  // run folder.
+  // Beside the program (the run folder), then the folder tests and benchmarks name.
   const QString beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  const QStringList folders = {QFileInfo(beside).absolutePath(), qEnvironmentVariable("BUFFETPOS_TEST_DEVICES_DIR")};
+  QStringList folders = {QFileInfo(beside).absolutePath()};
+  {
+    std::lock_guard hold(extra_folder_mutex);
+    folders << extra_folder;
+  }
   for (const QString& folder : folders) {
     if (folder.isEmpty()) continue;
     const QByteArray path = (folder + "/" + kModuleFile).toLocal8Bit();
@@ -53,6 +60,11 @@ const DeviceCalls* load() {
 }
 
 }  // namespace
+
+void set_device_module_folder(const QString& folder) {
+  std::lock_guard hold(extra_folder_mutex);
+  extra_folder = folder;
+}
 
 const DeviceCalls& device_calls() {
   static const DeviceCalls* calls = load();

@@ -36,6 +36,9 @@ struct DeviceCalls {
 // The module's table, loaded on the first call (thread-safe). Without the module every call
 // fails the way its device would be missing: no HTTP client, no printer, silence.
 const DeviceCalls& device_calls();
+// A folder to look for the module in after the program's own: tests and benchmarks, built outside
+// the run folder, name the build's. Counts only before the first call of device_calls().
+void set_device_module_folder(const QString& folder);
 
 // The module's one exported function: given the size of the table the program knows, its table,
 // or null when the sizes differ. Its name carries the table's layout number, raised whenever the

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/database/schema_upgrade.h"
 #include "helpers.h"
@@ -29,6 +30,8 @@ constexpr const char* kMarkerName = ".restore-running";
 // option; the stall time-out ends it).
 constexpr int kConnectTimeout = 5;
 constexpr int kWatchIntervalMs = 200;
+
+std::atomic<int> g_default_stall_ms{0};
 
 // Only one dump or restore at a time: a restore must never read a dump still being written.
 int g_running_tasks = 0;
@@ -97,11 +100,11 @@ class MaintenanceTask::OptionFile {
   QString path_;
 };
 
+void MaintenanceTask::set_default_stall_timeout_ms(int ms) { g_default_stall_ms = ms; }
+
 MaintenanceTask::MaintenanceTask(Job job, const db::ConnectParams& params, QObject* parent)
     : QObject(parent), job_(job), params_(params) {
-  bool ok = false;
-  const int stall = qEnvironmentVariableIntValue("BUFFETPOS_TEST_TOOL_STALL_MS", &ok);
-  if (ok && stall > 0) stall_ms_ = stall;
+  if (const int stall = g_default_stall_ms; stall > 0) stall_ms_ = stall;
   watchdog_.setInterval(kWatchIntervalMs);
   connect(&watchdog_, &QTimer::timeout, this, &MaintenanceTask::watch);
 }

@@ -79,9 +79,11 @@ class MaintenanceTask : public QObject {
   // Ends a tool still running and removes its partial file.
   ~MaintenanceTask() override;
 
-  // Milliseconds without progress before the tool is ended, for every step; without it,
-  // BUFFETPOS_TEST_TOOL_STALL_MS, or 30 s for a dump and 10 minutes for a load.
+  // Milliseconds without progress before the tool is ended, for every step; without it, the
+  // default below, or 30 s for a dump and 10 minutes for a load.
   void set_stall_timeout_ms(int ms) { stall_ms_ = ms; }
+  // The same for every task made from now on (tests, whose tasks the pages make); 0: none.
+  static void set_default_stall_timeout_ms(int ms);
   // Starts the first step; finished() always comes later, from the event loop.
   void start();
   void cancel();

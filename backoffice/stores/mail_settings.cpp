@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <mutex>
+
 namespace {
 constexpr int kMailSettingFields = 10;
 }
@@ -28,6 +30,24 @@ int smtp_port_number(const QString& text) {
   return ok ? port : 0;
 }
 
+namespace {
+
+// Set on the window thread, read by the mail workers.
+std::mutex route_mutex;
+SmtpRoute the_route;
+
+SmtpRoute route() {
+  std::lock_guard hold(route_mutex);
+  return the_route;
+}
+
+}  // namespace
+
+void set_smtp_route(const SmtpRoute& r) {
+  std::lock_guard hold(route_mutex);
+  the_route = r;
+}
+
 SmtpAccount mail_smtp_account(const QString& mail_domain, const QString& port_text, const QString& account,
                               const QString& password) {
   SmtpAccount a;
@@ -35,8 +55,9 @@ SmtpAccount mail_smtp_account(const QString& mail_domain, const QString& port_te
   a.port = smtp_port_number(port_text);
   a.user = account;
   a.password = password;
-  a.connect_address = qEnvironmentVariable("BUFFETPOS_SMTP_ADDRESS");
-  a.ca_file = qEnvironmentVariable("BUFFETPOS_SMTP_CA");
+  const SmtpRoute r = route();
+  a.connect_address = r.address;
+  a.ca_file = r.ca_file;
   return a;
 }
 

@@ -28,9 +28,16 @@ QString smtp_server_name(const QString& mail_domain);
 // The port text as a number; 0 when it is empty or not a whole number.
 int smtp_port_number(const QString& text);
 
-// The SMTP account of these four values. BUFFETPOS_SMTP_ADDRESS (the address every server name
-// leads to) and BUFFETPOS_SMTP_CA (a CA bundle to check certificates against), which only the
-// tests set, are applied here.
+// Where mail goes in place of the provider's server: every server name is reached at `address`
+// and its certificate checked against `ca_file`. Tests send to their own server; empty, as in the
+// program: the provider's server, checked against the system's certificates.
+struct SmtpRoute {
+  QString address;
+  QString ca_file;
+};
+void set_smtp_route(const SmtpRoute& route);
+
+// The SMTP account of these four values, on the route above.
 SmtpAccount mail_smtp_account(const QString& mail_domain, const QString& port_text, const QString& account,
                               const QString& password);
 SmtpAccount mail_smtp_account(const MailReportSettings& settings);

@@ -46,17 +46,18 @@ HandoverResult hand_over_shift_once(db::Connection& conn, const QString& operato
     result.status = HandoverStatus::Changed;
     return result;
   }
-  switch (conn.run_guarded("update `交班` set 交班状态='1' where 交班状态='0' and `操作员`=?", {operator_name},
-                           static_cast<std::uint64_t>(locked.rows))) {
-    case db::Outcome::Done: break;
-    case db::Outcome::Refused: result.status = HandoverStatus::Changed; return result;
-    case db::Outcome::Failed:
-    case db::Outcome::Unknown: return fail();
+  // The rows closed and the journal entry in one packet; the rows matched are checked before the
+  // COMMIT.
+  const auto steps = conn.run_batch(
+      {{"update `交班` set 交班状态='1' where 交班状态='0' and `操作员`=?", {operator_name}},
+       {"insert into `日记账` set `摘要`='交班现金',`收入`=?,`操作员`=?,`时间`=?,`详细时间`=?",
+        {locked.net().to_text(), operator_name, format_local_time(2, now), format_local_time(0, now)}}});
+  if (!steps) return fail();
+  if ((*steps)[0].affected != static_cast<std::uint64_t>(locked.rows)) {
+    result.status = HandoverStatus::Changed;
+    return result;
   }
-  if (!conn.run("insert into `日记账` set `摘要`='交班现金',`收入`=?,`操作员`=?,`时间`=?,`详细时间`=?",
-                {locked.net().to_text(), operator_name, format_local_time(2, now), format_local_time(0, now)}))
-    return fail();
-  *journal_row = conn.insert_id();
+  *journal_row = (*steps)[1].insert_id;
   result.booked = locked.net();
   if (!tx.commit()) {
     fail();

@@ -18,6 +18,7 @@
 #include "backoffice/stores/database_backup.h"
 #include "bench_support.h"
 #include "core/database/schema_upgrade.h"
+#include "test_db.h"
 
 namespace {
 
@@ -88,14 +89,12 @@ int main(int argc, char** argv) {
   if (!server) return fail("no server: " + error), 1;
   db::ConnectParams p = admin;
   p.database = QString("bench_backup_%1").arg(QCoreApplication::applicationPid());
-  if (!server->run("create database `" + p.database + "` default character set gbk")) return fail(server->last_error()), 1;
+  if (const QString failed = create_shipped_database(admin, p.database); !failed.isEmpty()) return fail(failed), 1;
 
   int status = 1;
   [&] {
     auto conn = db::Connection::open(p, &error);
-    QFile schema(QStringLiteral(BUFFETPOS_SOURCE_DIR) + "/assets/mysql/db_zlv5.sql");
-    if (!conn || !schema.open(QIODevice::ReadOnly)) return void(fail("cannot load the schema " + error));
-    if (!conn->run_script(QString::fromUtf8(schema.readAll()))) return void(fail(conn->last_error()));
+    if (!conn) return void(fail("cannot connect " + error));
     upgrade_schema(conn.get());
     QElapsedTimer t;
     t.start();

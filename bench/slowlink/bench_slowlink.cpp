@@ -4,6 +4,7 @@
 // answer; beside it its floor, the fewest statements the click needs as bare queries, one round
 // trip each, through the same proxy. Program and floor alternate click by click, round by round.
 // A private server is started unless BUFFETPOS_DB_PORT names one.
+// The hand-over is clicked on the shift page of the real main window.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_slowlink [rounds]
 #include <QApplication>
 #include <QDir>
@@ -18,15 +19,20 @@
 #include <memory>
 #include <vector>
 
+#include "backoffice/ledger/ledger_pages.h"
+#include "backoffice/ledger/shift_page.h"
 #include "bench_support.h"
 #include "core/database/schema_upgrade.h"
 #include "core/kit/modal.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
 #include "core/state/permissions.h"
 #include "core/state/program_state.h"
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "latency_proxy.h"
 #include "test_db.h"
+#include "ui_ShiftPage.h"
 #include "ui_TableOrderWindow.h"
 
 namespace {
@@ -44,7 +50,8 @@ struct Figures {
 const char* const kActions[] = {"floor click, in-use table", "order window opened",  "party + on a free table",
                                 "开台",                      "ordering a line",      "take back",
                                 "change table",              "panel again",          "checkout (after the meal)",
-                                "second-consumption line",   "清台 unpaid second consumption"};
+                                "second-consumption line",   "清台 unpaid second consumption",
+                                "hand-over (交班)"};
 
 void click_named(QWidget* w, const QString& name) {
   if (auto* b = w->findChild<QPushButton*>(name)) b->click();
@@ -118,7 +125,7 @@ class Bench {
 const QString kBump = "update 刷新 set 刷新=IF(刷新+0>=99,1,刷新+1) where id=1";
 
 // One round of every click at one link: program and floor click by click.
-void round(Bench& b, db::Connection& direct, int n) {
+void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
   const QString table_name = QString("R%1").arg(n, 4, 10, QChar('0'));
   direct.run("insert into 桌台 (桌号,区位) values (?,'一区')", {table_name});
   const QString table = QString::number(direct.insert_id());
@@ -197,6 +204,9 @@ void round(Bench& b, db::Connection& direct, int n) {
   direct.run("insert into 账单 (流水,桌号,人次,老人,成人,儿童,押金,现金消费,餐具,酒水,成老童,自定义押金,结算,时间段,锅底) "
              "values (?,?,'2','0','2','0','40.00','164.00','4.00','0.00','120.00','假','1','48-58-28','0')",
              {paid_serial, table_name + "P"});
+  // Its first payment, booked as the checkout books it: the deposit returned comes out of it.
+  direct.run("insert into 交班 (流水,桌号,消费类型,收入,操作员,交班状态) values (?,?,'消费金额','164.00','admin','0')",
+             {paid_serial, table_name + "P"});
   select_floor_table(paid_table);
   w = std::make_unique<TableOrderWindow>();
   w->show();
@@ -215,7 +225,25 @@ void round(Bench& b, db::Connection& direct, int n) {
            {"update 桌台 set 状态='虚席以待',流水='' where 编号=? and 流水=?", {floor_table.toLongLong(), floor_serial}},
            {kBump, {}}});
   w.reset();
+  // A refused clearing would be timed as if it were one.
+  if (value(direct, "select 流水 from 桌台 where 编号=?", {paid_table.toLongLong()}) == paid_serial)
+    std::fprintf(stderr, "round %d: the table was not cleared\n", n);
   direct.run("update 桌台 set 状态='虚席以待',流水='' where 桌号='FLOOR'");
+
+  // The hand-over of what the round booked, on the page that lists it; the floor hands over
+  // another operator's rows as bare statements and reads the list again.
+  for (const char* income : {"60.00", "5.00", "12.50"})
+    direct.run("insert into 交班 (流水,桌号,消费类型,收入,操作员,交班状态) values (?,'FLOOR','消费金额',?,'乙','0')",
+               {floor_serial, income});
+  shift.fill();
+  b.program("hand-over (交班)", [&] { shift.form()->交班按钮->click(); });
+  if (value(direct, "select count(*) from 交班 where 操作员='admin' and 交班状态='0'") != "0")
+    std::fprintf(stderr, "round %d: the shift was not handed over\n", n);
+  b.floor("hand-over (交班)",
+          {{"select 收入,支出 from 交班 where 交班状态='0' and 操作员='乙'", {}},
+           {"update 交班 set 交班状态='1' where 交班状态='0' and 操作员='乙'", {}},
+           {"insert into 日记账 set 摘要='交班现金',收入='77.50',操作员='乙',时间='2026-01-01',详细时间='2026-01-01 12:00:00'", {}},
+           {"select * from 交班 where 交班状态='0' and 操作员='乙'", {}}});
 }
 
 void print(const char* link, std::map<QString, Figures>& figures, int rounds) {
@@ -278,10 +306,19 @@ int main(int argc, char** argv) {
     if (auto admin = s.db_connection->query("select * from 登录 where 姓名='admin'"); admin && !admin->empty())
       set_current_operator(admin->rows.front());
     Bench b(proxy, *direct, *floor_conn);
-    round(b, *direct, n++);  // warms the caches: not counted
+    clear_main_window_registrations();
+    register_ledger_pages();
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    window->open_page(MainPage::Shift);
+    ShiftPage* shift = window->findChild<ShiftPage*>();
+    if (!shift) return 1;
+    round(b, *direct, *shift, n++);  // warms the caches: not counted
     b.figures().clear();
-    for (int r = 0; r < rounds; ++r) round(b, *direct, n++);
+    for (int r = 0; r < rounds; ++r) round(b, *direct, *shift, n++);
     print(link.name, b.figures(), rounds);
+    window.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     s.db_connection.reset();
   }
   set_modal_hook({});

@@ -17,6 +17,7 @@
 #include "core/database/db.h"
 #include "core/database/schema_upgrade.h"
 #include "shown_probe.h"
+#include "test_db.h"
 
 namespace {
 
@@ -48,15 +49,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   bench::ServerForRun server;
   // A database of the bench's own, loaded from the shipped schema.
-  db::ConnectParams admin = database_params("127.0.0.1");
-  admin.database.clear();
-  auto c = db::Connection::open(admin);
-  QFile schema(BUFFETPOS_SOURCE_DIR "/assets/mysql/db_zlv5.sql");
-  if (!c || !schema.open(QIODevice::ReadOnly)) return 1;
+  auto c = db::Connection::open(test_server_params());
+  if (!c) return 1;
   c->run("drop database if exists bench_start");
-  c->run("create database bench_start default character set gbk");
-  c->run("use bench_start");
-  if (!c->run_script(QString::fromUtf8(schema.readAll()))) return 1;
+  if (const QString failed = create_shipped_database(test_server_params(), "bench_start"); !failed.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(failed));
+    return 1;
+  }
   qputenv("BUFFETPOS_DB_NAME", "bench_start");
 
   const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 15;

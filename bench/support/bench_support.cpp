@@ -12,6 +12,7 @@
 
 #include "core/database/schema_upgrade.h"
 #include "core/state/program_state.h"
+#include "device_calls.h"
 #include "ini_file.h"
 #include "private_server.h"
 #include "run_folder.h"
@@ -21,7 +22,7 @@ namespace bench {
 
 ServerForRun::ServerForRun() {
   // Built outside the run folder, the benchmark finds the device module there.
-  if (qEnvironmentVariableIsEmpty("BUFFETPOS_TEST_DEVICES_DIR")) qputenv("BUFFETPOS_TEST_DEVICES_DIR", BUFFETPOS_RUN_DIR);
+  set_device_module_folder(BUFFETPOS_RUN_DIR);
   if (!qEnvironmentVariableIsEmpty("BUFFETPOS_DB_PORT")) return;
   server_ = std::make_unique<PrivateServer>();
   qputenv("BUFFETPOS_DB_PORT", QByteArray::number(server_->port()));

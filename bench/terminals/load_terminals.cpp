@@ -29,6 +29,7 @@
 #include "paid_bill_load.h"
 #include "private_server.h"
 #include "stock_switches.h"
+#include "test_db.h"
 
 namespace load {
 
@@ -570,23 +571,12 @@ double wait_for_recovery(Shared& s, Clock::time_point since, const std::atomic<i
 
 bool create_shop_database(PrivateServer& server, const QString& database, const ShopShape& shape, Shop* shop,
                           QString* error) {
-  auto admin = db::Connection::open(server.params(), error);
-  if (!admin) return false;
-  QFile schema(QStringLiteral(BUFFETPOS_SOURCE_DIR) + "/assets/mysql/db_zlv5.sql");
-  if (!schema.open(QIODevice::ReadOnly)) {
-    if (error) *error = "schema file missing";
-    return false;
-  }
-  if (!admin->run("CREATE DATABASE `" + database + "` DEFAULT CHARACTER SET gbk")) {
-    if (error) *error = admin->last_error();
+  if (const QString failed = create_shipped_database(server.params(), database); !failed.isEmpty()) {
+    if (error) *error = failed;
     return false;
   }
   auto conn = db::Connection::open(server.params(database), error);
   if (!conn) return false;
-  if (!conn->run_script(QString::fromUtf8(schema.readAll()))) {
-    if (error) *error = conn->last_error();
-    return false;
-  }
   const QString upgrade = upgrade_schema(conn.get());
   if (!upgrade.isEmpty()) {
     if (error) *error = upgrade;

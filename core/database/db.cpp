@@ -432,8 +432,12 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     lost_session_ = session;
     lost_run_ = run;
   }
-  // Unanswered within the read time-out: the server is stalled, not gone.
-  if (thread_waits.timed_out && server_lost_) server_lost_();
+  // Unanswered within the read time-out: the server is stalled, not gone. The library calls it a
+  // lost connection; the cashier is told what happened.
+  if (thread_waits.timed_out) {
+    last_error_ = QString::fromUtf8(kServerNotAnsweringError);
+    if (server_lost_) server_lost_();
+  }
   if (in_transaction_) return false;
   const unsigned code = last_errno_;
   const QString text = last_error_;
@@ -522,6 +526,29 @@ Outcome Connection::run_guarded(const QString& sql, const Values& values, std::u
   return affected_ == expected ? Outcome::Done : Outcome::Refused;
 }
 
+namespace {
+Result read_result(MYSQL_RES* res) {
+  Result out;
+  const unsigned n = mariadb().mysql_num_fields(res);
+  MYSQL_FIELD* fields = mariadb().mysql_fetch_fields(res);
+  auto index = std::make_shared<QHash<QString, int>>();
+  for (unsigned i = 0; i < n; ++i) {
+    const QString name = QString::fromUtf8(fields[i].name, fields[i].name_length);
+    out.columns << name;
+    if (!index->contains(name)) index->insert(name, static_cast<int>(i));
+  }
+  out.rows.reserve(static_cast<size_t>(mariadb().mysql_num_rows(res)));
+  while (MYSQL_ROW row = mariadb().mysql_fetch_row(res)) {
+    unsigned long* lengths = mariadb().mysql_fetch_lengths(res);
+    std::vector<std::optional<QString>> values_of_row(n);
+    for (unsigned i = 0; i < n; ++i)
+      if (row[i]) values_of_row[i] = QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]));
+    out.rows.emplace_back(index, std::move(values_of_row));
+  }
+  return out;
+}
+}  // namespace
+
 std::optional<Result> Connection::query(const QString& sql, const Values& values) {
   const std::optional<QString> text = format(sql, values);
   if (!text || !send(text->toUtf8(), true)) return std::nullopt;
@@ -529,22 +556,7 @@ std::optional<Result> Connection::query(const QString& sql, const Values& values
   affected_ = mariadb().mysql_affected_rows(mysql_);
   Result out;
   if (res) {
-    const unsigned n = mariadb().mysql_num_fields(res);
-    MYSQL_FIELD* fields = mariadb().mysql_fetch_fields(res);
-    auto index = std::make_shared<QHash<QString, int>>();
-    for (unsigned i = 0; i < n; ++i) {
-      const QString name = QString::fromUtf8(fields[i].name, fields[i].name_length);
-      out.columns << name;
-      if (!index->contains(name)) index->insert(name, static_cast<int>(i));
-    }
-    out.rows.reserve(static_cast<size_t>(mariadb().mysql_num_rows(res)));
-    while (MYSQL_ROW row = mariadb().mysql_fetch_row(res)) {
-      unsigned long* lengths = mariadb().mysql_fetch_lengths(res);
-      std::vector<std::optional<QString>> values_of_row(n);
-      for (unsigned i = 0; i < n; ++i)
-        if (row[i]) values_of_row[i] = QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]));
-      out.rows.emplace_back(index, std::move(values_of_row));
-    }
+    out = read_result(res);
     mariadb().mysql_free_result(res);
   } else if (mariadb().mysql_field_count(mysql_) != 0) {
     record_error();
@@ -554,6 +566,56 @@ std::optional<Result> Connection::query(const QString& sql, const Values& values
     if (MYSQL_RES* r = mariadb().mysql_store_result(mysql_)) mariadb().mysql_free_result(r);
   }
   return out;
+}
+
+std::optional<std::vector<Connection::Step>> Connection::run_batch(const std::vector<Statement>& statements) {
+  unknown_ = false;
+  if (!in_transaction_) {
+    set_error(CR_UNKNOWN_ERROR, "a batch of statements is sent only inside a transaction");
+    return std::nullopt;
+  }
+  if (statements.empty()) return std::vector<Step>{};
+  QByteArray packet;
+  for (const auto& [sql, values] : statements) {
+    const std::optional<QString> text = format(sql, values);
+    if (!text) return std::nullopt;
+    if (!packet.isEmpty()) packet += ';';
+    packet += text->toUtf8();
+  }
+  if (!send(packet, false)) return std::nullopt;
+  statements_sent_ += statements.size() - 1;
+  std::vector<Step> steps(statements.size());
+  for (size_t i = 0;; ++i) {
+    MYSQL_RES* res = mariadb().mysql_store_result(mysql_);
+    if (!res && mariadb().mysql_field_count(mysql_) != 0) {
+      record_error();
+      return std::nullopt;
+    }
+    steps[i].affected = affected_ = mariadb().mysql_affected_rows(mysql_);
+    steps[i].insert_id = insert_id_ = mariadb().mysql_insert_id(mysql_);
+    if (res) {
+      steps[i].rows = read_result(res);
+      mariadb().mysql_free_result(res);
+    }
+    const int next = mariadb().mysql_next_result(mysql_);
+    if (next > 0) {
+      record_error();
+      return std::nullopt;
+    }
+    if (i + 1 == steps.size()) {
+      if (next == 0) {
+        set_error(CR_UNKNOWN_ERROR, "the server answered more statements than were sent");
+        while (mariadb().mysql_next_result(mysql_) == 0)
+          if (MYSQL_RES* r = mariadb().mysql_store_result(mysql_)) mariadb().mysql_free_result(r);
+        return std::nullopt;
+      }
+      return steps;
+    }
+    if (next < 0) {
+      set_error(CR_UNKNOWN_ERROR, "the server answered fewer statements than were sent");
+      return std::nullopt;
+    }
+  }
 }
 
 QStringView TextTable::view(int row, int column) const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 typedef struct st_mysql MYSQL;
@@ -90,6 +91,8 @@ class Value {
   Kind kind_ = Text;
 };
 using Values = std::vector<Value>;
+// A statement with the values for its marks.
+using Statement = std::pair<QString, Values>;
 
 // What a guarded write did: done, refused because the rows it expected had changed (another
 // terminal was first), failed with the server's error before the server could apply it, or
@@ -151,6 +154,17 @@ class Connection {
   std::optional<TextTable> query_table(const QString& sql, const Values& values, const QStringList& columns);
   // An UPDATE or DELETE that must touch exactly `expected` rows (matched, not changed).
   Outcome run_guarded(const QString& sql, const Values& values, std::uint64_t expected = 1);
+  // What one statement of a batch did.
+  struct Step {
+    std::uint64_t affected = 0;  // rows matched by an UPDATE, changed by other writes
+    std::uint64_t insert_id = 0;
+    Result rows;  // what a query read
+  };
+  // Inside a transaction only: the statements in one packet (one round trip), with what each
+  // did, so that the checks made on them (rows matched, rows read) still come before the COMMIT.
+  // The server stops at the first statement that fails; nullopt then (with last_error), and the
+  // transaction fails as a whole.
+  std::optional<std::vector<Step>> run_batch(const std::vector<Statement>& statements);
 
   // Rows matched by the last UPDATE, changed by other statements.
   std::uint64_t affected_rows() const { return affected_; }

@@ -14,6 +14,7 @@ class Balloon : public QLabel {
   Balloon() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
     setObjectName("气球提示框");
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet("QLabel { background-color: #ffffe1; color: black; border: 1px solid #767676; padding: 6px; }");
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
@@ -23,9 +24,13 @@ class Balloon : public QLabel {
     if (window_) window_->removeEventFilter(this);
     window_ = window;
     if (window_) window_->installEventFilter(this);
+    // Drawn inside its window, not as a window of its own: a small top-level window shown over a
+    // modal dialog was seen never to paint on X servers without a compositor (a black box).
+    if (window_ && parentWidget() != window_) setParent(window_, Qt::Widget);
+    if (!window_ && parentWidget()) setParent(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     setText(text);
     adjustSize();
-    move(global_pos);
+    move(parentWidget() ? parentWidget()->mapFromGlobal(global_pos) : global_pos);
     show();
     raise();
     timer_.start(kShownMs);

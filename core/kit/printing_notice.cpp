@@ -23,10 +23,14 @@ void show_notice() {
         "QLabel { background-color: #fff8dc; color: black; border: 1px solid #808080; padding: 8px 16px; }");
   }
   QLabel* label = notice();
-  label->adjustSize();
   QWidget* front = QApplication::activeModalWidget();
   if (!front) front = QApplication::activeWindow();
-  QRect over = front ? front->frameGeometry() : QRect();
+  // Drawn inside the front window rather than as a small window of its own, which X servers
+  // without a compositor were seen to leave unpainted (a black box) over a modal dialog.
+  if (front && label->parentWidget() != front) label->setParent(front, Qt::Widget);
+  if (!front && label->parentWidget()) label->setParent(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+  label->adjustSize();
+  QRect over = front ? front->rect() : QRect();
   if (over.isEmpty() && QGuiApplication::primaryScreen()) over = QGuiApplication::primaryScreen()->availableGeometry();
   label->move(over.center().x() - label->width() / 2, over.bottom() - label->height() - 24);
   label->show();

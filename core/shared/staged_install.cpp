@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,14 @@ QStringList ancestors(const QString& path) {
   for (qsizetype i = path.indexOf('/'); i >= 0; i = path.indexOf('/', i + 1)) out << path.left(i);
   return out;
 }
+
+namespace {
+
+std::atomic<int> g_cut_after{-1};
+
+}  // namespace
+
+void set_install_cut_after(int moved_files) { g_cut_after = moved_files; }
 
 namespace {
 
@@ -125,11 +134,7 @@ std::optional<Plan> read_journal(const QString& target) {
 // The steps of an installation, each one done only where the folders show it is not done yet.
 class Steps {
  public:
-  Steps(QString target, const Plan& plan) : target_(std::move(target)), plan_(plan) {
-    // Tests stop an installation after so many files were moved, as a power cut would.
-    if (const QByteArray stop = qgetenv("BUFFETPOS_TEST_INSTALL_KILL_AFTER"); !stop.isEmpty())
-      kill_after_ = stop.toInt();
-  }
+  Steps(QString target, const Plan& plan) : target_(std::move(target)), plan_(plan), kill_after_(g_cut_after) {}
   void without_test_stop() { kill_after_ = -1; }
 
   QString target(const QString& relative) const { return joined(target_, relative); }

@@ -60,5 +60,9 @@ InstallRecovery recover_interrupted_install(const QString& folder);
 // The same for a caller that already holds the folder's InstallLock.
 InstallRecovery recover_interrupted_install_locked(const QString& folder);
 
+// Tests cut this process's next installations short after so many files were moved (set aside or
+// placed), as a power cut would: the process kills itself. Negative, as in the programs: never.
+void set_install_cut_after(int moved_files);
+
 // The folders a relative path lies in, outermost first ("a", "a/b" for "a/b/c").
 QStringList ancestors(const QString& path);

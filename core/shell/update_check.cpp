@@ -47,8 +47,13 @@ struct UpdateServer {
   QByteArray authority;  // host, or host:port
 };
 
+QByteArray& update_server_override() {
+  static QByteArray authority;
+  return authority;
+}
+
 UpdateServer update_server() {
-  QByteArray authority = qgetenv("BUFFETPOS_TEST_UPDATE_HOST");
+  QByteArray authority = update_server_override();
   if (authority.isEmpty()) authority = BUFFETPOS_UPDATE_HOST;
   const qsizetype colon = authority.lastIndexOf(':');
   return {colon < 0 ? authority : authority.left(colon), authority};
@@ -146,5 +151,7 @@ void check_for_update(LoginWindow* login) {
 }
 
 void set_update_check_observer(std::function<void(UpdateCheckEnd)> o) { observer() = std::move(o); }
+
+void set_update_server(const QByteArray& authority) { update_server_override() = authority; }
 
 int update_checks_running() { return running.load(); }

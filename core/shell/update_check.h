@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+
 #include <functional>
 
 class LoginWindow;
@@ -19,6 +21,10 @@ enum class UpdateCheckEnd {
   StartFailed,     // `update` could not be started: the message was shown
 };
 void set_update_check_observer(std::function<void(UpdateCheckEnd)> observer);
+
+// The update server as host or host:port, in place of the one the program is built with (tests
+// point it at their own server); empty: the built-in one.
+void set_update_server(const QByteArray& authority);
 
 // Checks whose network part has not finished yet.
 int update_checks_running();

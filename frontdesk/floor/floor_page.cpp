@@ -178,6 +178,7 @@ bool FloorPage::show_table_state() {
   ui->主窗口_儿童标签->setText(t.child);
   ui->主窗口_合计标签->setText(t.total);
   front_desk_state().floor_panel = TablePanel{data->id, t.name, t.serial, data->open_time, t.state, t.total};
+  keep_floor_bill(data->bill);
   panel_ready_ = true;
   show_table_drinks(t.serial);
   return true;

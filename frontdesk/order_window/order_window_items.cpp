@@ -86,13 +86,14 @@ void TableOrderWindow::on_order_goods_double_clicked(int row) {
   pick.keep_stock = keep;
   pick.second_consumption = picks_are_second_consumption();
   db::Connection* conn = order_connection();
-  const PickResult picked = conn ? order_goods(*conn, pick) : PickResult{db::Outcome::Failed, {}, "没有数据库连接"};
+  const PickResult picked = conn ? order_goods(*conn, pick) : PickResult{db::Outcome::Failed, {}, "没有数据库连接", false, std::nullopt};
   if (keep && !picked.stock.isEmpty()) list_set_cell(goods, row, 3, picked.stock);
   switch (picked.outcome) {
     case db::Outcome::Done:
-      fill_order_cart();
+      // The pick read the bill's lines in its transaction; resolved after a lost answer, it did not.
+      if (picked.lines) show_bill_lines(*picked.lines);
+      else fill_order_cart();
       hint("双击选中的商品可以取消加入，亲可以试试噢！", 310, 360);
-      if (pick.second_consumption) fill_second_consumption();
       break;
     case db::Outcome::Refused:
       // Another terminal sold them first (the list now shows what is left), or cleared the table.
@@ -106,7 +107,7 @@ void TableOrderWindow::on_order_goods_double_clicked(int row) {
       fill_order_cart();
       break;
   }
-  recalc_order();
+  recalc_order(picked.outcome == db::Outcome::Done && picked.lines);
   fd.pad_result.clear();
 }
 
@@ -129,9 +130,12 @@ void TableOrderWindow::on_order_potbase_double_clicked(int row) {
   pick.second_consumption = picks_are_second_consumption();
   QString error = "没有数据库连接";
   db::Connection* conn = order_connection();
-  const db::Outcome added = conn ? order_potbase(*conn, pick, &error) : db::Outcome::Failed;
-  if (added == db::Outcome::Done) {
-    if (pick.second_consumption) fill_second_consumption();
+  std::optional<BillLines> lines;
+  const db::Outcome added = conn ? order_potbase(*conn, pick, &error, &lines) : db::Outcome::Failed;
+  const bool shown = added == db::Outcome::Done && lines;
+  if (shown) {
+    show_bill_lines(*lines);
+  } else if (added == db::Outcome::Done) {
     fill_order_cart();
   } else if (added == db::Outcome::Unknown) {
     order_error(unknown_outcome_message("加入锅底", bill_to_check(pick.serial), error));
@@ -139,7 +143,7 @@ void TableOrderWindow::on_order_potbase_double_clicked(int row) {
     order_information(with_reason("加入失败", error));
   }
   hint("输入拼音可查询商品，例如：啤酒 输入：pj 不分大小写！", 680, 50);
-  recalc_order();
+  recalc_order(shown);
 }
 
 void TableOrderWindow::on_order_cart_cell_clicked(int row, int column) {
@@ -172,9 +176,11 @@ void TableOrderWindow::on_order_cart_double_clicked(int row) {
   }
   QString error = "没有数据库连接";
   db::Connection* conn = order_connection();
+  // A take-back reads the bill's lines in its transaction; a line only priced anew leaves them to be read.
+  std::optional<BillLines> lines;
   const TakeBackResult result = !conn           ? TakeBackResult::Failed
                                 : nothing_taken ? reprice_line(*conn, request, &error)
-                                                : take_back_line(*conn, request, &error);
+                                                : take_back_line(*conn, request, &error, &lines);
   switch (result) {
     case TakeBackResult::TooMany:
       order_information("您输入的数量不能大于商品的数量");
@@ -194,10 +200,14 @@ void TableOrderWindow::on_order_cart_double_clicked(int row) {
   }
   // The goods list shows all offered goods again, with their stock as it is now.
   if (goods_line && conn) fill_order_goods(offered_goods(*conn));
-  fill_order_cart();
-  fill_second_consumption();
+  if (lines) {
+    show_bill_lines(*lines);
+  } else {
+    fill_order_cart();
+    fill_second_consumption();
+  }
   front_desk_state().pad_result.clear();
-  recalc_order();
+  recalc_order(true);
   hint_after_change();
 }
 

@@ -76,7 +76,8 @@ auto row(TableOrderWindow* w, void (TableOrderWindow::*handler)(int)) {
 bool select_floor_table(const QString& table_id) {
   QString error = "没有数据库连接";
   std::optional<TablePanel> panel;
-  if (db::Connection* conn = connection()) panel = read_table_panel(*conn, table_id, &error);
+  std::optional<db::Row> bill;
+  if (db::Connection* conn = connection()) panel = read_table_panel(*conn, table_id, &error, &bill);
   if (!panel) {
     show_error("读取桌台失败：" + error);
     return false;
@@ -84,6 +85,7 @@ bool select_floor_table(const QString& table_id) {
   FrontDeskState& fd = front_desk_state();
   fd.selected_table_id = panel->id;
   fd.floor_panel = *panel;
+  keep_floor_bill(std::move(bill));
   return true;
 }
 
@@ -227,6 +229,7 @@ void TableOrderWindow::reopen() {
   ready_ = true;
   typed_deposit_.clear();
   table_changed_ = false;
+  stored_bill_.reset();
   // Centred on its parent again, as a new window opens, wherever this one was moved to.
   setAttribute(Qt::WA_Moved, false);
   setResult(0);
@@ -271,8 +274,12 @@ void TableOrderWindow::on_order_created() {
   ProgramState& s = state();
   FrontDeskState& fd = front_desk_state();
   // The mode may have been switched on another terminal since this one loaded its settings.
+  settings_read_ = false;
   if (db::Connection* conn = connection())
-    if (std::optional<SettingsRecord> settings = read_settings_row(*conn)) s.settings_row = *settings;
+    if (std::optional<SettingsRecord> settings = read_settings_row(*conn)) {
+      s.settings_row = *settings;
+      settings_read_ = true;
+    }
 
   const QString skin = read_ini_value("皮肤", "皮肤", get_current_directory() + "/skin/change_skin/skin.ini");
   load_skin_picture(static_cast<int>(text_to_number(skin)));
@@ -466,6 +473,15 @@ void TableOrderWindow::fill_second_consumption() {
                        ui->二次消费列表框, {serial()});
 }
 
+void TableOrderWindow::show_bill_lines(const BillLines& lines) {
+  std::vector<QStringList> cart;
+  cart.reserve(lines.cart.size());
+  for (const QStringList& line : lines.cart)
+    cart.push_back({line[0], line[1], line[2], two_decimals(line[3]), line[4], line[5], "-"});
+  list_set_rows(ui->临时商品列表框, std::move(cart));
+  list_set_rows(ui->二次消费列表框, std::vector<QStringList>(lines.pending));
+}
+
 void TableOrderWindow::fill_order_goods(std::optional<std::vector<QStringList>> goods) {
   std::vector<QStringList> rows;
   if (goods) rows = std::move(*goods);
@@ -495,7 +511,15 @@ void TableOrderWindow::show_prices(const PriceTriple& prices, bool stored) {
 void TableOrderWindow::load_open_bill() {
   FrontDeskState& fd = front_desk_state();
   std::optional<db::Result> bill;
-  if (db::Connection* conn = connection()) bill = read_bill(*conn, serial());
+  // The bill the floor read with the table at the click just before is taken as it was read.
+  // Only while the server answers: a window whose first read failed does not open on it.
+  if (settings_read_ && fd.floor_bill && !panel_.serial.isEmpty() && (*fd.floor_bill)["流水"] == serial() &&
+      QDateTime::currentMSecsSinceEpoch() - fd.floor_bill_read_ms < kFloorBillFreshMs) {
+    bill.emplace();
+    bill->rows.push_back(*fd.floor_bill);
+  } else if (db::Connection* conn = connection()) {
+    bill = read_bill(*conn, serial());
+  }
   if (!bill && !panel_.serial.isEmpty()) {
     // Shown empty, the window would write its empty figures over the open bill at the next click.
     ready_ = false;
@@ -504,6 +528,11 @@ void TableOrderWindow::load_open_bill() {
   }
   const db::Row row = bill && !bill->empty() ? bill->rows.front() : db::Row();
   const auto field = [&row](const char* column) { return row.size() ? row[column] : QString(); };
+  stored_bill_.reset();
+  if (row.size())
+    stored_bill_ = BillRowTexts{serial(),       row["桌号"],       row["人次"], row["老人"], row["成人"],
+                                row["儿童"],    row["押金"],       row["现金消费"], row["操作员"], row["餐具"],
+                                row["酒水"],    row["成老童"],     row["自定义押金"], row["锅底"]};
 
   ui->后结算_老人编辑框->setText(field("老人"));
   ui->后结算_老人人数标签->setText(field("老人"));
@@ -566,7 +595,7 @@ BillRowTexts TableOrderWindow::bill_row_texts() const {
           ui->锅底费用标签->text()};
 }
 
-void TableOrderWindow::recalc_order() {
+void TableOrderWindow::recalc_order(bool pending_shown) {
   ProgramState& s = state();
   FrontDeskState& fd = front_desk_state();
   const SettingsRecord& settings = s.settings_row;
@@ -606,13 +635,19 @@ void TableOrderWindow::recalc_order() {
 
   const bool pay_first = settings.消费模式 == kPayFirst;
   const bool open = panel_.state == kTableInUse || panel_.state == kTableOvertime;
-  if (db::Connection* conn = connection()) {
+  // A table without a bill when the window opened has none until the window opens it: there is
+  // nothing to write yet.
+  db::Connection* conn = stored_bill_ || !panel_.serial.isEmpty() ? connection() : nullptr;
+  if (conn) {
     QString error;
     // After the meal an open bill is never settled yet: one settled elsewhere is left alone. Paying
     // first the bill is paid: its figures follow the window only while its table holds it open,
     // and what it took stays.
-    const db::Outcome written = pay_first ? rewrite_paid_bill(*conn, panel_.id, bill_row_texts(), &error)
-                                          : rewrite_open_bill(*conn, bill_row_texts(), &error);
+    const BillRowTexts now = bill_row_texts();
+    const BillRowTexts* stored = stored_bill_ ? &*stored_bill_ : nullptr;
+    const db::Outcome written = pay_first ? rewrite_paid_bill(*conn, panel_.id, now, &error, stored)
+                                          : rewrite_open_bill(*conn, now, &error, stored);
+    if (written == db::Outcome::Done && stored_bill_) stored_bill_ = now;
     if (written == db::Outcome::Failed) {
       show_error("账单保存失败：" + error);
     } else if (written == db::Outcome::Refused && open) {
@@ -622,7 +657,7 @@ void TableOrderWindow::recalc_order() {
   }
 
   if (pay_first && open) {
-    fill_second_consumption();
+    if (!pending_shown) fill_second_consumption();
     SecondConsumptionInputs sc;
     sc.elder = party_count(in.elder_count);
     sc.adult = party_count(in.adult_count);

@@ -12,6 +12,7 @@
 #include "frontdesk/stores/bill_math.h"
 #include "frontdesk/stores/checkout_collect.h"
 #include "frontdesk/stores/clear_table.h"
+#include "frontdesk/stores/order_items.h"
 #include "frontdesk/stores/order_store.h"
 #include "frontdesk/stores/second_pay.h"
 #include "frontdesk/stores/table_panel.h"
@@ -54,9 +55,13 @@ class TableOrderWindow : public QDialog {
   void load_goods_categories();
   void fill_order_cart();
   void fill_second_consumption();
+  // Shows the bill's lines as a write read them in its transaction: the cart and the pending lines.
+  void show_bill_lines(const BillLines& lines);
   // Fills 商品列表框 from a goods query (rows of 商品); a failed query leaves it empty.
   void fill_order_goods(std::optional<std::vector<QStringList>> goods);
-  void recalc_order();
+  // Recalculates the bill and writes what changed. Paying first on an open table it reads the
+  // pending lines first, unless the click just showed them (`pending_shown`).
+  void recalc_order(bool pending_shown = false);
 
   void on_order_elder_plus_clicked();
   void on_order_adult_plus_clicked();
@@ -164,4 +169,8 @@ class TableOrderWindow : public QDialog {
   bool ready_ = true;
   QString typed_deposit_;       // the last deposit typed that was an amount
   bool table_changed_ = false;  // paying first, another terminal cleared or moved the table meanwhile
+  // The bill's columns as stored, read at the opening and then as written: a change writes only
+  // what differs. None while the table has no bill.
+  std::optional<BillRowTexts> stored_bill_;
+  bool settings_read_ = false;  // this opening's first read was answered
 };

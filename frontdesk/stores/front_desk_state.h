@@ -3,7 +3,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
+#include "core/database/db.h"
 #include "core/state/program_state.h"
 #include "frontdesk/stores/table_panel.h"
 #include "receipt_printer.h"
@@ -17,6 +19,10 @@ struct FrontDeskState : SubsystemState {
   // The clicked table as the state panel shows it; the order window and the windows it opens
   // work on this snapshot, and leaving the order window writes the new total back into it.
   TablePanel floor_panel;
+  // The bill row read with floor_panel, and when (ms since the epoch): the order window opened at
+  // once after the click takes it instead of reading it again.
+  std::optional<db::Row> floor_bill;
+  qint64 floor_bill_read_ms = 0;
   QString admin_table_id;
   QString admin_area;
 
@@ -37,6 +43,13 @@ struct FrontDeskState : SubsystemState {
   QString checkout_member_id, checkout_member_visits;
   QString second_pay_member_visits, second_pay_member_id;
 };
+
+// How long after the click the order window takes the bill read with the table: a double-click's
+// first click, not a panel looked at minutes ago.
+constexpr qint64 kFloorBillFreshMs = 2000;
+
+// Keeps the bill row read with the floor's snapshot of the table (none for a free table).
+void keep_floor_bill(std::optional<db::Row> bill);
 
 // The one instance, made on first use inside the program state.
 FrontDeskState& front_desk_state();

@@ -44,6 +44,28 @@ bool line_took_stock(const QString& mark, bool keep_stock_now) {
   return mark.isEmpty() ? keep_stock_now : mark == "1";
 }
 
+// The bill's lines, and with a goods id that goods' stock on every cart row (库存), in one statement.
+const QString kBillLines = QStringLiteral(
+    "select 'c' as k,id,名称,数量,单价,商品编号,锅底编号,(select 数量 from 商品 where id=?) as 库存 from 酒水账单 "
+    "where 流水=? union all select 's',id,名称,数量,单价,编号,锅底编号,null from 二消表 where 自动编号=?");
+
+std::optional<BillLines> read_bill_lines(db::Connection& conn, const QString& serial, long long goods_id = 0,
+                                         QString* stock = nullptr) {
+  const auto rows = conn.query_texts(kBillLines, {goods_id, serial, serial},
+                                     {"k", "id", "名称", "数量", "单价", "商品编号", "锅底编号", "库存"});
+  if (!rows) return std::nullopt;
+  BillLines lines;
+  for (const QStringList& r : *rows) {
+    if (r[0] == "c") {
+      lines.cart.push_back(r.mid(1, 6));
+      if (stock) *stock = r[7];
+    } else {
+      lines.pending.push_back(r.mid(2, 5));
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
 namespace {
@@ -92,11 +114,16 @@ PickResult order_goods_once(db::Connection& conn, const GoodsPick& pick, std::ui
   if (ok && pick.second_consumption)
     ok = conn.run("insert into 二消表 (名称,数量,单价,编号,自动编号,时间) values (?,?,?,?,?,?)",
                   {pick.name, quantity, amount, *id, pick.serial, date});
-  if (ok) read_stock();
+  // The stock comes with the bill's lines: the window shows both without reading again.
+  if (ok) {
+    result.lines = read_bill_lines(conn, pick.serial, *id, &result.stock);
+    ok = result.lines.has_value();
+  }
   if (!ok || !transaction.commit()) {
     result.outcome = ok ? conn.failure() : db::Outcome::Failed;
     result.error = conn.last_error();
     result.stock.clear();
+    result.lines.reset();
     return result;
   }
   result.outcome = db::Outcome::Done;
@@ -119,7 +146,8 @@ PickResult order_goods(db::Connection& conn, const GoodsPick& pick) {
 
 namespace {
 
-db::Outcome order_potbase_once(db::Connection& conn, const PotbasePick& pick, QString* error, std::uint64_t* line) {
+db::Outcome order_potbase_once(db::Connection& conn, const PotbasePick& pick, QString* error, std::uint64_t* line,
+                               std::optional<BillLines>* lines) {
   const std::optional<long long> id = integer_key(pick.base_id);
   if (!id) {
     set_error(error, "锅底编号无效");
@@ -141,18 +169,23 @@ db::Outcome order_potbase_once(db::Connection& conn, const PotbasePick& pick, QS
   if (ok && pick.second_consumption)
     ok = conn.run("insert into 二消表 (名称,数量,单价,锅底编号,自动编号,时间) values (?,'1',?,?,?,?)",
                   {pick.name, pick.price, *id, pick.serial, date});
+  std::optional<BillLines> after;
+  if (ok && lines) ok = (after = read_bill_lines(conn, pick.serial)).has_value();
   if (!ok || !transaction.commit()) {
     set_error(error, conn.last_error());
     return ok ? conn.failure() : db::Outcome::Failed;
   }
+  if (lines) *lines = std::move(after);
   return db::Outcome::Done;
 }
 
 }  // namespace
 
-db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error) {
+db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error,
+                          std::optional<BillLines>* lines) {
   std::uint64_t line = 0;
-  const db::Outcome o = db::retry_conflicts(conn, [&] { return order_potbase_once(conn, pick, error, &line); });
+  const db::Outcome o =
+      db::retry_conflicts(conn, [&] { return order_potbase_once(conn, pick, error, &line, lines); });
   return o == db::Outcome::Unknown ? db::resolve_unknown(conn, line_written(line, pick.serial)) : o;
 }
 
@@ -170,7 +203,7 @@ QString remaining_line_amount(const QString& amount, long long quantity, long lo
 namespace {
 
 TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request, QString* error,
-                                   db::Witness* witness, TakeBackResult* meant) {
+                                   db::Witness* witness, TakeBackResult* meant, std::optional<BillLines>* lines) {
   const std::optional<long long> line_id = integer_key(request.line_id);
   if (!line_id) {
     set_error(error, "账单明细编号无效");
@@ -187,7 +220,12 @@ TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request
   if (!transaction.ok()) return failed();
   // Only the COMMIT can leave the outcome open; then the line as it must now read tells.
   const auto commit = [&](TakeBackResult done, const QString& left, const QString& left_amount) {
-    if (transaction.commit()) return done;
+    std::optional<BillLines> after;
+    if (lines && !(after = read_bill_lines(conn, request.serial))) return failed();
+    if (transaction.commit()) {
+      if (lines) *lines = std::move(after);
+      return done;
+    }
     failed();
     if (!conn.outcome_unknown()) return TakeBackResult::Failed;
     *meant = done;
@@ -253,11 +291,12 @@ TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request
 
 }  // namespace
 
-TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error) {
+TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error,
+                              std::optional<BillLines>* lines) {
   db::Witness witness;
   TakeBackResult meant = TakeBackResult::Failed;
-  const TakeBackResult result =
-      db::retry_conflicts(conn, [&] { return take_back_line_once(conn, request, error, &witness, &meant); });
+  const TakeBackResult result = db::retry_conflicts(
+      conn, [&] { return take_back_line_once(conn, request, error, &witness, &meant, lines); });
   if (result != TakeBackResult::Unknown) return result;
   switch (db::resolve_unknown(conn, witness)) {
     case db::Outcome::Done: return meant;

@@ -1,8 +1,10 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include "core/database/db.h"
 #include "money.h"
@@ -17,6 +19,15 @@
 // says by then; a line written before lines carried the mark (NULL) follows the setting now.
 
 inline const QString kTableChangedText = QStringLiteral("该桌台已被其他收银台清台或更改");
+
+// The lines of a bill as they stand: its cart (酒水账单: id, 名称, 数量, 单价, 商品编号, 锅底编号)
+// and its pending second-consumption lines (二消表: 名称, 数量, 单价, 编号, 锅底编号), NULL as empty
+// text, each in the order of its key. A write reads them inside its transaction, after its own
+// change: what a read after the commit would give, other terminals' lines included.
+struct BillLines {
+  std::vector<QStringList> cart;
+  std::vector<QStringList> pending;
+};
 
 // A goods pick: the goods as listed, the quantity typed, and the bill it goes to.
 struct GoodsPick {
@@ -37,6 +48,7 @@ struct PickResult {
   QString stock;  // the goods' stock after the pick (or at the refusal); empty when unknown
   QString error;  // the server's error
   bool table_changed = false;  // Refused because the table no longer holds the bill open
+  std::optional<BillLines> lines;  // Done: the bill's lines after the pick
 };
 
 // Lowers the stock (when kept, only while enough is left), writes the line and, paying first on
@@ -55,7 +67,9 @@ struct PotbasePick {
 
 // One hot-pot base on the bill (and pending, paying first on an open table), in one transaction.
 // Refused (kTableChangedText) when a pending line's table no longer holds the bill open.
-db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error = nullptr);
+// *lines (when given) receives the bill's lines after it when Done.
+db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error = nullptr,
+                          std::optional<BillLines>* lines = nullptr);
 
 // Taking back `count` of a goods line, or removing a hot-pot base line (count is ignored).
 struct TakeBack {
@@ -78,7 +92,9 @@ enum class TakeBackResult {
 // Removes or reduces the line, returns exactly that stock when the line took it (only when the
 // line really changed here) and keeps this bill's pending line in step, all in one transaction. A COMMIT
 // left unanswered is settled by reading the line back.
-TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error = nullptr);
+// *lines (when given) receives the bill's lines after a take-back that changed the line.
+TakeBackResult take_back_line(db::Connection& conn, const TakeBack& request, QString* error = nullptr,
+                              std::optional<BillLines>* lines = nullptr);
 
 // The amount of `remaining` items of a line of `quantity` items worth `amount`: the line's own
 // unit amount, never today's price. Plain number text.

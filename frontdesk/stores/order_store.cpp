@@ -21,7 +21,9 @@ std::optional<long long> table_key(const QString& id) {
 
 }  // namespace
 
-std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error) {
+std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error,
+                                           std::optional<db::Row>* bill_row) {
+  if (bill_row) bill_row->reset();
   const auto key = table_key(table_id);
   if (!key) {
     set_error(error, "no such table: " + table_id);
@@ -46,6 +48,7 @@ std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& 
   }
   if (!bill->empty()) {
     const db::Row& b = bill->rows.front();
+    if (bill_row) *bill_row = b;
     Money total;
     for (const char* column : {"酒水", "押金", "餐具", "锅底", "成老童"}) total += Money::from_text(b[column]);
     panel.total = total.to_text();
@@ -121,17 +124,67 @@ std::optional<SerialHold> lock_serial_reservation(db::Connection& conn, const QS
   return reservation->first("终端") == conn.alive_lock() ? SerialHold::Ours : SerialHold::Another;
 }
 
-db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, QString* error) {
-  const bool ok = conn.run(
-      "update 账单 set 流水=?,桌号=?,人次=?,老人=?,成人=?,儿童=?,押金=?,现金消费=?,操作员=?,交班状态='0',"
-      "餐具=?,酒水=?,成老童=?,自定义押金=?,锅底=? where 流水=? and 结算='0'",
-      {b.serial, b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.total, b.operator_name,
-       b.tableware, b.goods, b.persons, b.custom_deposit, Money::from_text(b.hotpot).to_text(), b.serial});
-  if (!ok) {
+namespace {
+
+// 账单's columns that follow the window, beside the texts that fill them.
+struct BillColumn {
+  const char* name;
+  QString BillRowTexts::*text;
+  bool amount;  // one of the amounts the total adds up
+};
+const BillColumn kBillColumns[] = {
+    {"桌号", &BillRowTexts::table_name, false},   {"人次", &BillRowTexts::person_count, false},
+    {"老人", &BillRowTexts::elder, false},        {"成人", &BillRowTexts::adult, false},
+    {"儿童", &BillRowTexts::child, false},        {"押金", &BillRowTexts::deposit, true},
+    {"餐具", &BillRowTexts::tableware, true},     {"酒水", &BillRowTexts::goods, true},
+    {"成老童", &BillRowTexts::persons, true},     {"自定义押金", &BillRowTexts::custom_deposit, false},
+    {"锅底", &BillRowTexts::hotpot, true},        {"现金消费", &BillRowTexts::total, false},
+};
+
+QString column_text(const BillRowTexts& b, const BillColumn& c) {
+  // 锅底 is stored with two decimals, whatever the label held.
+  return c.text == &BillRowTexts::hotpot ? Money::from_text(b.hotpot).to_text() : b.*c.text;
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, QString>> changed_bill_columns(const BillRowTexts* stored, const BillRowTexts& now,
+                                                              bool total) {
+  const BillColumn& total_column = kBillColumns[std::size(kBillColumns) - 1];
+  const bool total_changed = total && (!stored || column_text(*stored, total_column) != column_text(now, total_column));
+  std::vector<std::pair<QString, QString>> changed;
+  for (const BillColumn& c : kBillColumns) {
+    const bool is_total = &c == &total_column;
+    if (is_total && !total) continue;
+    if (!stored || column_text(*stored, c) != column_text(now, c) || (total_changed && (c.amount || is_total)))
+      changed.emplace_back(c.name, column_text(now, c));
+  }
+  return changed;
+}
+
+db::Outcome update_bill_columns(db::Connection& conn, const std::vector<std::pair<QString, QString>>& columns,
+                                const QString& operator_name, const QString& condition,
+                                const db::Values& condition_values, QString* error) {
+  if (columns.empty()) return db::Outcome::Done;
+  QString sql = "update 账单 set ";
+  db::Values values;
+  for (const auto& [name, value] : columns) {
+    sql += name + "=?,";
+    values.push_back(value);
+  }
+  sql += "操作员=?,交班状态='0' where " + condition;
+  values.push_back(operator_name);
+  values.insert(values.end(), condition_values.begin(), condition_values.end());
+  if (!conn.run(sql, values)) {
     set_error(error, conn.last_error());
     return db::Outcome::Failed;
   }
   return conn.affected_rows() > 0 ? db::Outcome::Done : db::Outcome::Refused;
+}
+
+db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, QString* error, const BillRowTexts* stored) {
+  return update_bill_columns(conn, changed_bill_columns(stored, b, true), b.operator_name, "流水=? and 结算='0'",
+                             {b.serial}, error);
 }
 
 QStringList openable_table_states() { return {kTableFree, kTableReserved, kTableDisabled}; }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/database/db.h"
@@ -15,7 +16,9 @@
 
 // The table with its bill's total; nullopt (and *error) when the query failed or there is no
 // such table.
-std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error = nullptr);
+// *bill (when given) receives the bill row read with it (none without a bill).
+std::optional<TablePanel> read_table_panel(db::Connection& conn, const QString& table_id, QString* error = nullptr,
+                                           std::optional<db::Row>* bill = nullptr);
 
 // The bill row of a serial: a result of no rows for a bill not opened yet, nullopt when the
 // query failed.
@@ -45,11 +48,26 @@ struct BillRowTexts {
       persons, custom_deposit, hotpot;
 };
 
+// The columns of 账单 whose texts differ between the bill as stored and as the window holds it
+// now (every column without the stored one), as column and value, in one order. With `total`,
+// 现金消费 counts, and whenever it is written every amount it adds up is written with it, so the
+// row always adds up to its total even where another terminal changed a figure meanwhile.
+std::vector<std::pair<QString, QString>> changed_bill_columns(const BillRowTexts* stored, const BillRowTexts& now,
+                                                              bool total);
+
+// Sends "update 账单 set <columns>,操作员=?,交班状态='0' where <condition>", nothing when no column
+// changed (Done). Done when a row matched, Refused when none did, Failed with the server's error.
+db::Outcome update_bill_columns(db::Connection& conn, const std::vector<std::pair<QString, QString>>& columns,
+                                const QString& operator_name, const QString& condition,
+                                const db::Values& condition_values, QString* error = nullptr);
+
 // Rewrites the open bill of the serial with the window's figures, only while it is not settled (a
 // paid bill is rewritten by rewrite_paid_bill, which keeps what was collected). Done when the bill
 // row was there, Refused when there is no such bill (not opened yet, or settled meanwhile), Failed
-// with the server's error.
-db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& bill, QString* error = nullptr);
+// with the server's error. Given the bill as stored, only the columns that differ are written
+// (with the operator), and nothing is sent when none does.
+db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& bill, QString* error = nullptr,
+                              const BillRowTexts* stored = nullptr);
 
 
 // The states from which a table can be opened.

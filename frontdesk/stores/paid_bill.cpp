@@ -12,49 +12,55 @@ void set_error(QString* error, const QString& text) {
 
 }  // namespace
 
-db::Outcome lock_table_holding(db::Connection& conn, const QString& serial) {
+std::vector<db::Statement> table_holding_lock(const QString& serial) {
   // Found first, then locked by its key alone: a lock taken through the serial's index would also
   // hold the gap after it, where every newer serial goes, and keep other tables' openings waiting.
-  const auto table = conn.query("select 编号 from 桌台 where 流水=?", {serial});
-  if (!table) return db::Outcome::Failed;
-  if (table->empty()) return db::Outcome::Refused;
-  return conn.run_guarded("update 桌台 set 状态=状态 where 编号=? and 流水=? and 状态 in (?,?)",
-                          {table->first("编号").toLongLong(), serial, kTableInUse, kTableOvertime});
+  // The key passes through a session variable, so both travel in one packet; no table, no key.
+  return {{"select @held_table:=(select 编号 from 桌台 where 流水=? limit 1)", {serial}},
+          {"update 桌台 set 状态=状态 where 编号=@held_table and 流水=? and 状态 in (?,?)",
+           {serial, kTableInUse, kTableOvertime}}};
 }
 
-std::optional<Money> bill_takings(db::Connection& conn, const QString& serial) {
+db::Outcome lock_table_holding(db::Connection& conn, const QString& serial) {
+  const auto steps = conn.run_batch(table_holding_lock(serial));
+  if (!steps) return conn.failure();
+  return steps->back().affected == 1 ? db::Outcome::Done : db::Outcome::Refused;
+}
+
+db::Statement bill_takings_query(const QString& serial) {
   // A locking read: it sees every row committed for the bill, whenever the transaction's own
   // snapshot was taken.
-  const auto rows =
-      conn.query_texts("select 收入,支出 from 交班 where 流水=? lock in share mode", {serial}, {"收入", "支出"});
-  if (!rows) return std::nullopt;
+  return {"select 收入,支出 from 交班 where 流水=? lock in share mode", {serial}};
+}
+
+Money takings_of(const db::Result& shift_rows) {
   Money takings;
-  for (const QStringList& row : *rows) takings += Money::from_text(row[0]) - Money::from_text(row[1]);
+  for (const db::Row& row : shift_rows.rows) takings += Money::from_text(row["收入"]) - Money::from_text(row["支出"]);
   return takings;
 }
 
-bool write_bill_takings(db::Connection& conn, const QString& serial, Money takings) {
-  return conn.run("update 账单 set 现金消费=? where 流水=?", {takings.to_text(), serial});
+std::optional<Money> bill_takings(db::Connection& conn, const QString& serial) {
+  const auto [sql, values] = bill_takings_query(serial);
+  const auto rows = conn.query(sql, values);
+  if (!rows) return std::nullopt;
+  return takings_of(*rows);
 }
 
-db::Outcome rewrite_paid_bill(db::Connection& conn, const QString& table_id, const BillRowTexts& b, QString* error) {
+bool write_bill_takings(db::Connection& conn, const QString& serial, Money takings) {
+  const std::optional<QString> sql = conn.format("update 账单 set 现金消费=? where 流水=?", {takings.to_text(), serial});
+  return sql && conn.run_ahead(*sql);
+}
+
+db::Outcome rewrite_paid_bill(db::Connection& conn, const QString& table_id, const BillRowTexts& b, QString* error,
+                              const BillRowTexts* stored) {
   bool ok = false;
   const long long table = table_id.trimmed().toLongLong(&ok);
   if (!ok) return db::Outcome::Refused;
   // One statement: the table's row is read with a lock, so a clearing committed first is seen and
   // one that comes later waits for this rewrite.
-  const bool written = conn.run(
-      "update 账单 set 桌号=?,人次=?,老人=?,成人=?,儿童=?,押金=?,操作员=?,交班状态='0',餐具=?,酒水=?,成老童=?,"
-      "自定义押金=?,锅底=? where 流水=? and 结算='1' and exists "
-      "(select 1 from 桌台 where 编号=? and 流水=? and 状态 in (?,?))",
-      {b.table_name, b.person_count, b.elder, b.adult, b.child, b.deposit, b.operator_name, b.tableware, b.goods,
-       b.persons, b.custom_deposit, Money::from_text(b.hotpot).to_text(), b.serial, table, b.serial, kTableInUse,
-       kTableOvertime});
-  if (!written) {
-    set_error(error, conn.last_error());
-    return db::Outcome::Failed;
-  }
-  return conn.affected_rows() > 0 ? db::Outcome::Done : db::Outcome::Refused;
+  return update_bill_columns(conn, changed_bill_columns(stored, b, false), b.operator_name,
+                             "流水=? and 结算='1' and exists (select 1 from 桌台 where 编号=? and 流水=? and 状态 in (?,?))",
+                             {b.serial, table, b.serial, kTableInUse, kTableOvertime}, error);
 }
 
 QString refund_refusal(const QString& box, Money amount, Money takings) {

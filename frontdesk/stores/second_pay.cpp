@@ -14,12 +14,6 @@ QString second_pay_change_text(const QString& received, const QString& due) {
 }
 
 namespace {
-CollectResult from(db::Outcome outcome, const db::Connection& conn, const QString& refusal) {
-  return {outcome, outcome == db::Outcome::Refused ? refusal : conn.last_error()};
-}
-}  // namespace
-
-namespace {
 
 CollectResult collect_second_pay_once(db::Connection& conn, const SecondPayOrder& order, const SecondPayment& pay,
                                      std::uint64_t* shift_row) {
@@ -30,30 +24,34 @@ CollectResult collect_second_pay_once(db::Connection& conn, const SecondPayOrder
 
   db::Transaction transaction(conn);
   if (!transaction.ok()) return failed(conn.last_error());
-  // The table must still hold this bill open: a table cleared or settled elsewhere pays nothing.
-  db::Outcome o = lock_table_holding(conn, order.labels.serial);
-  if (o != db::Outcome::Done) return from(o, conn, "该桌台已被其他收银台清台或更改");
-  const std::optional<Money> takings = bill_takings(conn, order.labels.serial);
-  if (!takings) return failed(conn.last_error());
-  if (!conn.run("insert into 交班 (流水,桌号,消费类型,收入,操作员,交班状态,时间,详细时间) "
-                "values (?,?,'二次消费金额',?,?,'0',?,?)",
-                {order.labels.serial, order.labels.table_name, pay.due, pay.operator_name,
-                 format_local_time(2, pay.now), format_local_time(0, pay.now)}))
+  // One packet, each step checked before the COMMIT: the table locked while it still holds this
+  // bill open (a table cleared or settled elsewhere pays nothing), what the bill took, the shift
+  // income, exactly the pending lines this payment shows (when another terminal paid them first
+  // they are gone and this payment is refused) and the member's points.
+  std::vector<db::Statement> batch = table_holding_lock(order.labels.serial);
+  const size_t locked = batch.size() - 1;
+  batch.push_back(bill_takings_query(order.labels.serial));
+  batch.push_back({"insert into 交班 (流水,桌号,消费类型,收入,操作员,交班状态,时间,详细时间) "
+                   "values (?,?,'二次消费金额',?,?,'0',?,?)",
+                   {order.labels.serial, order.labels.table_name, pay.due, pay.operator_name,
+                    format_local_time(2, pay.now), format_local_time(0, pay.now)}});
+  batch.push_back({"delete from 二消表 where 自动编号=?", {order.labels.serial}});
+  if (member != 0)
+    batch.push_back({"update 会员 set 消费积分=消费积分+CAST(? AS DECIMAL(20,2)),消费次数=消费次数+1 where id=?",
+                     {pay.due, member}});
+  const auto steps = conn.run_batch(batch);
+  if (!steps) return failed(conn.last_error());
+  const db::Connection::Step& takings = (*steps)[locked + 1];
+  const db::Connection::Step& shift = (*steps)[locked + 2];
+  const db::Connection::Step& lines = (*steps)[locked + 3];
+  if ((*steps)[locked].affected != 1) return {db::Outcome::Refused, "该桌台已被其他收银台清台或更改"};
+  *shift_row = shift.insert_id;
+  if (lines.affected != static_cast<std::uint64_t>(order.labels.items.size()))
+    return {db::Outcome::Refused, "这些二次消费已在其他收银台结算或已改变"};
+  if (member != 0 && steps->back().affected != 1) return {db::Outcome::Refused, "该会员已不存在"};
+  // The bill's 现金消费 stays what the shift took; it travels with the COMMIT.
+  if (!write_bill_takings(conn, order.labels.serial, takings_of(takings.rows) + Money::from_text(pay.due)))
     return failed(conn.last_error());
-  *shift_row = conn.insert_id();
-  if (!write_bill_takings(conn, order.labels.serial, *takings + Money::from_text(pay.due)))
-    return failed(conn.last_error());
-  // Exactly the pending lines this payment shows: when another terminal paid them first, they
-  // are gone and this payment is refused.
-  o = conn.run_guarded("delete from 二消表 where 自动编号=?", {order.labels.serial},
-                       static_cast<std::uint64_t>(order.labels.items.size()));
-  if (o != db::Outcome::Done) return from(o, conn, "这些二次消费已在其他收银台结算或已改变");
-  if (member != 0) {
-    o = conn.run_guarded(
-        "update 会员 set 消费积分=消费积分+CAST(? AS DECIMAL(20,2)),消费次数=消费次数+1 where id=?",
-        {pay.due, member});
-    if (o != db::Outcome::Done) return from(o, conn, "该会员已不存在");
-  }
   if (!bump_refresh_counter(conn)) return failed(conn.last_error());
   if (!transaction.commit()) return {conn.failure(), conn.last_error()};
   return {db::Outcome::Done, {}};

@@ -23,6 +23,7 @@
 #include "fake_smtp_server.h"
 #include "helpers.h"
 #include "program_fixture.h"
+#include "smtp_route.h"
 #include "test_db.h"
 
 namespace {
@@ -158,15 +159,11 @@ std::vector<FakeSmtpServer::Session> smtp_sessions(const FakeSmtpServer& server)
 class MailReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
-    qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
+    route.emplace();
     database = std::make_unique<TestDatabase>();
     ASSERT_TRUE(files.isValid());
   }
-  void TearDown() override {
-    qunsetenv("BUFFETPOS_SMTP_ADDRESS");
-    qunsetenv("BUFFETPOS_SMTP_CA");
-  }
+  void TearDown() override { route.reset(); }
 
   // A job whose workbooks are written by the maker on the worker's own connection.
   MailReportJob job_for(const QString& mail_setting) {
@@ -191,6 +188,7 @@ class MailReportTest : public ::testing::Test {
     return job;
   }
 
+  std::optional<LocalSmtpRoute> route;
   std::unique_ptr<TestDatabase> database;
   QTemporaryDir files;
   int maker_calls = 0;
@@ -335,9 +333,8 @@ TEST_F(MailReportTest, ReportOverStartTlsTrustsTheTestAuthority) {
   const QString value = setting(server.port(), "secret", "是", "否", "是");
 
   EXPECT_EQ(send_mail_report(job_for(value)).message, kMailServerFailed) << "an unknown authority is refused";
-  qputenv("BUFFETPOS_SMTP_CA", ca.fileName().toLocal8Bit());
+  route.emplace(ca.fileName());
   const MailOutcome outcome = send_mail_report(job_for(value));
-  qunsetenv("BUFFETPOS_SMTP_CA");
   EXPECT_EQ(outcome.message, kMailSent) << outcome.detail.toStdString();
   const auto sessions = smtp_sessions(server);
   ASSERT_EQ(sessions.size(), 3u);
@@ -417,8 +414,7 @@ namespace {
 class MailReportTickTest : public ProgramTest {};
 
 TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
-  qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
-  qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
+  const LocalSmtpRoute route;
   FakeSmtpServer server;
   state().settings_row.邮件 = setting(server.port(), "secret", "是", "是", "否");
   QString worker_database;
@@ -452,8 +448,6 @@ TEST_F(MailReportTickTest, TickStartsTheReportAndShowsItsOutcome) {
   state().settings_row.邮件 = setting(server.port(), "secret", "否", "是", "否");
   tick(QDateTime(today.addDays(1), QTime(8, 30, 0)));
   EXPECT_FALSE(mail_report_running());
-  qunsetenv("BUFFETPOS_SMTP_ADDRESS");
-  qunsetenv("BUFFETPOS_SMTP_CA");
 }
 
 // Every cell of the first sheet of a workbook given as bytes, as texts.
@@ -482,8 +476,7 @@ QByteArray file_bytes(const QString& path) {
 }
 
 TEST_F(MailReportTickTest, TheRegisteredReportSendsTheDaysWorkbooks) {
-  qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
-  qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
+  const LocalSmtpRoute route;
   FakeSmtpServer server;
   const QDate today = QDate::currentDate();
   const QString day = today.toString("yyyy-MM-dd");
@@ -528,8 +521,6 @@ TEST_F(MailReportTickTest, TheRegisteredReportSendsTheDaysWorkbooks) {
   EXPECT_EQ(bills[0].value(0), "流水编号");
   EXPECT_EQ(bills[1].value(0), "20260101083000");
   EXPECT_EQ(bills[1].value(10), "88.00");
-  qunsetenv("BUFFETPOS_SMTP_ADDRESS");
-  qunsetenv("BUFFETPOS_SMTP_CA");
 }
 
 }  // namespace
@@ -542,8 +533,7 @@ class MailReportExportFailureTest : public ProgramTest {};
 // program's box) and the bills template is gone (the system's box). Both messages reach the window
 // thread before the mail's own outcome, and the mail still goes out with its flags 假.
 TEST_F(MailReportExportFailureTest, FailedExportsShowTheirMessagesOnTheWindowThread) {
-  qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
-  qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
+  const LocalSmtpRoute route;
   FakeSmtpServer server;
   auto c = database->connect();
   ASSERT_TRUE(c->run("drop table 商品"));
@@ -570,8 +560,6 @@ TEST_F(MailReportExportFailureTest, FailedExportsShowTheirMessagesOnTheWindowThr
   const ParsedMail mail = parse_mail(sessions[1].messages.at(0));
   ASSERT_EQ(mail.parts.size(), 1u);
   EXPECT_TRUE(QString::fromUtf8(mail.parts[0].body).endsWith(QStringLiteral("假假")));
-  qunsetenv("BUFFETPOS_SMTP_ADDRESS");
-  qunsetenv("BUFFETPOS_SMTP_CA");
 }
 
 // A worker that cannot reach the database for its workbooks says so in the system's box.

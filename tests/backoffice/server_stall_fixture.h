@@ -20,6 +20,7 @@
 #include "modal_answers.h"
 #include "private_server.h"
 #include "run_folder.h"
+#include "test_db.h"
 #include "test_helpers.h"
 
 // The longest time the window thread did not get round to a 50 ms timer, while the event loop
@@ -69,12 +70,9 @@ class GapProbe {
 class ServerStall : public ::testing::Test {
  protected:
   void SetUp() override {
-    QFile schema(QStringLiteral(BUFFETPOS_SOURCE_DIR) + "/assets/mysql/db_zlv5.sql");
-    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-    auto admin = db::Connection::open(server.params());
-    ASSERT_TRUE(admin && admin->run("create database db_zlv5 default character set gbk"));
+    ASSERT_EQ(create_shipped_database(server.params(), "db_zlv5"), "");
     terminal = db::Connection::open(server.params("db_zlv5"));
-    ASSERT_TRUE(terminal && terminal->run_script(QString::fromUtf8(schema.readAll())));
+    ASSERT_NE(terminal, nullptr);
     write_ini_value("配置", "ip", "127.0.0.1", run.file("ip.ini"));
     init_statics();
     answers = std::make_unique<ModalAnswers>();

@@ -40,6 +40,7 @@
 #include "ini_file.h"
 #include "program_fixture.h"
 #include "silent_listener.h"
+#include "smtp_route.h"
 #include "test_helpers.h"
 
 namespace {
@@ -258,19 +259,19 @@ TEST_F(SettingsToolPages, BackupAndRestoreAgainstAHangingServerKeepTheWindowServ
   struct Case {
     const char* what;
     bool restore;
-    QByteArray stall_ms;
+    int stall_ms;
     bool cancel;
     QString stage, message;
   } cases[] = {
-      {"backup cancelled", false, "600000", true, "正在备份数据库", kBackupCancelledMessage},
-      {"backup timed out", false, "3000", false, "正在备份数据库", "备份失败：" + timed_out},
-      {"restore cancelled", true, "600000", true, "正在备份还原前的数据", "恢复已取消，数据库没有改动"},
-      {"restore timed out", true, "3000", false, "正在备份还原前的数据",
+      {"backup cancelled", false, 600000, true, "正在备份数据库", kBackupCancelledMessage},
+      {"backup timed out", false, 3000, false, "正在备份数据库", "备份失败：" + timed_out},
+      {"restore cancelled", true, 600000, true, "正在备份还原前的数据", "恢复已取消，数据库没有改动"},
+      {"restore timed out", true, 3000, false, "正在备份还原前的数据",
        "恢复失败：还原前的安全备份没有成功，数据库没有改动（备份失败：" + timed_out + "）"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    EnvOverride stall("BUFFETPOS_TEST_TOOL_STALL_MS", k.stall_ms);
+    const ScopedSetting stall(&MaintenanceTask::set_default_stall_timeout_ms, k.stall_ms);
     const int connected = server.accepted();
     const size_t shown = answers->messages.size();
     if (k.restore) answers->expect_box("注意：", QMessageBox::Yes);
@@ -490,8 +491,7 @@ TEST_F(SettingsToolPages, ThePrizePictureFolderIsMadeAndOpened) {
 }
 
 TEST_F(SettingsToolPages, TheMailTestLogsInWithTheTypedValuesOffTheWindowThread) {
-  qputenv("BUFFETPOS_SMTP_ADDRESS", "127.0.0.1");
-  qputenv("BUFFETPOS_SMTP_CA", default_test_ca_file().toLocal8Bit());
+  const LocalSmtpRoute route;
   FakeSmtpServer server;
   const QString port = QString::number(server.port());
   const QString stored = value("select 邮件 from 设置 where id=1");
@@ -529,8 +529,6 @@ TEST_F(SettingsToolPages, TheMailTestLogsInWithTheTypedValuesOffTheWindowThread)
   }
   EXPECT_TRUE(server.sessions().at(0).authenticated);
   EXPECT_EQ(value("select 邮件 from 设置 where id=1"), stored) << "a test saves nothing";
-  qunsetenv("BUFFETPOS_SMTP_ADDRESS");
-  qunsetenv("BUFFETPOS_SMTP_CA");
 }
 
 }  // namespace

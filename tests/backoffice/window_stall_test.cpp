@@ -183,7 +183,11 @@ TEST_P(WindowStall, NoActionWaitsForAServerKnownNotToAnswerAndTheFirstWaitsOnce)
   // Nothing knows of the stall yet: the first action waits once at most, then says so.
   // A server back before the read time-out answers the first action after all.
   const bool first_fails = c.stopped_seconds == 0 || c.stopped_seconds > static_cast<int>(p.read_timeout);
-  if (first_fails) expect_failure_messages(c.first);
+  if (first_fails) {
+    // A statement the server left unanswered is told in the cashier's words, not the library's.
+    if (c.stopped_seconds > 0 && c.first == Action::TableClick) answers->expect_message("读取桌台失败：数据库服务器没有回应");
+    else expect_failure_messages(c.first);
+  }
   WaitShown wait_shown(notice());
   const qint64 first = measure(c.first);
   std::cout << c.name << ": " << action_name(c.first) << " first in the stall: longest gap " << first << " ms\n";

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "core/state/card_command.h"
 #include "core/state/card_reader_calls.h"
@@ -177,15 +178,19 @@ TEST_F(CardReaderTest, StartWorkerSaysNothingToAWindowThatIsGone) {
   auto reader = std::make_shared<MemoryCardReader>();
   set_card_reader(reader);
   bool called = false;
+  std::weak_ptr<std::mutex> worker_lock;
   {
     QObject window;
     CardReaderStartReport report;
     report.opened = [&](int) { called = true; };
     report.show = [&](const QString&) { called = true; };
     ASSERT_TRUE(start_card_reader_worker(&window, report));
+    worker_lock = state().card_reader_lock.lock;
   }
   EXPECT_TRUE(QTest::qWaitFor([&] { return reader->beeps().size() == 1; }, 5000));
-  QTest::qWait(50);
+  // Only the slot still holds the lock: the worker has ended and its last call to the window
+  // (which carried the lock) has been run, so every call it posted before has been too.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return worker_lock.use_count() == 1; }, 5000));
   EXPECT_FALSE(called);
 }
 

@@ -327,3 +327,41 @@ TEST_F(TransactionPackets, BeginAndCounterShareTheirNeighboursPacketsAndFailWith
   EXPECT_FALSE(c->in_transaction());
   EXPECT_TRUE(c->run("update 桌台 set 状态='虚席以待' where 编号=1"));
 }
+
+// A batch is one packet: each statement's rows matched, insert id and rows come back, so that its
+// checks are made before the COMMIT; the server stops at the first that fails and the
+// transaction fails whole. Outside a transaction nothing is sent.
+TEST_F(TransactionPackets, ABatchIsOneRoundTripWithEachStatementsAnswer) {
+  auto c = database->connect();
+  ASSERT_TRUE(c && c->run("insert into 桌台 (编号,桌号,区位) values (1,'A1','一区'),(2,'A2','一区')"));
+  const std::uint64_t trips = c->round_trips();
+  {
+    db::Transaction t(*c);
+    const auto steps = c->run_batch({{"update 桌台 set 状态='使用中' where 区位=?", {"一区"}},
+                                     {"insert into 交班 (流水,收入) values (?,'5')", {"S1"}},
+                                     {"select 桌号 from 桌台 where 编号 in (?,?) order by 编号", {1, 2}},
+                                     {"update 桌台 set 状态=状态 where 编号=?", {9}}});
+    ASSERT_TRUE(steps) << c->last_error();
+    ASSERT_EQ(steps->size(), 4u);
+    EXPECT_EQ((*steps)[0].affected, 2u);
+    EXPECT_GT((*steps)[1].insert_id, 0u);
+    ASSERT_EQ((*steps)[2].rows.size(), 2);
+    EXPECT_EQ((*steps)[2].rows.rows[1]["桌号"], "A2");
+    EXPECT_EQ((*steps)[3].affected, 0u);
+    ASSERT_TRUE(t.commit());
+  }
+  EXPECT_EQ(c->round_trips() - trips, 2u);
+  EXPECT_EQ(first_value(*c, "select count(*) from 交班 where 流水='S1'"), "1");
+
+  {
+    db::Transaction t(*c);
+    EXPECT_FALSE(c->run_batch({{"update 桌台 set 状态='停用中' where 编号=?", {1}},
+                               {"update 没有这表 set a=1", {}},
+                               {"update 桌台 set 状态='停用中' where 编号=?", {2}}}));
+    EXPECT_EQ(c->failure(), db::Outcome::Failed);
+  }
+  EXPECT_EQ(first_value(*c, "select group_concat(状态 order by 编号) from 桌台"), "使用中,使用中");
+  const std::uint64_t outside = c->round_trips();
+  EXPECT_FALSE(c->run_batch({{"update 桌台 set 状态='停用中' where 编号=?", {1}}}));
+  EXPECT_EQ(c->round_trips(), outside);
+}

@@ -13,6 +13,7 @@
 #include "modal_answers.h"
 #include "private_server.h"
 #include "run_folder.h"
+#include "test_db.h"
 #include "test_helpers.h"
 #include "ui_LoginWindow.h"
 
@@ -75,12 +76,7 @@ class LoginAcrossRestarts : public Reconnect {
  protected:
   void SetUp() override {
     Reconnect::SetUp();
-    QFile schema(QStringLiteral(BUFFETPOS_SOURCE_DIR) + "/assets/mysql/db_zlv5.sql");
-    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-    auto admin = db::Connection::open(server.params());
-    ASSERT_TRUE(admin->run("create database db_zlv5 default character set gbk"));
-    auto shop = db::Connection::open(server.params("db_zlv5"));
-    ASSERT_TRUE(shop->run_script(QString::fromUtf8(schema.readAll())));
+    ASSERT_EQ(create_shipped_database(server.params(), "db_zlv5"), "");
     write_ini_value("配置", "ip", "127.0.0.1", run.file("ip.ini"));
     init_statics();
     answers = std::make_unique<ModalAnswers>();

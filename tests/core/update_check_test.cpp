@@ -93,7 +93,7 @@ TEST_F(UpdateCheck, OnlyANewerCompleteVersionTextAsks) {
       {"500", "2.1", TestHttpServer::Mode::ServerError, QMessageBox::NoButton, UpdateCheckEnd::Silent},
   };
   place_updater(Updater::Script);
-  EnvOverride host("BUFFETPOS_TEST_UPDATE_HOST", authority(server));
+  const ScopedSetting host(&set_update_server, authority(server));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ends.clear();
@@ -115,7 +115,7 @@ TEST_F(UpdateCheck, OnlyANewerCompleteVersionTextAsks) {
 }
 
 TEST_F(UpdateCheck, OnlyTheWordYesSwitchesTheCheckOn) {
-  EnvOverride host("BUFFETPOS_TEST_UPDATE_HOST", authority(server));
+  const ScopedSetting host(&set_update_server, authority(server));
   server.serve(kVersionPath, "2.1");
   for (const char* prompt : {"否", "", "是 ", "yes"}) {
     ends.clear();
@@ -128,7 +128,7 @@ TEST_F(UpdateCheck, OnlyTheWordYesSwitchesTheCheckOn) {
 }
 
 TEST_F(UpdateCheck, YesStartsTheUpdaterWithoutArgumentsAndClosesTheLogin) {
-  EnvOverride host("BUFFETPOS_TEST_UPDATE_HOST", authority(server));
+  const ScopedSetting host(&set_update_server, authority(server));
   server.serve(kVersionPath, "2.1\r\n");
   place_updater(Updater::Script);
   answers->expect_box("版本更新提示！", QMessageBox::Yes, "有更新是否更新新版本？");
@@ -142,7 +142,7 @@ TEST_F(UpdateCheck, YesStartsTheUpdaterWithoutArgumentsAndClosesTheLogin) {
 }
 
 TEST_F(UpdateCheck, AMissingOrNonExecutableUpdaterIsReported) {
-  EnvOverride host("BUFFETPOS_TEST_UPDATE_HOST", authority(server));
+  const ScopedSetting host(&set_update_server, authority(server));
   server.serve(kVersionPath, "2.1");
   for (Updater kind : {Updater::Missing, Updater::NotExecutable}) {
     ends.clear();
@@ -159,7 +159,7 @@ TEST_F(UpdateCheck, AMissingOrNonExecutableUpdaterIsReported) {
 }
 
 TEST_F(UpdateCheck, ServerDownIsSilent) {
-  EnvOverride host("BUFFETPOS_TEST_UPDATE_HOST", "127.0.0.1:" + QByteArray::number(free_port()));
+  const ScopedSetting host(&set_update_server, "127.0.0.1:" + QByteArray::number(free_port()));
   place_updater(Updater::Script);
   LoginWindow w;
   settle();
@@ -169,7 +169,7 @@ TEST_F(UpdateCheck, ServerDownIsSilent) {
 TEST_F(UpdateCheck, ALateAnswerAfterALoginIsDropped) {
   ASSERT_TRUE(database->connect()->run(
       "insert into 登录 (姓名, 密码, 权限, 类型, 座限) values ('收银员', 'pw1', '1|1|1|1|1|1|1|1|1|', '操作员', '一区')"));
-  EnvOverride host("BUFFETPOS_TEST_UPDATE_HOST", authority(server));
+  const ScopedSetting host(&set_update_server, authority(server));
   server.serve(kVersionPath, "2.1");
   server.set_mode(kVersionPath, TestHttpServer::Mode::Stall);
   place_updater(Updater::Script);
@@ -190,7 +190,7 @@ TEST_F(UpdateCheck, ALateAnswerAfterALoginIsDropped) {
 }
 
 TEST_F(UpdateCheck, ALoginWindowGoneBeforeTheAnswerIsSafe) {
-  EnvOverride host("BUFFETPOS_TEST_UPDATE_HOST", authority(server));
+  const ScopedSetting host(&set_update_server, authority(server));
   server.serve(kVersionPath, "2.1");
   server.set_mode(kVersionPath, TestHttpServer::Mode::Stall);
   place_updater(Updater::Script);

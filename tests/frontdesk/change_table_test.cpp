@@ -147,7 +147,7 @@ TEST_F(ChangeTableTest, ItsHintShowsOnceTheWindowIsOnScreen) {
     EXPECT_TRUE(QTest::qWaitFor([] { return visible_balloon_tip() != nullptr; }));
     if (!visible_balloon_tip()) return int(QDialog::Rejected);
     seen = visible_balloon_tip()->text();
-    at = visible_balloon_tip()->pos() - d.mapToGlobal(QPoint(0, 0));
+    at = visible_balloon_tip()->mapToGlobal(QPoint(0, 0)) - d.mapToGlobal(QPoint(0, 0));
     return int(QDialog::Rejected);
   });
   EXPECT_FALSE(open_change_table_window(from(), nullptr));

@@ -109,7 +109,7 @@ TEST_F(CheckoutWindowTest, AfterTheMealDiscountRoundKeypadMemberAndEnterCollectO
   // The card box's hint goes when the cashier enters it; a lookup without a row keeps nothing.
   EXPECT_EQ(f->读卡编辑框->text(), "请读卡或输入会员卡号");
   f->读卡编辑框->setFocus();
-  QTest::qWait(10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->读卡编辑框->hasFocus(); }, 5000));
   EXPECT_EQ(f->读卡编辑框->text(), "");
   f->读卡编辑框->setText("8800123");
   click(f->查询按钮);

@@ -112,6 +112,22 @@ TEST_F(ClearTableTest, ATableMovedElsewhereOrAFailingExpenseWritesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// The checks travel in one packet with the writes and are made before the COMMIT, which carries
+// the bill's figures: the clearing is two round trips, and a bill gone meanwhile writes nothing.
+TEST_F(ClearTableTest, ClearingIsTwoRoundTripsAndABillGoneMeanwhileWritesNothing) {
+  ASSERT_TRUE(terminal->run("update 账单 set 流水='gone' where 流水=?", {kSerial}));
+  const QString before = snapshot();
+  QString error;
+  EXPECT_EQ(clear_table(*state().db_connection, request("100"), &error), db::Outcome::Refused);
+  EXPECT_EQ(error, "该账单已不存在");
+  EXPECT_EQ(snapshot(), before);
+  ASSERT_TRUE(terminal->run("update 账单 set 流水=? where 流水='gone'", {kSerial}));
+  const std::uint64_t trips = state().db_connection->round_trips();
+  ASSERT_EQ(clear_table(*state().db_connection, request("60")), db::Outcome::Done);
+  EXPECT_EQ(state().db_connection->round_trips() - trips, 2u);
+  expect_cleared("60", "178");
+}
+
 TEST_F(ClearTableTest, WindowProposesTheDepositAndEnterConfirmsOnce) {
   state().settings_row.打印 = "否|1|否|1|是|2";
   auto w = open_window();

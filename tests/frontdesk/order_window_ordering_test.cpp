@@ -13,6 +13,7 @@
 #include "frontdesk/payment/clear_table_window.h"
 #include "frontdesk/payment/second_consumption_window.h"
 #include "frontdesk/stores/front_desk_state.h"
+#include "frontdesk/stores/order_items.h"
 #include "program_fixture.h"
 #include "ui_ClearTableWindow.h"
 #include "ui_SecondConsumptionWindow.h"
@@ -496,4 +497,101 @@ TEST_F(OrderingTest, CloseBoxCancelsAnUnopenedOrderAfterTheMeal) {
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(stock(1), "5");
   EXPECT_EQ(value("select count(*) from 酒水账单"), "0");
+}
+
+namespace {
+
+// The order window's lists and labels as they stand, for comparing two windows. Paying first the
+// total shown is the bill's figures added, and the stored one what was collected.
+QString window_view(TableOrderWindow& w, bool with_total) {
+  Ui::TableOrderWindow* f = w.form();
+  QStringList parts;
+  for (const auto& [list, columns] : {std::pair{f->临时商品列表框, 6}, std::pair{f->二次消费列表框, 5}}) {
+    QStringList rows;
+    for (int r = 1; r <= list_row_count(list); ++r) {
+      QStringList cells;
+      for (int c = 1; c <= columns; ++c) cells << list_cell(list, r, c);
+      rows << cells.join(':');
+    }
+    parts << rows.join(',');
+  }
+  for (QLabel* label : {f->后结算_人员价格标签, f->后结算_酒水锅底价格标签, f->后结算_押金标签, f->后结算_餐具合计标签,
+                        f->锅底费用标签, f->后结算_成人人数标签})
+    parts << label->text();
+  if (with_total) parts << f->后结算_合计标签->text();
+  return parts.join(" | ");
+}
+
+}  // namespace
+
+// After each pick and take-back the window shows the lines its write read in its transaction and
+// writes only the bill's columns that changed: the bill and the window stay what a window opened
+// anew reads, a line another terminal ordered meanwhile included.
+TEST_F(OrderingTest, AfterPicksAndTakeBacksTheWindowAndTheBillAreWhatAFreshReadGives) {
+  const auto bill_row = [this] {
+    return value("select concat_ws('/',人次,成人,押金,餐具,酒水,成老童,锅底,现金消费) from 账单 where 流水=?", {kSerial});
+  };
+  for (const bool paid : {false, true}) {
+    SCOPED_TRACE(paid ? "paying first" : "after the meal");
+    ASSERT_TRUE(conn->run("delete from 账单"));
+    ASSERT_TRUE(conn->run("delete from 酒水账单"));
+    ASSERT_TRUE(conn->run("delete from 二消表"));
+    ASSERT_TRUE(conn->run("update 商品 set 数量=50 where id in (1,3)"));
+    settings(paid ? "先结算" : "后结算", "否");
+    open_table(paid);
+    auto w = open_window();
+    pick(*w, 1, "3");
+    w->on_order_potbase_double_clicked(1);
+    answers->expect_dialog("QuantityPadWindow", pad_typing("1"));
+    w->on_order_cart_double_clicked(1);
+    // Another terminal orders on the same bill; this window learns of it with its next write.
+    auto other = db::Connection::open(database->params());
+    ASSERT_TRUE(other);
+    GoodsPick elsewhere{kSerial, "3", "百分_饮", 2, "2.00", true, paid};
+    ASSERT_EQ(order_goods(*other, elsewhere).outcome, db::Outcome::Done);
+    pick(*w, 1, "2");
+    w->form()->成人加按钮->click();
+    answers->verify();
+
+    auto fresh = open_window();
+    fresh->fill_second_consumption();  // shown from the first click on
+    EXPECT_EQ(window_view(*w, !paid), window_view(*fresh, !paid));
+    EXPECT_NE(cart(*w).indexOf("百分_饮:2:4.00"), -1) << cart(*w);
+    const QString stored = bill_row();
+    if (paid) {
+      EXPECT_EQ(stored, "3/3/60.00/6.00/22.00/180.00/28.00/164.00") << "what was paid stays";
+    } else {
+      EXPECT_EQ(stored, "3/3/60.00/6.00/22.00/180.00/28.00/296.00");
+      EXPECT_EQ(w->form()->后结算_合计标签->text(), "296.00");
+    }
+    // Nothing changed, nothing is sent.
+    const std::uint64_t sent = conn->statements_sent();
+    w->recalc_order();
+    EXPECT_EQ(conn->statements_sent() - sent, paid ? 1u : 0u) << "paying first, the pending lines are read";
+    EXPECT_EQ(bill_row(), stored);
+  }
+}
+
+// A free table has no bill until the window opens it: the party's clicks send nothing, and the
+// opening writes what they came to.
+TEST_F(OrderingTest, PartyClicksOnAFreeTableSendNothing) {
+  for (const QString mode : {"后结算", "先结算"}) {
+    SCOPED_TRACE(mode.toStdString());
+    settings(mode, "否");
+    ASSERT_TRUE(conn->run("update 桌台 set 状态='虚席以待',流水='' where 编号=7"));
+    auto w = open_window();
+    const std::uint64_t sent = conn->statements_sent();
+    w->form()->成人加按钮->click();
+    w->form()->成人加按钮->click();
+    w->form()->儿童加按钮->click();
+    w->form()->成人减按钮->click();
+    EXPECT_EQ(conn->statements_sent(), sent);
+    EXPECT_EQ(w->form()->后结算_合计标签->text(), "130.00");
+    if (mode == "后结算") {
+      answers->expect_message("操作成功");
+      w->form()->后结算_开台按钮->click();
+      answers->verify();
+      EXPECT_EQ(value("select concat_ws('/',成人,儿童,现金消费) from 账单 where 流水=?", {w->serial()}), "1/1/130.00");
+    }
+  }
 }

@@ -85,6 +85,22 @@ TEST_F(SecondPayTest, TwoTerminalsPayingTheSameLinesOnlyTheFirstWrites) {
   EXPECT_EQ(snapshot(), cleared);
 }
 
+// Every check is made on the one packet's answers before the COMMIT: two round trips in all, and
+// a member gone meanwhile writes nothing.
+TEST_F(SecondPayTest, APaymentIsTwoRoundTripsAndAMemberGoneMeanwhileWritesNothing) {
+  const QString gone = member_id();
+  ASSERT_TRUE(terminal->run("update 会员 set id=id+1000"));
+  const QString before = snapshot();
+  const CollectResult refused = collect_second_pay(*state().db_connection, order(), payment(gone));
+  EXPECT_EQ(refused.outcome, db::Outcome::Refused);
+  EXPECT_EQ(refused.error, "该会员已不存在");
+  EXPECT_EQ(snapshot(), before);
+  const std::uint64_t trips = state().db_connection->round_trips();
+  ASSERT_EQ(collect_second_pay(*state().db_connection, order(), payment(member_id())).outcome, db::Outcome::Done);
+  EXPECT_EQ(state().db_connection->round_trips() - trips, 2u);
+  EXPECT_EQ(value("select count(*) from 交班 where 消费类型='二次消费金额'"), "1");
+}
+
 TEST_F(SecondPayTest, WindowShowsTheDueTakesTheKeypadAndAMember) {
   front_desk_state().second_pay_member_id = "99";  // left from an earlier payment
   auto w = open_window();

@@ -344,7 +344,15 @@ TEST_F(OrderWindowTest, AStalePanelCannotOpenATableAnotherTerminalOpened) {
 TEST_F(OrderWindowTest, AnUnreadableBillKeepsTheWindowClosed) {
   table_in("使用中");
   ASSERT_TRUE(select_floor_table("7"));
+  // Opened at once after the click, the window takes the bill read with the table.
   ASSERT_TRUE(conn->run("rename table 账单 to 账单旧"));
+  {
+    TableOrderWindow taken;
+    EXPECT_TRUE(taken.ready());
+    EXPECT_EQ(taken.form()->后结算_合计标签->text(), "164.00");
+  }
+  // A panel clicked long ago: the bill is read again.
+  front_desk_state().floor_bill_read_ms -= kFloorBillFreshMs;
   answers->expect_message_starting("读取账单失败");
   EXPECT_EQ(open_table_order_window(), QDialog::Rejected);
   answers->verify();
@@ -453,7 +461,7 @@ TEST_F(OrderWindowTest, TheOpeningsHintShowsOnceTheWindowIsOnScreen) {
       EXPECT_TRUE(QTest::qWaitFor([] { return visible_balloon_tip() != nullptr; }));
       if (!visible_balloon_tip()) return int(QDialog::Rejected);
       seen = visible_balloon_tip()->text();
-      at = visible_balloon_tip()->pos() - d.mapToGlobal(QPoint(0, 0));
+      at = visible_balloon_tip()->mapToGlobal(QPoint(0, 0)) - d.mapToGlobal(QPoint(0, 0));
       return int(QDialog::Rejected);
     });
     ASSERT_TRUE(select_floor_table("7"));

@@ -21,7 +21,7 @@ TestCertificate make_test_certificate(const QByteArray& host_name);
 
 // The certificate a server has unless told otherwise: one per test program, for "smtp.example.com".
 const TestCertificate& default_test_certificate();
-// That certificate as a PEM file for clients to trust (the account's ca_file, BUFFETPOS_SMTP_CA).
+// That certificate as a PEM file for clients to trust (the account's ca_file, LocalSmtpRoute).
 QString default_test_ca_file();
 
 // An SMTP server on 127.0.0.1 for tests: EHLO, STARTTLS, AUTH PLAIN and LOGIN, MAIL, RCPT, DATA,

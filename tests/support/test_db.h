@@ -26,5 +26,9 @@ class TestDatabase {
   std::unique_ptr<db::Connection> admin_;
 };
 
+// Makes the database `name` (GBK) on the server that `server` reaches (admin values, no database
+// selected) and loads the shipped schema into it, not yet upgraded. Empty on success, else why not.
+QString create_shipped_database(const db::ConnectParams& server, const QString& name);
+
 // Admin connection values of the private test server (port from BUFFETPOS_DB_PORT).
 db::ConnectParams test_server_params();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "core/database/db.h"
 
@@ -22,6 +24,25 @@ class EnvOverride {
  private:
   const char* name_;
   std::optional<QByteArray> old_;
+};
+
+// Sets one of the program's test seams (a setter function) for a scope and puts `after`, the
+// program's own setting, back when the scope ends.
+template <typename Arg>
+class ScopedSetting {
+  using Value = std::decay_t<Arg>;
+
+ public:
+  ScopedSetting(void (*set)(Arg), Value value, Value after = Value()) : set_(set), after_(std::move(after)) {
+    set_(value);
+  }
+  ~ScopedSetting() { set_(after_); }
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+ private:
+  void (*set_)(Arg);
+  Value after_;
 };
 
 // A TCP port on 127.0.0.1 that nothing listens on, reserved for this process until it ends (other

@@ -83,10 +83,9 @@ class InstallRecoveryTest : public testing::Test {
   // The installer's exit code; -1 when it was killed.
   int run_installer(const QString& run, int kill_after) const {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (kill_after >= 0) env.insert("BUFFETPOS_TEST_INSTALL_KILL_AFTER", QString::number(kill_after));
-    p.setProcessEnvironment(env);
-    p.start(tests_ + "/install_archive", {archive_, run});
+    QStringList args = {archive_, run};
+    if (kill_after >= 0) args << QString::number(kill_after);
+    p.start(tests_ + "/install_archive", args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
@@ -107,7 +106,6 @@ class InstallRecoveryTest : public testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("BUFFETPOS_DB_PORT", QString::number(free_port()));  // no database for it to touch
-    env.remove("BUFFETPOS_TEST_INSTALL_KILL_AFTER");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(run);
     p.start(linked, {});

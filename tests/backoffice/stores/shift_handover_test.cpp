@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "backoffice/stores/ledger_totals.h"
@@ -75,8 +77,11 @@ TEST_F(ShiftHandover, ClosesTheOperatorsRowsAndBooksTheirNet) {
     ASSERT_TRUE(a_->run("delete from 交班") && a_->run("delete from 日记账"));
     for (const auto& [in, out] : c.rows) add_row(*b_, in, out);
     add_row(*b_, "99.00", "", "李四");
-    const HandoverResult r = hand_over_shift(*a_, "张三", shown(*a_), now());
+    const CashTotals seen = shown(*a_);
+    const std::uint64_t trips = a_->round_trips();
+    const HandoverResult r = hand_over_shift(*a_, "张三", seen, now());
     ASSERT_EQ(r.status, HandoverStatus::Done) << r.error.toStdString();
+    EXPECT_EQ(a_->round_trips() - trips, 3u) << "the locking read, the rows closed with the entry, the COMMIT";
     EXPECT_EQ(r.message(), "交班成功！账目会填写到日记账栏目里");
     EXPECT_EQ(r.booked.to_text(), c.booked);
     EXPECT_EQ(count("select count(*) from 交班 where 操作员='张三' and 交班状态='1'"), QString::number(c.rows.size()));
@@ -109,17 +114,45 @@ TEST_F(ShiftHandover, ARowAddedAfterTheListWasFilledIsNeverBookedUnseen) {
 
 TEST_F(ShiftHandover, AnInsertDuringTheHandOverWaitsAndStaysOpen) {
   add_row(*b_, "100.00", "");
-  // The journal insert lingers, holding the hand-over's transaction open.
-  ASSERT_TRUE(a_->run("create trigger slow_journal before insert on 日记账 for each row set @pause = sleep(1)"));
+  // The journal insert waits at a gate the test holds (a named lock, named for this test's
+  // database), keeping the hand-over's transaction open until the other terminal's insert has
+  // come and waits (or went through).
+  const QString gate_name = "gate_" + db_.name();
+  auto gate = db_.connect();
+  ASSERT_EQ(first_value(*gate, "select get_lock('" + gate_name + "', 0)"), "1");
+  ASSERT_TRUE(a_->run("create trigger slow_journal before insert on 日记账 for each row "
+                      "set @gate = get_lock('" + gate_name + "', 60)"));
+  const QString b_id = first_value(*b_, "select connection_id()");
   const CashTotals seen = shown(*a_);
   HandoverResult r;
   std::thread handover([&] {
     auto terminal = db_.connect();
     r = hand_over_shift(*terminal, "张三", seen, now());
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  add_row(*b_, "20.00", "");
+  // Asks every `ms` for 20 s at most.
+  const auto until = [](int ms, const std::function<bool()>& done) {
+    for (int waited = 0; waited < 20000 && !done(); waited += ms)
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return done();
+  };
+  const bool at_gate = until(5, [&] {
+    return count("select count(*) from information_schema.processlist where db=database() and state='User lock'") == "1";
+  });
+  std::atomic<bool> added = false;
+  std::thread adder([&] {
+    add_row(*b_, "20.00", "");
+    added = true;
+  });
+  // The server refreshes its list of transactions only when nobody asked for 100 ms.
+  const bool insert_came = at_gate && until(150, [&] {
+    return added || count("select count(*) from information_schema.innodb_trx where trx_state='LOCK WAIT' "
+                          "and trx_mysql_thread_id=" + b_id) == "1";
+  });
+  EXPECT_EQ(first_value(*gate, "select release_lock('" + gate_name + "')"), "1");
+  adder.join();
   handover.join();
+  ASSERT_TRUE(at_gate) << "the hand-over never reached its journal insert";
+  ASSERT_TRUE(insert_came) << "the other terminal's insert never reached the server";
   ASSERT_EQ(r.status, HandoverStatus::Done) << r.error.toStdString();
   EXPECT_EQ(count("select 收入 from 日记账"), "100.00");
   EXPECT_EQ(count("select 收入 from 交班 where 交班状态='0'"), "20.00");

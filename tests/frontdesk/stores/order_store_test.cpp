@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "store_fixture.h"
 
 namespace {
@@ -151,6 +153,51 @@ TEST_F(OrderStoreTest, RewriteTouchesOnlyAnOpenBill) {
   b.adult = "4";
   EXPECT_EQ(rewrite_open_bill(*conn, b), db::Outcome::Refused);
   EXPECT_EQ(first_value(*conn, "select 成人 from 账单"), "3");
+}
+
+// Which columns a change writes: those that differ, and with the total every amount it adds up,
+// so that a row another terminal changed meanwhile still adds up.
+TEST_F(OrderStoreTest, AChangeWritesOnlyTheColumnsThatDiffer) {
+  const BillRowTexts stored = request("20260304050607").bill;
+  struct Case {
+    const char* what;
+    std::function<void(BillRowTexts&)> change;
+    bool total;
+    QString columns;
+  };
+  const Case cases[] = {
+      {"nothing", [](BillRowTexts&) {}, true, ""},
+      {"the operator alone", [](BillRowTexts& b) { b.operator_name = "other"; }, true, ""},
+      {"a hot-pot text of the same amount", [](BillRowTexts& b) { b.hotpot = "0"; }, true, ""},
+      {"the goods", [](BillRowTexts& b) { b.goods = "9.00", b.total = "169.00"; }, true,
+       "押金,餐具,酒水,成老童,锅底,现金消费"},
+      {"the goods of a paid bill", [](BillRowTexts& b) { b.goods = "9.00", b.total = "169.00"; }, false, "酒水"},
+      {"the party's count without amounts", [](BillRowTexts& b) { b.person_count = "3"; }, true, "人次"},
+      {"the table's name", [](BillRowTexts& b) { b.table_name = "B1"; }, false, "桌号"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BillRowTexts now = stored;
+    c.change(now);
+    QStringList names;
+    for (const auto& [name, value] : changed_bill_columns(&stored, now, c.total)) names << name;
+    EXPECT_EQ(names.join(','), c.columns);
+  }
+  EXPECT_EQ(changed_bill_columns(nullptr, stored, true).size(), 12u) << "without the stored bill, every column";
+
+  // Nothing to write sends nothing; a change reaches only an open bill.
+  ASSERT_EQ(open_table(*conn, request("20260304050607")), OpenTableResult::Opened);
+  const std::uint64_t sent = conn->statements_sent();
+  EXPECT_EQ(rewrite_open_bill(*conn, stored, nullptr, &stored), db::Outcome::Done);
+  EXPECT_EQ(conn->statements_sent(), sent);
+  BillRowTexts now = stored;
+  now.adult = "3";
+  ASSERT_TRUE(conn->run("update 账单 set 儿童='1'"));  // another terminal's change of another column stays
+  EXPECT_EQ(rewrite_open_bill(*conn, now, nullptr, &stored), db::Outcome::Done);
+  EXPECT_EQ(first_value(*conn, "select concat(成人,'|',儿童) from 账单"), "3|1");
+  ASSERT_TRUE(conn->run("update 账单 set 结算='1'"));
+  now.adult = "4";
+  EXPECT_EQ(rewrite_open_bill(*conn, now, nullptr, &stored), db::Outcome::Refused);
 }
 
 TEST_F(OrderStoreTest, PanelOfAMissingTable) {

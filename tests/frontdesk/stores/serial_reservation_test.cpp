@@ -9,6 +9,7 @@
 #include "frontdesk/stores/paid_bill.h"
 #include "private_server.h"
 #include "store_fixture.h"
+#include "test_db.h"
 
 namespace {
 
@@ -39,13 +40,9 @@ bool wait_until_lock_free(db::Connection& observer, const QString& lock) {
 class SerialsAcrossRestarts : public ::testing::Test {
  protected:
   void SetUp() override {
-    QFile schema(QStringLiteral(BUFFETPOS_SOURCE_DIR) + "/assets/mysql/db_zlv5.sql");
-    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-    auto admin = db::Connection::open(server.params());
-    ASSERT_NE(admin, nullptr);
-    ASSERT_TRUE(admin->run("create database db_zlv5 default character set gbk"));
+    ASSERT_EQ(create_shipped_database(server.params(), "db_zlv5"), "");
     auto shop = terminal();
-    ASSERT_TRUE(shop->run_script(QString::fromUtf8(schema.readAll())));
+    ASSERT_NE(shop, nullptr);
     ASSERT_EQ(upgrade_schema(shop.get()), "");
     ASSERT_TRUE(shop->run("update 设置 set 无限库存='否' where id=1"));
     ASSERT_TRUE(shop->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',10,'0')"));

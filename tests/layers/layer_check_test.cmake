@@ -1,0 +1,58 @@
+# The layer check on a small tree: the tree as it is passes; each wrong include added to it fails
+# the check with the file, the line and the rule it breaks.
+#   cmake -DCHECKER=check_layers.cmake -DTREE=tree -DWORK=scratch -P layer_check_test.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(COPY "${TREE}/" DESTINATION "${WORK}")
+
+function(run_check out_code out_text)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${WORK} -DSTAMP=${WORK}/checked -P ${CHECKER}
+    RESULT_VARIABLE code OUTPUT_VARIABLE text ERROR_VARIABLE text)
+  set(${out_code} ${code} PARENT_SCOPE)
+  set(${out_text} "${text}" PARENT_SCOPE)
+endfunction()
+
+run_check(code text)
+if(NOT code EQUAL 0 OR NOT EXISTS "${WORK}/checked")
+  message(FATAL_ERROR "the sound tree was refused:\n${text}")
+endif()
+
+set(stores_see "buffetpos_frontdesk_stores sees only buffetpos_frontdesk_stores, buffetpos_data, buffetpos_shared, buffetpos_platform")
+# file | the include, written on its second line | the fault reported
+set(cases
+  "frontdesk/stores/upward.cpp" "#include \"backoffice/stores/member_store.h\""
+    "frontdesk/stores/upward.cpp:2: backoffice/stores/member_store.h belongs to buffetpos_backoffice_stores, and ${stores_see}"
+  "frontdesk/stores/hooks.cpp" "#include \"core/shell/main_pages.h\""
+    "frontdesk/stores/hooks.cpp:2: core/shell/main_pages.h belongs to buffetpos_shell, and ${stores_see}"
+  "frontdesk/stores/widget.h" "#include <QtWidgets/QWidget>"
+    "frontdesk/stores/widget.h:2: QtWidgets/QWidget is a header of QtWidgets, and buffetpos_frontdesk_stores is widget-free"
+  "core/state/picture.cpp" "  #  include <QtGui/QPixmap>"
+    "core/state/picture.cpp:2: QtGui/QPixmap is a header of QtGui, and buffetpos_data is widget-free"
+  "backoffice/stores/print.cpp" "#include <QtPrintSupport/QPrinter>"
+    "backoffice/stores/print.cpp:2: QtPrintSupport/QPrinter is a header of QtPrintSupport, and buffetpos_backoffice_stores is widget-free"
+  "frontdesk/stores/form.cpp" "#include \"ui_FloorPage.h\""
+    "frontdesk/stores/form.cpp:2: ui_FloorPage.h is a generated form, and buffetpos_frontdesk_stores is widget-free"
+  "frontdesk/stores/by_name.cpp" "#include \"update_window.h\""
+    "frontdesk/stores/by_name.cpp:2: updater/update_window.h belongs to buffetpos_updater, and ${stores_see}"
+  "core/database/climb.cpp" "#include \"../../frontdesk/stores/order_store.h\""
+    "core/database/climb.cpp:2: frontdesk/stores/order_store.h belongs to buffetpos_frontdesk_stores, and buffetpos_data sees only buffetpos_data, buffetpos_shared, buffetpos_platform"
+  "core/kit/sideways.cpp" "#include \"frontdesk/stores/order_store.h\""
+    "core/kit/sideways.cpp:2: frontdesk/stores/order_store.h belongs to buffetpos_frontdesk_stores, and buffetpos_kit sees only buffetpos_kit, buffetpos_data, buffetpos_shared, buffetpos_platform"
+  "frontdesk/floor/typo.cpp" "#include \"frontdesk/floor/missing.h\""
+    "frontdesk/floor/typo.cpp:2: frontdesk/floor/missing.h is no file of the sources"
+)
+set(failures)
+while(cases)
+  list(POP_FRONT cases file include expected)
+  file(WRITE "${WORK}/${file}" "// a fault\n${include}\n")
+  file(REMOVE "${WORK}/checked")
+  run_check(code text)
+  file(REMOVE "${WORK}/${file}")
+  string(FIND "${text}" "${expected} (layer table: cmake/layers.cmake)" at)
+  if(code EQUAL 0 OR at EQUAL -1 OR EXISTS "${WORK}/checked")
+    list(APPEND failures "${file}: expected a failure saying\n  ${expected}\ngot (exit ${code}):\n${text}")
+  endif()
+endwhile()
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()

@@ -1,0 +1,2 @@
+#pragma once
+#include "frontdesk/stores/order_store.h"

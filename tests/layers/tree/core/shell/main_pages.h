@@ -1,0 +1,4 @@
+#pragma once
+#include <QtWidgets/QWidget>
+
+#include "core/state/program_state.h"

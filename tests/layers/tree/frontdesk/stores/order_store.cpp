@@ -1,0 +1,5 @@
+#include "order_store.h"
+
+#include <vector>
+
+#include "helpers.h"

@@ -1,0 +1,5 @@
+#pragma once
+#include <QtCore/QString>
+#include <QString>
+
+#include "core/state/program_state.h"
