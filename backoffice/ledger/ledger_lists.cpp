@@ -13,6 +13,12 @@ std::optional<ListRows> read_rows(db::Connection* conn, const QString& sql, cons
   return conn->query_texts(sql, values, columns);
 }
 
+std::optional<db::TextTable> read_table(db::Connection* conn, const QString& sql, const db::Values& values,
+                                        const QStringList& columns) {
+  if (!conn) return std::nullopt;
+  return conn->query_table(sql, values, columns);
+}
+
 std::optional<CashTotals> fill_cash_list(db::Connection* conn, const QString& sql, const db::Values& values,
                                          const QStringList& field_names, QTableView* list,
                                          CashTotals (*totals)(const ListRows&)) {
@@ -32,7 +38,12 @@ std::optional<CashTotals> fill_shift_list(db::Connection* conn, const QString& s
 
 std::optional<CashTotals> fill_journal_list(db::Connection* conn, const QString& sql, const db::Values& values,
                                             const QStringList& field_names, QTableView* list) {
-  return fill_cash_list(conn, sql, values, field_names, list, journal_totals);
+  // Years of entries make long lists: the rows are held flat, as the bills list holds its rows.
+  auto rows = read_table(conn, sql, values, field_names);
+  if (!rows) return std::nullopt;
+  const CashTotals sums = journal_totals(*rows);
+  list_set_table(list, std::move(*rows));
+  return sums;
 }
 
 namespace {
@@ -57,8 +68,7 @@ std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& 
   // columns it lacks stay empty (and out of the totals).
   while (columns.size() < kBillShownColumns) columns << QString();
   columns << "结算" << "id";
-  std::optional<db::TextTable> rows;
-  if (conn) rows = conn->query_table(sql, values, columns);
+  auto rows = read_table(conn, sql, values, columns);
   if (!rows) return std::nullopt;
   BillListFill fill;
   fill.totals = bill_totals(*rows);

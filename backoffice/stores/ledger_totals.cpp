@@ -17,18 +17,32 @@ std::int64_t add_count(std::int64_t sum, const QString& text) {
 
 }  // namespace
 
-CashTotals cash_totals(const ListRows& rows, int income_column, int expense_column) {
+namespace {
+
+// cell(row from 0, column from 1) gives the text of a cell.
+template <typename Cell>
+CashTotals sum_cash(int rows, int income_column, int expense_column, const Cell& cell) {
   CashTotals t;
-  for (const QStringList& row : rows) {
+  for (int r = 0; r < rows; ++r) {
     ++t.rows;
-    t.income += Money::from_text(cell(row, income_column));
-    t.expense += Money::from_text(cell(row, expense_column));
+    t.income += Money::from_text(cell(r, income_column));
+    t.expense += Money::from_text(cell(r, expense_column));
   }
   return t;
 }
 
+}  // namespace
+
+CashTotals cash_totals(const ListRows& rows, int income_column, int expense_column) {
+  return sum_cash(static_cast<int>(rows.size()), income_column, expense_column,
+                  [&](int r, int c) { return cell(rows[static_cast<size_t>(r)], c); });
+}
+
 CashTotals shift_totals(const ListRows& rows) { return cash_totals(rows, 4, 5); }
 CashTotals journal_totals(const ListRows& rows) { return cash_totals(rows, 3, 4); }
+CashTotals journal_totals(const db::TextTable& rows) {
+  return sum_cash(rows.rows(), 3, 4, [&](int r, int c) { return rows.cell(r, c - 1); });
+}
 
 QString shift_totals_text(const CashTotals& t) {
   return "收入：【" + t.income.to_text() + "】；    支出：【" + t.expense.to_text() + "】；   合计金额：【" +

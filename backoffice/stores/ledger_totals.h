@@ -29,6 +29,8 @@ CashTotals shift_totals(const ListRows& rows);
 // "收入：【…】； 支出：【…】；  合计：【…】" of the journal page (income in column 3, expense in 4).
 QString journal_totals_text(const CashTotals& totals);
 CashTotals journal_totals(const ListRows& rows);
+// The same over rows held flat, counting columns from 1 as above.
+CashTotals journal_totals(const db::TextTable& rows);
 
 // The bills page: head counts in columns 3 to 6, each cut to a whole number after every
 // addition (two cells of 1.5 make 2); deposits still held (column 7) and takings (column 11).

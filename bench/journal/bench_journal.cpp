@@ -50,6 +50,13 @@ bool seed(db::Connection& c, int rows, const QDate& today) {
          c.run("analyze table 日记账, 兑换记录");
 }
 
+// The event loop's passes after an opening: a view whose rows were reset lays them out on a
+// zero timer, which fires at the next pass, and paints what that changed at the pass after. Each
+// side finishes its own work here, so that none of it is left for the other side's timing.
+void finish_painting() {
+  for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+}
+
 QString plan_key(db::Connection& c, const QString& sql, const db::Values& values) {
   auto r = c.query("explain " + c.format(sql, values).value_or(QString()));
   if (!r || r->rows.empty()) return "?";
@@ -69,7 +76,7 @@ class BareList {
   void open() {
     if (auto rows = conn_.query_texts(sql_, values_, columns_)) model_.fill(std::move(*rows));
     view_.repaint();
-    QApplication::processEvents();
+    finish_painting();
   }
   int rows() const { return model_.rowCount(); }
 
@@ -110,14 +117,14 @@ int main(int argc, char** argv) {
   const auto journal_day = [&] {
     main.open_page(MainPage::Journal);
     journal->repaint();
-    QApplication::processEvents();
+    finish_painting();
   };
   const auto journal_range = [&] {
     main.findChild<QLineEdit*>("日记账_开始编辑框")->setText(yesterday);
     main.findChild<QLineEdit*>("日记账_结束编辑框")->setText(today);
     main.findChild<QPushButton*>("日记账_查询按钮")->click();
     journal->repaint();
-    QApplication::processEvents();
+    finish_painting();
   };
   const MembersPageControls members = main.members_page_controls();
   main.open_page(MainPage::Members);
@@ -128,7 +135,7 @@ int main(int argc, char** argv) {
   const auto card = [&] {
     toolbar_button(members.toolbar, 5)->trigger();
     members.redemption_list->repaint();
-    QApplication::processEvents();
+    finish_painting();
   };
   journal_day();
   const int day_rows = list_row_count(journal);

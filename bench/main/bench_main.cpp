@@ -3,10 +3,9 @@
 // painted plus the statements the window sends, replayed bare on a connection of their own (taken
 // from the server's general log of one opening). Each first opening runs in a process of its own
 // (this program started again), the two kinds taking turns; before it, each process shows and
-// paints a small window with a picture and a Chinese label, as the login window did (framed with
-// the skin on the program's side). Then the
-// later openings in this process, the sides alternating too. A private server is started unless
-// BUFFETPOS_DB_PORT names one.
+// paints a small window with a picture and a Chinese label over the chosen skin, decoded and kept
+// on both sides, as the login window did. Then the later openings in this process, the sides
+// alternating too. A private server is started unless BUFFETPOS_DB_PORT names one.
 //   build/bench/bench_main [rounds (11)]
 #include <QApplication>
 #include <QFile>
@@ -25,6 +24,7 @@
 #include "core/kit/skin_picture.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"
+#include "ini_file.h"
 #include "test_db.h"
 #include "ui_MainWindow.h"
 
@@ -54,13 +54,36 @@ void open_bare_form(db::Connection& bare, const QStringList& statements) {
   QApplication::processEvents();
 }
 
-// What the process went through before the main window: a window with a picture and a Chinese
-// label shown and painted; on the program's side framed with the chosen skin, as the login
-// window is (the main window finds that picture decoded).
-void show_login_stand_in(bool skinned) {
+// The chosen skin's picture (the bytes the login window decodes), from the build's run folder.
+QByteArray chosen_skin_bytes() {
+  const QString folder = BUFFETPOS_RUN_DIR;
+  const QString number = read_ini_value("皮肤", "皮肤", skin_ini_file(folder));
+  QFile f(folder + "/skin/change_skin/" + QString::number(number.toInt()) + ".png");
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What the process went through before the main window, the same work on both sides: the chosen
+// skin decoded, kept and painted stretched over a window with a picture and a Chinese label. The
+// program's side does it as the login window does (the main window then finds the skin decoded);
+// the bare side decodes the same bytes itself and keeps its picture for the process's life.
+void show_login_stand_in(bool program) {
   QWidget w;
-  if (skinned) apply_chosen_skin(&w);
+  w.resize(440, 330);
   auto* layout = new QVBoxLayout(&w);
+  if (program) {
+    apply_chosen_skin(&w);
+  } else {
+    static QPixmap kept;
+    if (!kept.loadFromData(chosen_skin_bytes(), "PNG")) {
+      std::fprintf(stderr, "the chosen skin's picture is missing\n");
+      std::exit(1);  // a stand-in without the skin would be less work than the program's
+    }
+    auto* skin = new QLabel(&w);
+    skin->setPixmap(kept);
+    skin->setScaledContents(true);
+    skin->setGeometry(w.rect());
+    skin->lower();
+  }
   auto* picture = new QLabel;
   picture->setPixmap(QPixmap(BUFFETPOS_RUN_DIR "/skin/logo_skin/bj6.png"));
   layout->addWidget(picture);

@@ -1,7 +1,8 @@
 // The product's side of the start-up benchmark: the program's own start (as buffetpos links and
-// runs it, its environment and Qt's Chinese texts too) with a probe that prints, once the login window is shown and its events are handled,
-// the milliseconds since the CLOCK_MONOTONIC value it was given, its resident KiB, and the login
-// window's wait for the database timed once more in this process (its connection open).
+// runs it, its environment and its application set-up too) with a probe that prints, once the
+// login window's first frame is painted, the milliseconds since the CLOCK_MONOTONIC value it was
+// given, its resident KiB, and the login window's wait for the database timed once more in this
+// process (its connection open).
 //   bench_start_product <spawn time, ns>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   register_program_hooks();
   prepare_program_environment();
   QApplication app(argc, argv);
-  load_qt_chinese_texts(app);
+  set_up_application(app);
   ShownProbe probe(spawned, "LoginWindow", [] {
     QElapsedTimer wait;
     wait.start();

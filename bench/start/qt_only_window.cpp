@@ -1,5 +1,6 @@
 // The floor of the start-up benchmark: a program that links only Qt Widgets and shows a PNG and
-// a Chinese label in a Chinese font. Prints what ShownProbe prints (no wait: 0).
+// a Chinese label in a Chinese font. Prints what ShownProbe prints at its first painted frame
+// (no wait: 0).
 //   bench_start_qt_only <spawn time, ns> <picture>
 #include <QApplication>
 #include <QLabel>

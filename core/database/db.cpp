@@ -4,7 +4,6 @@
 #include <QUuid>
 
 #include <errmsg.h>
-#include <mysql.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+
+#include "core/database/mariadb_library.h"
 
 namespace db {
 
@@ -38,7 +39,8 @@ QString escape_like_text(const QString& typed) {
 QString hex_literal(const QByteArray& data) {
   if (data.isEmpty()) return "''";
   QByteArray out(data.size() * 2 + 1, '\0');
-  const unsigned long n = mysql_hex_string(out.data(), data.constData(), static_cast<unsigned long>(data.size()));
+  const unsigned long n =
+      mariadb().mysql_hex_string(out.data(), data.constData(), static_cast<unsigned long>(data.size()));
   out.truncate(static_cast<qsizetype>(n));
   return "0x" + QString::fromLatin1(out);
 }
@@ -158,36 +160,36 @@ int wait_for_server(my_socket socket, my_bool is_read, int timeout_ms) {
 }
 
 MYSQL* connect_handle(const ConnectParams& p, QString* error, unsigned* code) {
-  MYSQL* m = mysql_init(nullptr);
+  MYSQL* m = mariadb().mysql_init(nullptr);
   if (!m) {
     if (error) *error = "out of memory";
     return nullptr;
   }
-  mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &p.connect_timeout);
-  mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &p.read_timeout);
-  mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &p.write_timeout);
-  mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  mysql_optionsv(m, MARIADB_OPT_IO_WAIT, &wait_for_server);
+  mariadb().mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &p.connect_timeout);
+  mariadb().mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &p.read_timeout);
+  mariadb().mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &p.write_timeout);
+  mariadb().mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  mariadb().mysql_optionsv(m, MARIADB_OPT_IO_WAIT, &wait_for_server);
   // An empty host would mean the local Unix socket: the program always means TCP on 127.0.0.1.
   const QString host_text = p.host.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : p.host.trimmed();
   const QByteArray host = host_text.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
                    dbname = p.database.toUtf8();
-  if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
-                          dbname.isEmpty() ? nullptr : dbname.constData(), p.port, nullptr,
-                          CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS)) {
-    if (error) *error = QString::fromUtf8(mysql_error(m));
-    if (code) *code = mysql_errno(m);
-    mysql_close(m);
+  if (!mariadb().mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
+                                    dbname.isEmpty() ? nullptr : dbname.constData(), p.port, nullptr,
+                                    CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS)) {
+    if (error) *error = QString::fromUtf8(mariadb().mysql_error(m));
+    if (code) *code = mariadb().mysql_errno(m);
+    mariadb().mysql_close(m);
     return nullptr;
   }
-  mysql_set_character_set(m, "utf8mb4");
+  mariadb().mysql_set_character_set(m, "utf8mb4");
   return m;
 }
 
 }  // namespace
 
 Connection::~Connection() {
-  if (mysql_) mysql_close(mysql_);
+  if (mysql_) mariadb().mysql_close(mysql_);
 }
 
 std::unique_ptr<Connection> Connection::open(const ConnectParams& p, QString* error) {
@@ -206,8 +208,8 @@ void Connection::claim_alive_lock() {
   const QByteArray sql = "select " + alive_lock_claim().toUtf8();
   ++statements_sent_;
   ++round_trips_;
-  if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
-  if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+  if (mariadb().mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
+  if (MYSQL_RES* r = mariadb().mysql_store_result(mysql_)) mariadb().mysql_free_result(r);
 }
 
 QString Connection::alive_lock_claim() const {
@@ -225,8 +227,8 @@ QString Connection::alive_lock() {
 }
 
 void Connection::record_error() {
-  last_errno_ = mysql_errno(mysql_);
-  last_error_ = QString::fromUtf8(mysql_error(mysql_));
+  last_errno_ = mariadb().mysql_errno(mysql_);
+  last_error_ = QString::fromUtf8(mariadb().mysql_error(mysql_));
   if (const ErrorHook hook = current_error_hook()) hook(last_errno_, last_error_, QString::fromUtf8(statement_));
 }
 
@@ -254,7 +256,7 @@ bool Connection::reopen() {
     set_error(code, error);
     return false;
   }
-  mysql_close(mysql_);
+  mariadb().mysql_close(mysql_);
   mysql_ = m;
   after_connect();
   run_reconnect_hook();
@@ -278,10 +280,10 @@ void Connection::after_connect() {
   if (!params_.alive_lock.isEmpty()) sql += "," + alive_lock_claim().toUtf8();
   ++statements_sent_;
   ++round_trips_;
-  if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
-  MYSQL_RES* r = mysql_store_result(mysql_);
+  if (mariadb().mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
+  MYSQL_RES* r = mariadb().mysql_store_result(mysql_);
   if (!r) return;
-  if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0] && row[1]) {
+  if (MYSQL_ROW row = mariadb().mysql_fetch_row(r); row && row[0] && row[1]) {
     // A run still in its first second could share that second with a run before it or after
     // it; it names the run only once this connection has seen it last past that second.
     const std::int64_t run = QByteArray(row[0]).toLongLong();
@@ -292,7 +294,7 @@ void Connection::after_connect() {
       young_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     }
   }
-  mysql_free_result(r);
+  mariadb().mysql_free_result(r);
 }
 
 void Connection::run_reconnect_hook() {
@@ -324,7 +326,7 @@ bool Connection::take_over(Connection& fresh) {
   std::swap(open_, fresh.open_);
   // The old session may hold the terminal's lock: it ends now, and a later claim (the refresh
   // poller's) takes the lock once the server has let it go.
-  if (fresh.mysql_) mysql_close(fresh.mysql_);
+  if (fresh.mysql_) mariadb().mysql_close(fresh.mysql_);
   fresh.mysql_ = nullptr;
   fresh.open_ = false;
   // The terminal keeps its name: its reservations are made under it.
@@ -341,7 +343,7 @@ bool Connection::take_over(Connection& fresh) {
 // An idle connection has nothing to read; readable means the server closed it (or sent the
 // error it sends before closing), so nothing sent on it now would arrive.
 bool Connection::peer_closed() const {
-  const int fd = static_cast<int>(mysql_get_socket(mysql_));
+  const int fd = static_cast<int>(mariadb().mysql_get_socket(mysql_));
   if (fd < 0) return true;
   pollfd p{fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
   return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
@@ -354,14 +356,14 @@ bool Connection::send_once(const QByteArray& sql, int leading, bool* answered) {
   statements_sent_ += static_cast<std::uint64_t>(leading) + 1;
   ++round_trips_;
   const bool confirms_run = young_run_ != 0 && std::chrono::steady_clock::now() >= young_until_;
-  if (mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
+  if (mariadb().mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
     record_error();
     return false;
   }
   for (int i = 0; i < leading; ++i) {
     *answered = true;
-    if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
-    const int next = mysql_next_result(mysql_);
+    if (MYSQL_RES* r = mariadb().mysql_store_result(mysql_)) mariadb().mysql_free_result(r);
+    const int next = mariadb().mysql_next_result(mysql_);
     if (next > 0) {
       record_error();
       return false;
@@ -407,7 +409,7 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     }
     if (!reopen()) return false;
   }
-  const unsigned long session = mysql_thread_id(mysql_);
+  const unsigned long session = mariadb().mysql_thread_id(mysql_);
   const std::int64_t run = server_run_;
   QByteArray packet;
   int leading = 0;
@@ -499,17 +501,17 @@ bool Connection::run(const QString& sql, const Values& values) {
   const std::optional<QString> text = format(sql, values);
   if (!text) return false;
   if (!send(text->toUtf8(), false)) return false;
-  affected_ = mysql_affected_rows(mysql_);
-  insert_id_ = mysql_insert_id(mysql_);
+  affected_ = mariadb().mysql_affected_rows(mysql_);
+  insert_id_ = mariadb().mysql_insert_id(mysql_);
   bool ok = true;
   // Drain every result (a script may hold several statements).
   for (;;) {
-    if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
-    else if (mysql_field_count(mysql_) != 0) {
+    if (MYSQL_RES* r = mariadb().mysql_store_result(mysql_)) mariadb().mysql_free_result(r);
+    else if (mariadb().mysql_field_count(mysql_) != 0) {
       record_error();
       ok = false;
     }
-    const int next = mysql_next_result(mysql_);
+    const int next = mariadb().mysql_next_result(mysql_);
     if (next > 0) {
       record_error();
       return false;
@@ -527,17 +529,17 @@ Outcome Connection::run_guarded(const QString& sql, const Values& values, std::u
 namespace {
 Result read_result(MYSQL_RES* res) {
   Result out;
-  const unsigned n = mysql_num_fields(res);
-  MYSQL_FIELD* fields = mysql_fetch_fields(res);
+  const unsigned n = mariadb().mysql_num_fields(res);
+  MYSQL_FIELD* fields = mariadb().mysql_fetch_fields(res);
   auto index = std::make_shared<QHash<QString, int>>();
   for (unsigned i = 0; i < n; ++i) {
     const QString name = QString::fromUtf8(fields[i].name, fields[i].name_length);
     out.columns << name;
     if (!index->contains(name)) index->insert(name, static_cast<int>(i));
   }
-  out.rows.reserve(static_cast<size_t>(mysql_num_rows(res)));
-  while (MYSQL_ROW row = mysql_fetch_row(res)) {
-    unsigned long* lengths = mysql_fetch_lengths(res);
+  out.rows.reserve(static_cast<size_t>(mariadb().mysql_num_rows(res)));
+  while (MYSQL_ROW row = mariadb().mysql_fetch_row(res)) {
+    unsigned long* lengths = mariadb().mysql_fetch_lengths(res);
     std::vector<std::optional<QString>> values_of_row(n);
     for (unsigned i = 0; i < n; ++i)
       if (row[i]) values_of_row[i] = QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]));
@@ -550,18 +552,18 @@ Result read_result(MYSQL_RES* res) {
 std::optional<Result> Connection::query(const QString& sql, const Values& values) {
   const std::optional<QString> text = format(sql, values);
   if (!text || !send(text->toUtf8(), true)) return std::nullopt;
-  MYSQL_RES* res = mysql_store_result(mysql_);
-  affected_ = mysql_affected_rows(mysql_);
+  MYSQL_RES* res = mariadb().mysql_store_result(mysql_);
+  affected_ = mariadb().mysql_affected_rows(mysql_);
   Result out;
   if (res) {
     out = read_result(res);
-    mysql_free_result(res);
-  } else if (mysql_field_count(mysql_) != 0) {
+    mariadb().mysql_free_result(res);
+  } else if (mariadb().mysql_field_count(mysql_) != 0) {
     record_error();
     return std::nullopt;
   }
-  while (mysql_next_result(mysql_) == 0) {
-    if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+  while (mariadb().mysql_next_result(mysql_) == 0) {
+    if (MYSQL_RES* r = mariadb().mysql_store_result(mysql_)) mariadb().mysql_free_result(r);
   }
   return out;
 }
@@ -584,18 +586,18 @@ std::optional<std::vector<Connection::Step>> Connection::run_batch(const std::ve
   statements_sent_ += statements.size() - 1;
   std::vector<Step> steps(statements.size());
   for (size_t i = 0;; ++i) {
-    MYSQL_RES* res = mysql_store_result(mysql_);
-    if (!res && mysql_field_count(mysql_) != 0) {
+    MYSQL_RES* res = mariadb().mysql_store_result(mysql_);
+    if (!res && mariadb().mysql_field_count(mysql_) != 0) {
       record_error();
       return std::nullopt;
     }
-    steps[i].affected = affected_ = mysql_affected_rows(mysql_);
-    steps[i].insert_id = insert_id_ = mysql_insert_id(mysql_);
+    steps[i].affected = affected_ = mariadb().mysql_affected_rows(mysql_);
+    steps[i].insert_id = insert_id_ = mariadb().mysql_insert_id(mysql_);
     if (res) {
       steps[i].rows = read_result(res);
-      mysql_free_result(res);
+      mariadb().mysql_free_result(res);
     }
-    const int next = mysql_next_result(mysql_);
+    const int next = mariadb().mysql_next_result(mysql_);
     if (next > 0) {
       record_error();
       return std::nullopt;
@@ -603,8 +605,8 @@ std::optional<std::vector<Connection::Step>> Connection::run_batch(const std::ve
     if (i + 1 == steps.size()) {
       if (next == 0) {
         set_error(CR_UNKNOWN_ERROR, "the server answered more statements than were sent");
-        while (mysql_next_result(mysql_) == 0)
-          if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
+        while (mariadb().mysql_next_result(mysql_) == 0)
+          if (MYSQL_RES* r = mariadb().mysql_store_result(mysql_)) mariadb().mysql_free_result(r);
         return std::nullopt;
       }
       return steps;
@@ -640,16 +642,16 @@ bool Connection::read_columns(const QString& sql, const Values& values, const QS
                               const std::function<void(const char* const*, const unsigned long*)>& take) {
   const std::optional<QString> text = format(sql, values);
   if (!text || !send(text->toUtf8(), true)) return false;
-  MYSQL_RES* res = mysql_use_result(mysql_);
+  MYSQL_RES* res = mariadb().mysql_use_result(mysql_);
   if (!res) {
-    if (mysql_field_count(mysql_) != 0) {
+    if (mariadb().mysql_field_count(mysql_) != 0) {
       record_error();
       return false;
     }
     return true;
   }
-  const unsigned n = mysql_num_fields(res);
-  MYSQL_FIELD* fields = mysql_fetch_fields(res);
+  const unsigned n = mariadb().mysql_num_fields(res);
+  MYSQL_FIELD* fields = mariadb().mysql_fetch_fields(res);
   std::vector<int> pick;  // result column of each wanted column, -1 when absent
   for (const QString& name : columns) {
     int found = -1;
@@ -660,8 +662,8 @@ bool Connection::read_columns(const QString& sql, const Values& values, const QS
   }
   std::vector<const char*> texts(pick.size());
   std::vector<unsigned long> lengths(pick.size());
-  while (MYSQL_ROW row = mysql_fetch_row(res)) {
-    const unsigned long* all = mysql_fetch_lengths(res);
+  while (MYSQL_ROW row = mariadb().mysql_fetch_row(res)) {
+    const unsigned long* all = mariadb().mysql_fetch_lengths(res);
     for (size_t c = 0; c < pick.size(); ++c) {
       const int i = pick[c];
       texts[c] = i >= 0 ? row[i] : nullptr;
@@ -670,9 +672,9 @@ bool Connection::read_columns(const QString& sql, const Values& values, const QS
     take(texts.data(), lengths.data());
   }
   // Rows read up to a failure are no result: a cut list must not pass for the whole one.
-  const bool failed = mysql_errno(mysql_) != 0;
+  const bool failed = mariadb().mysql_errno(mysql_) != 0;
   if (failed) record_error();
-  mysql_free_result(res);
+  mariadb().mysql_free_result(res);
   return !failed;
 }
 
@@ -705,7 +707,7 @@ QString Connection::quote(const QString& text) const {
   const QByteArray in = text.toUtf8();
   QByteArray out(in.size() * 2 + 1, '\0');
   const unsigned long n =
-      mysql_real_escape_string(mysql_, out.data(), in.constData(), static_cast<unsigned long>(in.size()));
+      mariadb().mysql_real_escape_string(mysql_, out.data(), in.constData(), static_cast<unsigned long>(in.size()));
   out.truncate(static_cast<qsizetype>(n));
   return "'" + QString::fromUtf8(out) + "'";
 }
@@ -716,8 +718,8 @@ bool Connection::run_script(const QString& script) {
   // The script is ours and holds no marks to fill.
   return send(script.toUtf8(), false) && [this] {
     for (;;) {
-      if (MYSQL_RES* r = mysql_store_result(mysql_)) mysql_free_result(r);
-      const int next = mysql_next_result(mysql_);
+      if (MYSQL_RES* r = mariadb().mysql_store_result(mysql_)) mariadb().mysql_free_result(r);
+      const int next = mariadb().mysql_next_result(mysql_);
       if (next > 0) {
         record_error();
         return false;
@@ -734,12 +736,12 @@ bool Connection::run_ahead(const QString& sql) {
   return true;
 }
 
-QString Connection::server_version() const { return QString::fromUtf8(mysql_get_server_info(mysql_)); }
+QString Connection::server_version() const { return QString::fromUtf8(mariadb().mysql_get_server_info(mysql_)); }
 
 bool Connection::ping() {
   if (refused_by_watch()) return false;
   if (peer_closed() && !in_transaction_ && !reopen()) return false;
-  if (mysql_ping(mysql_) == 0) return true;
+  if (mariadb().mysql_ping(mysql_) == 0) return true;
   record_error();
   return false;
 }

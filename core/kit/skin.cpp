@@ -22,7 +22,8 @@ constexpr const char* kSkinProperty = "skin_picture";
 // The skin as the frame shows it: drawn stretched over the frame once, then copied at each paint.
 QPixmap stretched_skin(const QPixmap& skin, const QSize& size) {
   QPixmap out(size);
-  out.fill(Qt::transparent);
+  // An opaque picture gives an opaque copy, which each paint copies rather than blends.
+  if (skin.hasAlphaChannel()) out.fill(Qt::transparent);
   QPainter p(&out);
   // The copy keeps the picture's own pixels (alpha too), so copying it blends as drawing it did.
   p.setCompositionMode(QPainter::CompositionMode_Source);

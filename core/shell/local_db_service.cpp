@@ -201,11 +201,12 @@ bool run_service_script(const QString& base_name) {
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool wait_for_database_or_install() {
+bool wait_for_database_or_install(const std::function<void()>& after_first_wait) {
   ProgramState& s = state();
   // The connection is not retried during the waits: with one the loop ends after the first.
   for (int waits = 1;; ++waits) {
     QThread::msleep(50);
+    if (waits == 1 && after_first_wait) after_first_wait();
     if (waits >= 4) break;
     if (program_connection_open()) return true;
   }

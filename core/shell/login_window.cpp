@@ -51,11 +51,14 @@ LoginWindow::~LoginWindow() { on_login_destroyed(); }
 
 void LoginWindow::on_login_created() {
   ProgramState& s = state();
-  const QString upgrade_errors = connecting_.valid() ? connecting_.get() : connect_and_upgrade_db();
   apply_chosen_skin(ui->窗口EX1);
   show_picture_file(ui->底图画板, run_file("skin/logo_skin/bj6.png"));
   shell_state().login_image_list->clear();
-  wait_for_database_or_install();  // ends the program when no database can be had
+  // The connection (begun in the constructor, or remade here) is made during the first wait.
+  QString upgrade_errors;
+  wait_for_database_or_install([&] {  // ends the program when no database can be had
+    upgrade_errors = connecting_.valid() ? connecting_.get() : connect_and_upgrade_db();
+  });
   // The program still runs on a partly upgraded database, but the operator must know.
   if (!upgrade_errors.isEmpty()) show_message("数据库升级失败：\n" + upgrade_errors, MessageError, s.skin_picture);
   run_start_check(this);

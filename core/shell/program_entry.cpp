@@ -25,12 +25,16 @@ void start_program(const QString& run_folder) {
   open_start_window();
 }
 
-int program_entry(int argc, char** argv) {
-  prepare_program_environment();
-  QApplication app(argc, argv);
+void set_up_application(QApplication& app) {
   load_qt_chinese_texts(app);
   app.setApplicationDisplayName(kProgramDisplayName);
   install_printing_notice();
+}
+
+int program_entry(int argc, char** argv) {
+  prepare_program_environment();
+  QApplication app(argc, argv);
+  set_up_application(app);
   start_program();
   const int rc = app.exec();
   free_statics();

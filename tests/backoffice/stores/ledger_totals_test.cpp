@@ -39,7 +39,14 @@ TEST(LedgerTotals, JournalTotalsUseColumnsThreeAndFour) {
   const ListRows rows = {{"1", "交班现金", "100.10", "", "admin", "t"}, {"2", "买菜", "", "30.05", "admin", "t"},
                          {"3", "坏数", "abc", "", "admin", "t"}};
   EXPECT_EQ(journal_totals_text(journal_totals(rows)), "收入：【100.10】； 支出：【30.05】；  合计：【70.05】");
-  EXPECT_EQ(journal_totals_text(journal_totals({})), "收入：【0.00】； 支出：【0.00】；  合计：【0.00】");
+  EXPECT_EQ(journal_totals_text(journal_totals(ListRows{})), "收入：【0.00】； 支出：【0.00】；  合计：【0.00】");
+  // The journal page holds its rows flat: the same rows give the same totals.
+  db::TextTable flat(6);
+  for (const QStringList& row : rows)
+    for (const QString& text : row) flat.append(text);
+  EXPECT_EQ(journal_totals_text(journal_totals(flat)), "收入：【100.10】； 支出：【30.05】；  合计：【70.05】");
+  EXPECT_EQ(journal_totals(flat).rows, 3);
+  EXPECT_EQ(journal_totals_text(journal_totals(db::TextTable(6))), "收入：【0.00】； 支出：【0.00】；  合计：【0.00】");
 }
 
 TEST(LedgerTotals, BillCountsAreCutAfterEachAdditionAndMoneyIsExact) {
