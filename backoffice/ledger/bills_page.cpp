@@ -1,5 +1,6 @@
 #include "backoffice/ledger/bills_page.h"
 
+#include <QColor>
 #include <QDesktopServices>
 #include <QListWidget>
 #include <QTableView>
@@ -23,9 +24,26 @@ constexpr int kDetailColumn = 14;
 }
 
 BillsPage::BillsPage(MainWindow& window)
-    : ui(std::make_unique<Ui::BillsPage>()), window_(window), list_(window.ledger_list(MainPage::Bills)) {
+    : ui(std::make_unique<Ui::BillsPage>()), window_(window) {
   ui->setupUi(this);
-  mount_page_form(window, MainPage::Bills, this, list_, ui->账单_列表框_位置);
+  list_ = ui->账单_列表框;
+  list_set_columns(list_, {{"流水", 90},
+                           {"桌号", 90},
+                           {"人次", 30},
+                           {"老人", 30},
+                           {"成人", 30},
+                           {"儿童", 30},
+                           {"押金", 50},
+                           {"餐具", 50},
+                           {"酒水", 50},
+                           {"人员合计", 80},
+                           {"消费总计", 80},
+                           {"操作员", 70},
+                           {"详细时间", 140},
+                           {"详情补打", 80}});
+  // The column that opens the bill detail is not filled from the database; it reads as a link.
+  list_model(list_)->set_column_color(kDetailColumn, QColor(Qt::blue));
+  mount_page_form(window, MainPage::Bills, this);
   lay_out_date_row(ui->标签EX19, ui->账单_结束编辑框);
   connect(ui->账单_查询按钮, &QPushButton::clicked, this, &BillsPage::on_bills_query_clicked);
   connect(ui->账单_导出, &QPushButton::clicked, this, &BillsPage::on_bills_export_clicked);

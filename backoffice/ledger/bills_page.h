@@ -27,6 +27,7 @@ class BillsPage : public QWidget {
   void on_bills_history_item_clicked(int item);
   void list_exported_files();
   Ui::BillsPage* form() const { return ui.get(); }
+  QTableView* list() const { return list_; }
 
  private:
   bool fill(const QString& sql, const QStringList& dates);

@@ -5,6 +5,7 @@
 #include "backoffice/ledger/ledger_pages.h"
 #include "backoffice/stores/journal_entry.h"
 #include "backoffice/stores/ledger_dates.h"
+#include "core/kit/list_view.h"
 #include "core/kit/modal.h"
 #include "core/shell/main_window.h"
 #include "core/shell/message_window.h"
@@ -12,9 +13,13 @@
 #include "ui_JournalPage.h"
 
 JournalPage::JournalPage(MainWindow& window)
-    : ui(std::make_unique<Ui::JournalPage>()), window_(window), list_(window.ledger_list(MainPage::Journal)) {
+    : ui(std::make_unique<Ui::JournalPage>()), window_(window) {
   ui->setupUi(this);
-  mount_page_form(window, MainPage::Journal, this, list_, ui->日记账_列表框_位置);
+  list_ = ui->日记账_列表框;
+  list_add_columns(list_, state().journal_field_names);
+  list_set_column_width(list_, 2, 360);
+  list_set_column_width(list_, 6, 140);
+  mount_page_form(window, MainPage::Journal, this);
   lay_out_date_row(ui->标签EX25, ui->日记账_结束编辑框);
   connect(ui->日记账_查询按钮, &QPushButton::clicked, this, &JournalPage::on_journal_query_clicked);
   connect(ui->日记账_添加账目按钮, &QPushButton::clicked, this, &JournalPage::on_journal_add_entry_clicked);

@@ -23,6 +23,7 @@ class JournalPage : public QWidget {
   // Today's entries, whatever range was shown.
   void refresh_journal_today();
   Ui::JournalPage* form() const { return ui.get(); }
+  QTableView* list() const { return list_; }
 
  private:
   bool fill(const QString& sql, const QStringList& dates);

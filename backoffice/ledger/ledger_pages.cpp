@@ -12,7 +12,6 @@
 #include "backoffice/ledger/journal_page.h"
 #include "backoffice/ledger/shift_page.h"
 #include "core/kit/list_view.h"
-#include "core/kit/place_widget.h"
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_clock.h"
@@ -23,21 +22,21 @@ namespace {
 // Each of these pages lists today anew whenever it is shown, and today's rows grow with every
 // visit: a page left behind lets its rows go rather than hold them all day unseen.
 template <typename Page>
-MainPageHooks page_of(MainPage shown) {
+MainPageHooks page_of() {
   return MainPageHooks{[](MainWindow& w) { new Page(w); },
                        [](MainWindow& w) {
                          if (auto* page = w.findChild<Page*>()) page->load();
                        },
                        {},
-                       [shown](MainWindow& w) { list_clear(w.ledger_list(shown)); }};
+                       [](MainWindow& w) {
+                         if (auto* page = w.findChild<Page*>()) list_clear(page->list());
+                       }};
 }
 
 }  // namespace
 
-void mount_page_form(MainWindow& window, MainPage page, QWidget* form, QTableView* list, QWidget* place) {
-  QGroupBox* group = window.page_group(page);
-  group->layout()->addWidget(form);
-  place_widget(list, place);
+void mount_page_form(MainWindow& window, MainPage page, QWidget* form) {
+  window.page_group(page)->layout()->addWidget(form);
 }
 
 void lay_out_date_row(QLabel* captions, QWidget* end) {
@@ -55,12 +54,12 @@ void lay_out_date_row(QLabel* captions, QWidget* end) {
 QString ledger_today() { return format_local_time(2, program_now()); }
 
 void register_ledger_pages() {
-  MainPageHooks shift = page_of<ShiftPage>(MainPage::Shift);
+  MainPageHooks shift = page_of<ShiftPage>();
   // The shift page holds no form: showing it again is its refresh.
   shift.refresh = shift.load;
   register_main_page(MainPage::Shift, shift);
-  register_main_page(MainPage::Bills, page_of<BillsPage>(MainPage::Bills));
-  MainPageHooks journal = page_of<JournalPage>(MainPage::Journal);
+  register_main_page(MainPage::Bills, page_of<BillsPage>());
+  MainPageHooks journal = page_of<JournalPage>();
   // The calendar serves the date buttons of both pages, so it comes once both are made.
   journal.create = [](MainWindow& w) {
     new JournalPage(w);

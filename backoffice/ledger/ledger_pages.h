@@ -15,9 +15,8 @@ class QWidget;
 // calendar their date buttons share. Runs once at start-up, before the login.
 void register_ledger_pages();
 
-// Puts a page's form into its group of the main window and the main window's list into the
-// form, where the form keeps its place.
-void mount_page_form(MainWindow& window, MainPage page, QWidget* form, QTableView* list, QWidget* place);
+// Puts a page's form into its group of the main window.
+void mount_page_form(MainWindow& window, MainPage page, QWidget* form);
 
 // A date row laid out in a row layout: the caption label "开始日期：   …   结束日期：" keeps its
 // first caption and the second one goes before the end box.

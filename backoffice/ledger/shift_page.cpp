@@ -3,6 +3,7 @@
 #include "backoffice/ledger/ledger_lists.h"
 #include "backoffice/ledger/ledger_pages.h"
 #include "backoffice/stores/shift_handover.h"
+#include "core/kit/list_view.h"
 #include "core/shell/main_window.h"
 #include "core/shell/message_window.h"
 #include "core/state/program_clock.h"
@@ -11,9 +12,17 @@
 #include "ui_ShiftPage.h"
 
 ShiftPage::ShiftPage(MainWindow& window)
-    : ui(std::make_unique<Ui::ShiftPage>()), list_(window.ledger_list(MainPage::Shift)) {
+    : ui(std::make_unique<Ui::ShiftPage>()) {
   ui->setupUi(this);
-  mount_page_form(window, MainPage::Shift, this, list_, ui->交班列表框_位置);
+  list_ = ui->交班列表框;
+  list_set_columns(list_, {{"流水", 110},
+                           {"桌号", 100},
+                           {"消费类型", 240},
+                           {"收入", 100},
+                           {"支出", 100},
+                           {"操作员", 100},
+                           {"时间", 140}});
+  mount_page_form(window, MainPage::Shift, this);
   connect(ui->交班按钮, &QPushButton::clicked, this, &ShiftPage::on_shift_handover_clicked);
 }
 

@@ -24,6 +24,7 @@ class ShiftPage : public QWidget {
   bool fill();
   void on_shift_handover_clicked();
   Ui::ShiftPage* form() const { return ui.get(); }
+  QTableView* list() const { return list_; }
 
  private:
   std::unique_ptr<Ui::ShiftPage> ui;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "backoffice/ledger/bills_page.h"
 #include "backoffice/ledger/ledger_lists.h"
 #include "backoffice/ledger/ledger_pages.h"
 #include "bench_support.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
   auto* main = new MainWindow;
   main->show();
   app.processEvents();
-  QTableView* list = main->form()->账单_列表框;
+  QTableView* list = main->findChild<BillsPage*>()->list();
   const QStringList shown = state().bill_field_names.mid(0, 13);
 
   // The page, as the cashier opens it again and again, and its floor in a view of the same size,

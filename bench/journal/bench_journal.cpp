@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "backoffice/ledger/journal_page.h"
 #include "backoffice/ledger/ledger_pages.h"
 #include "app/program_hooks.h"
 #include "backoffice/stores/journal_entry.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
   app.processEvents();
 
   // The program's side: the pages as the user opens them.
-  QTableView* journal = main.ledger_list(MainPage::Journal);
+  QTableView* journal = main.findChild<JournalPage*>()->list();
   const auto journal_day = [&] {
     main.open_page(MainPage::Journal);
     journal->repaint();

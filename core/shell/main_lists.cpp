@@ -40,35 +40,9 @@ void setup_list_columns(Ui::MainWindow* ui) {
   list_add_columns(ui->酒水详情超级列表框, s.drink_detail_field_names);
   list_add_columns(ui->会员超级列表框, s.member_field_names);
   list_add_columns(ui->商品_列表框, s.goods_field_names);
-  list_add_columns(ui->日记账_列表框, s.journal_field_names);
   list_add_columns(ui->会员_积分兑换记录列表, s.redemption_field_names);
   list_set_column_width(ui->会员_积分兑换记录列表, 8, 140);
   list_set_columns(ui->商品分类_列表框, {{"", 0}, {"分类", 57}});
-  list_set_column_width(ui->日记账_列表框, 2, 360);
-  list_set_column_width(ui->日记账_列表框, 6, 140);
-  list_set_columns(ui->交班列表框, {{"流水", 110},
-                                   {"桌号", 100},
-                                   {"消费类型", 240},
-                                   {"收入", 100},
-                                   {"支出", 100},
-                                   {"操作员", 100},
-                                   {"时间", 140}});
-  list_set_columns(ui->账单_列表框, {{"流水", 90},
-                                    {"桌号", 90},
-                                    {"人次", 30},
-                                    {"老人", 30},
-                                    {"成人", 30},
-                                    {"儿童", 30},
-                                    {"押金", 50},
-                                    {"餐具", 50},
-                                    {"酒水", 50},
-                                    {"人员合计", 80},
-                                    {"消费总计", 80},
-                                    {"操作员", 70},
-                                    {"详细时间", 140},
-                                    {"详情补打", 80}});
-  // The column that opens the bill detail is not filled from the database; it reads as a link.
-  list_model(ui->账单_列表框)->set_column_color(14, QColor(Qt::blue));
 }
 
 void add_calendar_columns(Ui::MainWindow* ui) {

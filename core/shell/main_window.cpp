@@ -174,15 +174,6 @@ MembersPageControls MainWindow::members_page_controls() const {
   return {ui->会员_工具条, ui->会员超级列表框, ui->会员_分组1, ui->会员_积分兑换记录列表, ui->会员_分组2};
 }
 
-QTableView* MainWindow::ledger_list(MainPage page) const {
-  switch (page) {
-    case MainPage::Shift: return ui->交班列表框;
-    case MainPage::Bills: return ui->账单_列表框;
-    case MainPage::Journal: return ui->日记账_列表框;
-    default: return nullptr;
-  }
-}
-
 void MainWindow::on_main_created() {
   ProgramState& s = state();
   apply_chosen_skin(ui->窗口EX1);

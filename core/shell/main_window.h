@@ -99,8 +99,6 @@ class MainWindow : public QMainWindow {
   QGroupBox* page_group(MainPage page) const;
   GoodsPageControls goods_page_controls() const;
   MembersPageControls members_page_controls() const;
-  // The list of the shift, bills or journal page; null for another page.
-  QTableView* ledger_list(MainPage page) const;
   Ui::MainWindow* form() const { return ui.get(); }
   QTimer* clock() const { return clock_; }
   LotteryPage* lottery_page() const { return lottery_; }

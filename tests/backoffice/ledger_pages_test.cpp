@@ -99,13 +99,13 @@ TEST_F(LedgerPages, ShiftPageHandsOverWhatItShows) {
     ShiftPage* page = open_page<ShiftPage>(MainPage::Shift);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->form()->交班_用户标签->text(), "欢迎 【admin】 用户归来");
-    EXPECT_EQ(list_row_count(window->form()->交班列表框), static_cast<int>(c.rows.size()));
+    EXPECT_EQ(list_row_count(window->findChild<ShiftPage*>()->list()), static_cast<int>(c.rows.size()));
     answers->expect_message(c.message);
     page->form()->交班按钮->click();
     answers->verify();
     if (c.journal) {
       EXPECT_EQ(value("select 收入 from 日记账"), c.journal);
-      EXPECT_EQ(list_row_count(window->form()->交班列表框), 0);
+      EXPECT_EQ(list_row_count(window->findChild<ShiftPage*>()->list()), 0);
       EXPECT_EQ(page->form()->交班_标签->text(), "收入：【0.00】；    支出：【0.00】；   合计金额：【0.00】");
     } else {
       EXPECT_EQ(value("select count(*) from 日记账"), "0");
@@ -124,7 +124,7 @@ TEST_F(LedgerPages, ShiftPageRefusesRowsItDidNotShowAndRefills) {
   answers->expect_message("交班失败！交班项目已有变动，列表已刷新，请核对后再交班。");
   page->form()->交班按钮->click();
   answers->verify();
-  EXPECT_EQ(list_row_count(window->form()->交班列表框), 2);
+  EXPECT_EQ(list_row_count(window->findChild<ShiftPage*>()->list()), 2);
   EXPECT_EQ(page->form()->交班_标签->text(), "收入：【120.00】；    支出：【0.00】；   合计金额：【120.00】");
   EXPECT_EQ(value("select count(*) from 日记账"), "0");
 }
@@ -164,9 +164,9 @@ TEST_F(LedgerPages, APageLeftLetsItsRowsGoAndListsThemAgainWhenShown) {
     MainPage page;
     QTableView* list;
     int rows;
-  } cases[] = {{MainPage::Shift, window->form()->交班列表框, 2},
-               {MainPage::Bills, window->form()->账单_列表框, 1},
-               {MainPage::Journal, window->form()->日记账_列表框, 1}};
+  } cases[] = {{MainPage::Shift, window->findChild<ShiftPage*>()->list(), 2},
+               {MainPage::Bills, window->findChild<BillsPage*>()->list(), 1},
+               {MainPage::Journal, window->findChild<JournalPage*>()->list(), 1}};
   for (const auto& c : cases) {
     window->open_page(c.page);
     EXPECT_EQ(list_row_count(c.list), c.rows) << page_value(c.page);
@@ -187,7 +187,7 @@ TEST_F(LedgerPages, BillsPageListsTodayAndOpensTheDetailOfColumnFourteen) {
   add_bill("20140523120000", "B01", "2014-05-23", "1");
   BillsPage* page = open_page<BillsPage>(MainPage::Bills);
   ASSERT_TRUE(page);
-  QTableView* list = window->form()->账单_列表框;
+  QTableView* list = window->findChild<BillsPage*>()->list();
   EXPECT_EQ(page->form()->账单_开始编辑框->text(), "2014-05-24");
   EXPECT_EQ(page->form()->账单_结束编辑框->text(), "2014-05-24");
   ASSERT_EQ(list_row_count(list), 2);
@@ -217,7 +217,7 @@ TEST_F(LedgerPages, BillsQueryChecksAndBindsTheTypedDates) {
   add_bill("20140503120000", "C01", "2014-05-03", "1");
   BillsPage* page = open_page<BillsPage>(MainPage::Bills);
   ASSERT_TRUE(page);
-  QTableView* list = window->form()->账单_列表框;
+  QTableView* list = window->findChild<BillsPage*>()->list();
   struct Case {
     const char* start;
     const char* end;
@@ -247,7 +247,7 @@ TEST_F(LedgerPages, JournalPageShowsTodayAgainAfterAnEntry) {
   ASSERT_TRUE(conn().run("insert into 日记账 set 摘要='旧账',收入='5.00',操作员='admin',时间='2014-05-01'"));
   JournalPage* page = open_page<JournalPage>(MainPage::Journal);
   ASSERT_TRUE(page);
-  QTableView* list = window->form()->日记账_列表框;
+  QTableView* list = window->findChild<JournalPage*>()->list();
   EXPECT_EQ(list_row_count(list), 0);
   page->form()->日记账_开始编辑框->setText("2014-5-1");
   page->form()->日记账_结束编辑框->setText("2014-5-2");

@@ -1,0 +1,64 @@
+#include <QCoreApplication>
+#include <QTableView>
+
+#include <vector>
+
+#include "app/program_hooks.h"
+#include "core/kit/list_view.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
+#include "core/state/program_state.h"
+#include "program_fixture.h"
+
+namespace {
+
+// The lists of the main window's pages, each in its page's form, found by name as the user's
+// tools find them.
+class PageListsTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    connect_program();
+    state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
+    clear_main_window_registrations();
+    register_program_hooks();
+  }
+  void TearDown() override {
+    clear_main_window_registrations();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProgramTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
+  MainWindow w;
+  struct Case {
+    const char* list;
+    QStringList captions;
+    std::vector<int> widths;
+  } cases[] = {
+      {"日记账_列表框", {"id", "摘要", "收入", "支出", "操作员", "详细时间"}, {0, 360, 80, 80, 80, 140}},
+      {"交班列表框", {"流水", "桌号", "消费类型", "收入", "支出", "操作员", "时间"}, {110, 100, 240, 100, 100, 100, 140}},
+      {"账单_列表框",
+       {"流水", "桌号", "人次", "老人", "成人", "儿童", "押金", "餐具", "酒水", "人员合计", "消费总计", "操作员", "详细时间",
+        "详情补打"},
+       {90, 90, 30, 30, 30, 30, 50, 50, 50, 80, 80, 70, 140, 80}},
+  };
+  for (const Case& c : cases) {
+    const auto found = w.findChildren<QTableView*>(c.list);
+    ASSERT_EQ(found.size(), 1) << c.list;
+    QTableView* list = found.front();
+    EXPECT_EQ(list_model(list)->headers(), c.captions) << c.list;
+    std::vector<int> widths;
+    for (int col = 1; col <= c.captions.size(); ++col) {
+      widths.push_back(list_given_width(list, col));
+      // Hidden stays hidden; the others show at least their titles.
+      if (c.widths[col - 1] == 0) EXPECT_EQ(list_column_width(list, col), 0) << c.list;
+      else EXPECT_GE(list_column_width(list, col), list_title_width(list, col)) << c.list;
+    }
+    EXPECT_EQ(widths, c.widths) << c.list;
+  }
+}
