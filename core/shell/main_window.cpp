@@ -166,6 +166,8 @@ QGroupBox* MainWindow::page_group(MainPage page) const {
   return findChild<QGroupBox*>("分组" + QString::number(page_value(page)));
 }
 
+FloorPageControls MainWindow::floor_page_controls() const { return {ui->分组1_桌台区, ui->酒水详情超级列表框}; }
+
 GoodsPageControls MainWindow::goods_page_controls() const {
   return {ui->商品_工具条, ui->商品_列表框, ui->商品分类_列表框};
 }

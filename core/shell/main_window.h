@@ -22,6 +22,13 @@ namespace Ui {
 class MainWindow;
 }
 
+// The main window's own controls that the floor page takes: the place the floor page stands in
+// and the drink details list it lays out in its form.
+struct FloorPageControls {
+  QWidget* place;
+  QTableView* drink_details;
+};
+
 // The main window's own controls that the goods page works with: its toolbar and its lists.
 struct GoodsPageControls {
   QToolBar* toolbar;
@@ -97,6 +104,7 @@ class MainWindow : public QMainWindow {
 
   // The group box of a page, where the page puts its form.
   QGroupBox* page_group(MainPage page) const;
+  FloorPageControls floor_page_controls() const;
   GoodsPageControls goods_page_controls() const;
   MembersPageControls members_page_controls() const;
   Ui::MainWindow* form() const { return ui.get(); }

@@ -21,6 +21,7 @@
 #include "core/state/database_worker.h"
 #include "core/state/program_clock.h"
 #include "core/state/program_state.h"
+#include "frontdesk/floor/table_admin_page.h"
 #include "frontdesk/floor/table_grid_model.h"
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/stores/front_desk_state.h"
@@ -47,11 +48,10 @@ void clear_toolbar(QToolBar* bar) {
 
 FloorPage* FloorPage::create_in(MainWindow& window) {
   auto* page = new FloorPage(window.page_group(MainPage::Floor));
-  if (QWidget* place = window.findChild<QWidget*>("分组1_桌台区")) place_widget(page, place);
-  if (auto* drinks = window.findChild<QTableView*>("酒水详情超级列表框")) {
-    place_widget(drinks, page->ui->开台_酒水详情位置);
-    page->drinks_ = drinks;
-  }
+  const FloorPageControls main_controls = window.floor_page_controls();
+  place_widget(page, main_controls.place);
+  place_widget(main_controls.drink_details, page->ui->开台_酒水详情位置);
+  page->drinks_ = main_controls.drink_details;
   return page;
 }
 
@@ -93,32 +93,22 @@ void FloorPage::load_state_pictures() {
   grid_->set_pictures(pictures);
 }
 
-void FloorPage::load_table_areas() {
+QStringList FloorPage::load_table_areas() {
   FrontDeskState& fd = front_desk_state();
   const ProgramState& s = state();
-  // The administration page's area controls, when that page is there.
-  QWidget* root = window();
-  auto* admin_bar = root->findChild<QToolBar*>("桌号_分区");
-  auto* admin_areas = root->findChild<QComboBox*>("桌号_区域组合框");
   QStringList areas;
   if (db::Connection* conn = connection())
     if (auto read = read_table_areas(*conn)) areas = *read;
   clear_toolbar(ui->区工具条_分类);
-  if (admin_bar) clear_toolbar(admin_bar);
-  if (admin_areas) admin_areas->clear();
-  for (int i = 1; i <= areas.size(); ++i) {
-    const QString& area = areas[i - 1];
-    toolbar_add_button(ui->区工具条_分类, area, QString(), true)->setData(i);
-    if (admin_bar) toolbar_add_button(admin_bar, area, QString(), true)->setData(i);
-    if (admin_areas) admin_areas->addItem(area, i);
-  }
-  if (admin_areas && admin_areas->count() > 0) admin_areas->setCurrentIndex(0);
+  for (int i = 1; i <= areas.size(); ++i)
+    toolbar_add_button(ui->区工具条_分类, areas[i - 1], QString(), true)->setData(i);
   if (!areas.isEmpty()) {
     fd.floor_area = areas.front();
     fd.admin_area = areas.front();
   }
   for (int position : limited_area_buttons(s.current_user_role, s.current_user_area))
     if (QAction* button = toolbar_button(ui->区工具条_分类, position)) button->setEnabled(false);
+  return areas;
 }
 
 void FloorPage::on_floor_area_clicked(int position) {
@@ -239,7 +229,10 @@ void register_floor_page() {
     // no terminal can finish any more (a terminal killed, an order window whose cancel failed).
     // Off the window thread: its locking reads may wait for another terminal's transaction.
     if (state().db_connection) start_order_recovery(w);
-    if (FloorPage* page = FloorPage::of(w)) page->load_table_areas();
+    QStringList areas;
+    if (FloorPage* page = FloorPage::of(w)) areas = page->load_table_areas();
+    // The administration page shows every area, whatever the operator may open.
+    if (TableAdminPage* admin = TableAdminPage::of(w)) admin->show_areas(areas);
   };
   hooks.refill_floor = [](MainWindow& w) {
     if (FloorPage* page = FloorPage::of(w)) page->fill_table_grid();

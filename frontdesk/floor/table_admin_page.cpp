@@ -59,14 +59,17 @@ TableAdminPage::~TableAdminPage() = default;
 void TableAdminPage::load_admin_areas() {
   std::optional<QStringList> areas;
   if (db::Connection* conn = connection()) areas = read_area_names(*conn);
-  if (!areas) return;
+  if (areas) show_areas(*areas);
+}
+
+void TableAdminPage::show_areas(const QStringList& areas) {
   toolbar_clear(ui->桌号_分区);
   ui->桌号_区域组合框->clear();
-  for (int i = 1; i <= areas->size(); ++i) {
-    toolbar_add_button(ui->桌号_分区, (*areas)[i - 1], QString(), true)->setData(i);
-    ui->桌号_区域组合框->addItem((*areas)[i - 1], i);
+  for (int i = 1; i <= areas.size(); ++i) {
+    toolbar_add_button(ui->桌号_分区, areas[i - 1], QString(), true)->setData(i);
+    ui->桌号_区域组合框->addItem(areas[i - 1], i);
   }
-  if (!areas->isEmpty()) front_desk_state().admin_area = areas->front();
+  if (!areas.isEmpty()) front_desk_state().admin_area = areas.front();
 }
 
 void TableAdminPage::fill_table_admin_list() {

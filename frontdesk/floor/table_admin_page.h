@@ -22,6 +22,8 @@ class TableAdminPage : public QWidget {
 
   // The area buttons and the area combo box (the floor's area loader fills them the same way).
   void load_admin_areas();
+  // Shows these areas in the area buttons and the area combo box, the first one chosen.
+  void show_areas(const QStringList& areas);
   void fill_table_admin_list();
   void on_table_admin_area_clicked(int position);
   void on_table_admin_table_clicked(int position);

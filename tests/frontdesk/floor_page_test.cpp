@@ -20,6 +20,7 @@
 #include "core/state/program_clock.h"
 #include "core/state/refresh_counter.h"
 #include "frontdesk/floor/floor_page.h"
+#include "frontdesk/floor/table_admin_page.h"
 #include "frontdesk/floor/table_grid_model.h"
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/stores/front_desk_state.h"
@@ -402,15 +403,7 @@ TEST_F(FloorTest, TheAdministrationPageGetsEveryAreaWhateverTheOperator) {
   ASSERT_TRUE(terminal->run(
       "insert into 登录 (姓名,密码,权限,类型,座限) values ('小王','1','1|1|1|1|1|1|1|1|1|','操作员','二区')"));
   login_as("小王");
-  // The administration page's area controls, as that page lays them out when it is created.
-  register_main_page(MainPage::Tables, {[](MainWindow& w) {
-                           auto* bar = new QToolBar(w.page_group(MainPage::Tables));
-                           bar->setObjectName("桌号_分区");
-                           auto* box = new QComboBox(w.page_group(MainPage::Tables));
-                           box->setObjectName("桌号_区域组合框");
-                           box->addItem("旧的");
-                         },
-                         {}});
+  register_table_admin_page();
   MainWindow& w = open_main_window();
   auto* bar = w.findChild<QToolBar*>("桌号_分区");
   auto* box = w.findChild<QComboBox*>("桌号_区域组合框");
