@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QToolBar>
 
+#include "helpers.h"
+
 namespace {
 QActionGroup* selection_group(QToolBar* bar) {
   auto* group = bar->findChild<QActionGroup*>("selection", Qt::FindDirectChildrenOnly);
@@ -47,5 +49,13 @@ void toolbar_clear(QToolBar* bar) {
   for (QAction* a : bar->actions()) {
     bar->removeAction(a);
     delete a;
+  }
+}
+
+void add_toolbar_buttons(QToolBar* bar, std::span<const ToolbarButton> buttons, bool selectable) {
+  for (const ToolbarButton& b : buttons) {
+    QAction* action = toolbar_add_button(bar, b.caption, run_file(b.picture), selectable);
+    action->setData(toolbar_button_count(bar));
+    if (QWidget* button = bar->widgetForAction(action)) button->setFixedWidth(b.width);
   }
 }

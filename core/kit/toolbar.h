@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <span>
+
 class QAction;
 class QToolBar;
 
@@ -14,3 +16,14 @@ int toolbar_button_count(QToolBar* bar);
 void toolbar_select(QToolBar* bar, int position);
 // The position of a button, 0 when it is not on the bar.
 int toolbar_position(QToolBar* bar, QAction* button);
+
+// A button of a page's own toolbar: its caption, its fixed width and its picture below the run folder.
+struct ToolbarButton {
+  const char* caption;
+  int width;
+  const char* picture;
+};
+
+// Appends the buttons in order; a button's value is its position from 1. A missing picture leaves
+// the button without one.
+void add_toolbar_buttons(QToolBar* bar, std::span<const ToolbarButton> buttons, bool selectable);

@@ -47,12 +47,6 @@ constexpr int kBalloonMilliseconds = 8000;
 const char* const kServerAwayText = "数据库服务器没有回应，正在重新连接……";
 const char* const kStatementWaitingText = "正在等待数据库服务器回应……";
 
-struct ToolbarButton {
-  const char* caption;
-  int width;
-  const char* picture;  // below the run folder
-};
-
 const ToolbarButton kMainButtons[] = {
     {"前    台", 80, "skin/gonghutiao_skin/qiantai.png"},    {"会员管理", 80, "skin/gonghutiao_skin/huiyuan.png"},
     {"商品管理", 80, "skin/gonghutiao_skin/shangpin.png"},   {"桌号管理", 80, "skin/gonghutiao_skin/zhuohao.png"},
@@ -64,11 +58,6 @@ const ToolbarButton kGoodsButtons[] = {
     {"添加", 80, "skin/anniu_skin/tianjia.png"},
     {"修改", 80, "skin/anniu_skin/xiugai.png"},
     {"删除", 80, "skin/anniu_skin/shanchu.png"},
-};
-const ToolbarButton kTableButtons[] = {
-    {"添加桌号", 85, "skin/anniu_skin/tianjia.png"},
-    {"修改编辑", 85, "skin/anniu_skin/xiugai.png"},
-    {"删除桌号", 85, "skin/anniu_skin/shanchu.png"},
 };
 const ToolbarButton kMemberButtons[] = {
     {"添加", 80, "skin/anniu_skin/tianjiahuiyuan.png"},    {"修改", 80, "skin/anniu_skin/xiugai.png"},
@@ -82,17 +71,6 @@ void show_notice(QLabel* notice, const QString& text) {
   notice->adjustSize();
   notice->raise();
   notice->show();
-}
-
-
-// Appends the buttons in order; a button's value is its position from 1.
-template <size_t N>
-void add_toolbar_buttons(QToolBar* bar, const ToolbarButton (&buttons)[N], bool selectable) {
-  for (const ToolbarButton& b : buttons) {
-    QAction* action = toolbar_add_button(bar, b.caption, run_file(b.picture), selectable);
-    action->setData(toolbar_button_count(bar));
-    if (QWidget* button = bar->widgetForAction(action)) button->setFixedWidth(b.width);
-  }
 }
 
 }  // namespace
@@ -253,7 +231,6 @@ void MainWindow::load_main_images() {
   show_picture_file(ui->logo_画板, get_current_directory() + "/skin/logo_skin/logot.png");
   add_toolbar_buttons(ui->工具条EX1, kMainButtons, true);
   add_toolbar_buttons(ui->商品_工具条, kGoodsButtons, false);
-  add_toolbar_buttons(ui->桌号_工具条, kTableButtons, false);
   add_toolbar_buttons(ui->会员_工具条, kMemberButtons, false);
 }
 

@@ -24,6 +24,11 @@
 
 namespace {
 
+const ToolbarButton kTableButtons[] = {
+    {"添加桌号", 85, "skin/anniu_skin/tianjia.png"},
+    {"修改编辑", 85, "skin/anniu_skin/xiugai.png"},
+    {"删除桌号", 85, "skin/anniu_skin/shanchu.png"},
+};
 
 db::Connection* connection() { return state().db_connection.get(); }
 void error_message(const QString& text) { show_message(text, MessageError, state().skin_picture); }
@@ -32,21 +37,20 @@ void error_message(const QString& text) { show_message(text, MessageError, state
 
 TableAdminPage* TableAdminPage::create_in(MainWindow& window) {
   QGroupBox* group = window.page_group(MainPage::Tables);
-  auto* page = new TableAdminPage(group->findChild<QToolBar*>("桌号_工具条"), group);
+  auto* page = new TableAdminPage(group);
   group->layout()->addWidget(page);
   return page;
 }
 
 TableAdminPage* TableAdminPage::of(MainWindow& window) { return window.findChild<TableAdminPage*>(); }
 
-TableAdminPage::TableAdminPage(QToolBar* tools, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TableAdminPage>()), tools_(tools) {
+TableAdminPage::TableAdminPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TableAdminPage>()) {
   ui->setupUi(this);
   PictureGroup& pictures = *shell_state().main_image_list;
   picture_ = load_table_icon_picture(pictures);
-  if (tools_)
-    connect(tools_, &QToolBar::actionTriggered, this,
-            [this](QAction* a) { on_table_admin_toolbar_clicked(toolbar_position(tools_, a)); });
+  add_toolbar_buttons(ui->桌号_工具条, kTableButtons, false);
+  connect(ui->桌号_工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_table_admin_toolbar_clicked(toolbar_position(ui->桌号_工具条, a)); });
   connect(ui->桌号_分区, &QToolBar::actionTriggered, this,
           [this](QAction* a) { on_table_admin_area_clicked(toolbar_position(ui->桌号_分区, a)); });
   connect(ui->桌号_列表框, &QListWidget::itemClicked, this,

@@ -8,14 +8,13 @@ namespace Ui {
 class TableAdminPage;
 }
 class MainWindow;
-class QToolBar;
 
 // The main window's table administration page (group 分组4): the tables of an area, whatever
-// their state, and the add, modify and delete buttons of 桌号_工具条.
+// their state, and the add, modify and delete buttons of its toolbar 桌号_工具条.
 class TableAdminPage : public QWidget {
   Q_OBJECT
  public:
-  // Makes the page inside the window's group 4 and binds the window's 桌号_工具条.
+  // Makes the page inside the window's group 4.
   static TableAdminPage* create_in(MainWindow& window);
   static TableAdminPage* of(MainWindow& window);
   ~TableAdminPage() override;
@@ -32,11 +31,10 @@ class TableAdminPage : public QWidget {
   Ui::TableAdminPage* form() const { return ui.get(); }
 
  private:
-  TableAdminPage(QToolBar* tools, QWidget* parent);
+  explicit TableAdminPage(QWidget* parent);
   void after_change(const QString& message);
 
   std::unique_ptr<Ui::TableAdminPage> ui;
-  QToolBar* tools_;
   QIcon picture_;  // loaded once for the page's life
 };
 

@@ -1,10 +1,13 @@
 #include <QCoreApplication>
+#include <QAction>
 #include <QTableView>
+#include <QToolBar>
 
 #include <vector>
 
 #include "app/program_hooks.h"
 #include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"
@@ -60,5 +63,33 @@ TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
       else EXPECT_GE(list_column_width(list, col), list_title_width(list, col)) << c.list;
     }
     EXPECT_EQ(widths, c.widths) << c.list;
+  }
+}
+
+TEST_F(PageListsTest, PageToolbarsHaveTheirButtonsInOrderWithWidths) {
+  MainWindow w;
+  struct Bar {
+    const char* bar;
+    QStringList captions;
+    std::vector<int> widths;
+  } bars[] = {
+      {"桌号_工具条", {"添加桌号", "修改编辑", "删除桌号"}, {85, 85, 85}},
+  };
+  for (const Bar& b : bars) {
+    const auto found = w.findChildren<QToolBar*>(b.bar);
+    ASSERT_EQ(found.size(), 1) << b.bar;
+    QToolBar* bar = found.front();
+    QStringList captions;
+    std::vector<int> widths;
+    for (int n = 1; n <= toolbar_button_count(bar); ++n) {
+      QAction* a = toolbar_button(bar, n);
+      captions << a->text();
+      widths.push_back(bar->widgetForAction(a)->width());
+      EXPECT_EQ(a->data().toInt(), n) << b.bar;
+      EXPECT_FALSE(a->isCheckable()) << b.bar;
+      EXPECT_FALSE(a->icon().isNull()) << b.bar << n;
+    }
+    EXPECT_EQ(captions, b.captions);
+    EXPECT_EQ(widths, b.widths) << b.bar;
   }
 }

@@ -154,7 +154,6 @@ TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
        {"前    台", "会员管理", "商品管理", "桌号管理", "交    班", "流水账单", "日记账", "现场抽奖"},
        {80, 80, 80, 80, 80, 80, 80, 80}},
       {w.form()->商品_工具条, {"插入图片", "添加", "修改", "删除"}, {100, 80, 80, 80}},
-      {w.form()->桌号_工具条, {"添加桌号", "修改编辑", "删除桌号"}, {85, 85, 85}},
       {w.form()->会员_工具条,
        {"添加", "修改", "删除", "积分兑换", "个人兑换记录", "全部兑换记录", "换卡补卡", "返回会员列表"},
        {80, 80, 80, 100, 120, 120, 100, 120}},
@@ -174,7 +173,7 @@ TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
     EXPECT_EQ(captions, b.captions);
     EXPECT_EQ(widths, b.widths) << b.bar->objectName();
   }
-  EXPECT_EQ(total, 23);
+  EXPECT_EQ(total, 20);
   QToolBar* members = w.form()->会员_工具条;
   EXPECT_TRUE(toolbar_button(members, 6)->icon().isNull());
   EXPECT_TRUE(toolbar_button(members, 7)->icon().isNull());
