@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTableView>
 #include <QToolBar>
-#include <QVBoxLayout>
+#include <QLayout>
 
 #include "backoffice/goods/picture_chooser.h"
 #include "backoffice/stores/goods_store.h"
@@ -28,6 +28,13 @@ namespace {
 
 const QString kSearchHint = "请输入拼音简写查询";
 
+const ToolbarButton kGoodsButtons[] = {
+    {"插入图片", 100, "skin/anniu_skin/tupian.png"},
+    {"添加", 80, "skin/anniu_skin/tianjia.png"},
+    {"修改", 80, "skin/anniu_skin/xiugai.png"},
+    {"删除", 80, "skin/anniu_skin/shanchu.png"},
+};
+
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
 
 db::Connection* connection() { return state().db_connection.get(); }
@@ -39,20 +46,20 @@ QString empty_goods_picture_file() { return get_current_directory() + "/skin/log
 GoodsPage::GoodsPage(MainWindow& main)
     : QWidget(main.page_group(MainPage::Goods)),
       main_(main),
-      main_controls_(main.goods_page_controls()),
       ui(std::make_unique<Ui::GoodsPage>()) {
   ui->setupUi(this);
   chooser_ = std::make_unique<PictureChooser>(this);
-  // The form stands between the page's toolbar and its lists.
-  static_cast<QVBoxLayout*>(main.page_group(MainPage::Goods)->layout())->insertWidget(1, this);
-  const GoodsPageControls& m = main_controls_;
+  main.page_group(MainPage::Goods)->layout()->addWidget(this);
+  add_toolbar_buttons(ui->商品_工具条, kGoodsButtons, false);
+  list_add_columns(ui->商品_列表框, state().goods_field_names);
+  list_set_columns(ui->商品分类_列表框, {{"", 0}, {"分类", 57}});
   make_text_grey(ui->商品_查询编辑框);
-  connect(m.toolbar, &QToolBar::actionTriggered, this,
-          [this](QAction* a) { on_goods_toolbar_clicked(toolbar_position(main_controls_.toolbar, a)); });
+  connect(ui->商品_工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_goods_toolbar_clicked(toolbar_position(ui->商品_工具条, a)); });
   connect(ui->商品_名称编辑框, &QLineEdit::textChanged, this, &GoodsPage::on_goods_name_changed);
-  connect(m.goods_list, &QTableView::clicked, this, [this] { on_goods_row_selected(list_current_row(goods_list())); });
-  connect(m.category_list, &QTableView::clicked, this,
-          [this] { on_goods_category_selected(list_current_row(main_controls_.category_list)); });
+  connect(ui->商品_列表框, &QTableView::clicked, this, [this] { on_goods_row_selected(list_current_row(goods_list())); });
+  connect(ui->商品分类_列表框, &QTableView::clicked, this,
+          [this] { on_goods_category_selected(list_current_row(ui->商品分类_列表框)); });
   connect(ui->商品_全部按钮, &QPushButton::clicked, this, &GoodsPage::on_goods_show_all_clicked);
   // Only the user's edits search; the upper-casing and the hint are the program's own writes.
   connect(ui->商品_查询编辑框, &QLineEdit::textEdited, this, &GoodsPage::on_goods_search_changed);
@@ -67,7 +74,7 @@ GoodsPage::~GoodsPage() = default;
 
 GoodsPage* GoodsPage::of(MainWindow& main) { return main.findChild<GoodsPage*>(); }
 
-QTableView* GoodsPage::goods_list() const { return main_controls_.goods_list; }
+QTableView* GoodsPage::goods_list() const { return ui->商品_列表框; }
 
 void GoodsPage::load_goods_page() {
   ui->商品_简写编辑框->setEnabled(false);
@@ -102,7 +109,7 @@ void GoodsPage::load_goods_page() {
 
 void GoodsPage::fill_category_list() {
   fill_list_from_query(connection(), "select id,名称 from 分类 where 类型='商品类型' order by id",
-                       state().category_field_names, main_controls_.category_list);
+                       state().category_field_names, ui->商品分类_列表框);
 }
 
 void GoodsPage::refresh_goods_lists() {
@@ -185,7 +192,7 @@ void GoodsPage::show_empty_goods_picture() {
 }
 
 void GoodsPage::on_goods_toolbar_clicked(int position) {
-  toolbar_select(main_controls_.toolbar, position);
+  toolbar_select(ui->商品_工具条, position);
   switch (position) {
     case 1: return insert_picture();
     case 2: return add_goods();
@@ -312,7 +319,7 @@ void GoodsPage::on_goods_row_selected(int row) {
 }
 
 void GoodsPage::on_goods_category_selected(int row) {
-  QTableView* types = main_controls_.category_list;
+  QTableView* types = ui->商品分类_列表框;
   if (row < 1 || row > list_row_count(types)) return;
   show_count(fill_goods_list("where 商品类型=?", {list_cell(types, row, 2)}), true);
 }

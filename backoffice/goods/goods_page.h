@@ -17,8 +17,8 @@ namespace Ui {
 class GoodsPage;
 }
 
-// The goods page: the goods form with its picture over the main window's goods and goods-type
-// lists, the page's toolbar actions, the initials search, the type filter and the sorts. Lives
+// The goods page: its toolbar, the goods form with its picture over the goods and goods-type
+// lists, the toolbar's actions, the initials search, the type filter and the sorts. Lives
 // in the page group 分组3.
 class GoodsPage : public QWidget {
   Q_OBJECT
@@ -75,7 +75,6 @@ class GoodsPage : public QWidget {
   QTableView* goods_list() const;
 
   MainWindow& main_;
-  const GoodsPageControls main_controls_;
   std::unique_ptr<Ui::GoodsPage> ui;
   std::unique_ptr<PictureChooser> chooser_;
   QByteArray picture_;

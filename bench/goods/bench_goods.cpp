@@ -25,7 +25,7 @@
 #include "ini_file.h"
 #include "run_folder.h"
 #include "test_db.h"
-#include "ui_MainWindow.h"
+#include "ui_GoodsPage.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   main->open_page(MainPage::Goods);
   app.processEvents();
   GoodsPage* page = GoodsPage::of(*main);
-  QTableView* list = main->form()->商品_列表框;
+  QTableView* list = page->form()->商品_列表框;
   const QStringList columns = state().goods_field_names.mid(0, 13);
 
   list_set_rows(list, {});

@@ -53,12 +53,6 @@ const ToolbarButton kMainButtons[] = {
     {"交    班", 80, "skin/gonghutiao_skin/jiaoban.png"},    {"流水账单", 80, "skin/gonghutiao_skin/zhangdan.png"},
     {"日记账", 80, "skin/gonghutiao_skin/xianjinzhang.png"}, {"现场抽奖", 80, "skin/gonghutiao_skin/shangpin.png"},
 };
-const ToolbarButton kGoodsButtons[] = {
-    {"插入图片", 100, "skin/anniu_skin/tupian.png"},
-    {"添加", 80, "skin/anniu_skin/tianjia.png"},
-    {"修改", 80, "skin/anniu_skin/xiugai.png"},
-    {"删除", 80, "skin/anniu_skin/shanchu.png"},
-};
 const ToolbarButton kMemberButtons[] = {
     {"添加", 80, "skin/anniu_skin/tianjiahuiyuan.png"},    {"修改", 80, "skin/anniu_skin/xiugai.png"},
     {"删除", 80, "skin/anniu_skin/shanchu.png"},           {"积分兑换", 100, "skin/anniu_skin/jifenduihuan.png"},
@@ -146,10 +140,6 @@ QGroupBox* MainWindow::page_group(MainPage page) const {
 
 FloorPageControls MainWindow::floor_page_controls() const { return {ui->分组1_桌台区, ui->酒水详情超级列表框}; }
 
-GoodsPageControls MainWindow::goods_page_controls() const {
-  return {ui->商品_工具条, ui->商品_列表框, ui->商品分类_列表框};
-}
-
 MembersPageControls MainWindow::members_page_controls() const {
   return {ui->会员_工具条, ui->会员超级列表框, ui->会员_分组1, ui->会员_积分兑换记录列表, ui->会员_分组2};
 }
@@ -230,7 +220,6 @@ void MainWindow::layout_main_pages() {
 void MainWindow::load_main_images() {
   show_picture_file(ui->logo_画板, get_current_directory() + "/skin/logo_skin/logot.png");
   add_toolbar_buttons(ui->工具条EX1, kMainButtons, true);
-  add_toolbar_buttons(ui->商品_工具条, kGoodsButtons, false);
   add_toolbar_buttons(ui->会员_工具条, kMemberButtons, false);
 }
 

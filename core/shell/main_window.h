@@ -29,13 +29,6 @@ struct FloorPageControls {
   QTableView* drink_details;
 };
 
-// The main window's own controls that the goods page works with: its toolbar and its lists.
-struct GoodsPageControls {
-  QToolBar* toolbar;
-  QTableView* goods_list;
-  QTableView* category_list;
-};
-
 // The main window's own controls that the members page works with: its toolbar, the member list
 // and the redemption list, each in its group (one shown at a time).
 struct MembersPageControls {
@@ -105,7 +98,6 @@ class MainWindow : public QMainWindow {
   // The group box of a page, where the page puts its form.
   QGroupBox* page_group(MainPage page) const;
   FloorPageControls floor_page_controls() const;
-  GoodsPageControls goods_page_controls() const;
   MembersPageControls members_page_controls() const;
   Ui::MainWindow* form() const { return ui.get(); }
   QTimer* clock() const { return clock_; }

@@ -31,7 +31,6 @@
 #include "program_start.h"
 #include "program_fixture.h"
 #include "ui_GoodsPage.h"
-#include "ui_MainWindow.h"
 
 namespace {
 
@@ -66,7 +65,6 @@ class GoodsPageTest : public ProgramTest {
     page = GoodsPage::of(*main);
     ASSERT_NE(page, nullptr);
     ui = page->form();
-    m = main->form();
   }
   void add_row(const QString& name, int quantity, const QString& type = "饮料", const QString& initials = {}) {
     ASSERT_TRUE(c().run("insert into 商品 (名称,价格,数量,拼音,商品类型,状态,商品编码,图片) values (?,'3.00',?,?,?,'0',?,'')",
@@ -74,7 +72,7 @@ class GoodsPageTest : public ProgramTest {
                          "code-" + name}))
         << c().last_error().toStdString();
   }
-  void press(int position) { toolbar_button(m->商品_工具条, position)->trigger(); }
+  void press(int position) { toolbar_button(ui->商品_工具条, position)->trigger(); }
   void click_row(QTableView* list, int row) {
     list->scrollTo(list->model()->index(row - 1, 1));
     const QRect cell = list->visualRect(list->model()->index(row - 1, 1));
@@ -82,7 +80,7 @@ class GoodsPageTest : public ProgramTest {
   }
   QStringList column(int n) {
     QStringList out;
-    for (int row = 1; row <= list_row_count(m->商品_列表框); ++row) out << list_cell(m->商品_列表框, row, n);
+    for (int row = 1; row <= list_row_count(ui->商品_列表框); ++row) out << list_cell(ui->商品_列表框, row, n);
     return out;
   }
   QString file_with(const QString& name, const QByteArray& bytes) {
@@ -114,7 +112,6 @@ class GoodsPageTest : public ProgramTest {
   QPointer<MainWindow> main;
   GoodsPage* page = nullptr;
   Ui::GoodsPage* ui = nullptr;
-  Ui::MainWindow* m = nullptr;
 };
 
 QByteArray jpeg_picture() {
@@ -143,13 +140,13 @@ TEST_F(GoodsPageTest, ThePageOpensOnAFreshForm) {
   ASSERT_EQ(ui->商品_升降组合框->count(), 3);
   EXPECT_EQ(ui->商品_升降组合框->itemText(2), "低于库存");
   EXPECT_EQ(ui->商品_升降组合框->itemData(2).toInt(), 3);
-  EXPECT_EQ(list_row_count(m->商品分类_列表框), 2);
-  EXPECT_EQ(list_cell(m->商品分类_列表框, 2, 2), "凉菜");
+  EXPECT_EQ(list_row_count(ui->商品分类_列表框), 2);
+  EXPECT_EQ(list_cell(ui->商品分类_列表框, 2, 2), "凉菜");
   EXPECT_EQ(ui->商品_类型组合框->count(), 2);
   EXPECT_EQ(ui->商品_类型组合框->currentText(), "饮料");
   EXPECT_EQ(ui->商品_单位组合框->currentText(), "瓶");
-  for (int hidden : {12, 13, 14}) EXPECT_EQ(list_column_width(m->商品_列表框, hidden), 0) << hidden;
-  EXPECT_EQ(list_given_width(m->商品_列表框, 6), 40);
+  for (int hidden : {12, 13, 14}) EXPECT_EQ(list_column_width(ui->商品_列表框, hidden), 0) << hidden;
+  EXPECT_EQ(list_given_width(ui->商品_列表框, 6), 40);
   EXPECT_FALSE(ui->商品_图片框->pixmap().isNull()) << "the empty goods picture";
   EXPECT_TRUE(page->picture_bytes().isEmpty());
 
@@ -210,12 +207,12 @@ TEST_F(GoodsPageTest, AddedGoodsKeepTheirInitialsAndTheirPictureBytes) {
   press(2);
   EXPECT_EQ(stored_picture("鸡翅"), QByteArray());
 
-  click_row(m->商品_列表框, 1);
+  click_row(ui->商品_列表框, 1);
   EXPECT_EQ(ui->商品_名称编辑框->text(), "雪碧");
   EXPECT_EQ(ui->商品_编码编辑框->text(), code);
   EXPECT_TRUE(ui->商品_参与单选框->isChecked());
   EXPECT_TRUE(page->picture_bytes() == picture) << "bytes read back as stored";
-  click_row(m->商品_列表框, 2);
+  click_row(ui->商品_列表框, 2);
   EXPECT_EQ(ui->商品_简写编辑框->text(), "JC");
   EXPECT_TRUE(ui->商品_正常单选框->isChecked());
   EXPECT_TRUE(page->picture_bytes().isEmpty());
@@ -239,7 +236,7 @@ TEST_F(GoodsPageTest, APriceThatIsNoAmountStaysAsTypedAndNothingIsStored) {
   }
   EXPECT_EQ(first_value(c(), "select count(*) from 商品"), "1");
 
-  click_row(m->商品_列表框, 1);
+  click_row(ui->商品_列表框, 1);
   ui->商品_价格编辑框->setText("abc");
   QTest::keyClick(ui->商品_价格编辑框, Qt::Key_Return);
   answers->expect_message(refusal);
@@ -324,7 +321,7 @@ TEST_F(GoodsPageTest, PicturesUpTo30KilobytesPassOnAddAndModify) {
   fill_form("芬达", "3", "1");
   answers->expect_message("图片尺寸过大【30.01】不得超过[30]kb");
   press(2);
-  click_row(m->商品_列表框, 1);
+  click_row(ui->商品_列表框, 1);
   choose_picture(file_with("big.jpg", QByteArray(30721, 'x')));
   answers->expect_message("图片尺寸过大【30.01】不得超过[30]kb");
   press(3);
@@ -348,7 +345,7 @@ TEST_F(GoodsPageTest, ModifyAndDeleteActOnTheSelectedRow) {
   press(4);
   answers->verify();
 
-  click_row(m->商品_列表框, 1);
+  click_row(ui->商品_列表框, 1);
   EXPECT_EQ(ui->商品_数量编辑框->text(), "20");
   // Another terminal sells 4 while the form shows 20; the user asks for 10 more.
   auto other = database->connect();
@@ -368,13 +365,13 @@ TEST_F(GoodsPageTest, ModifyAndDeleteActOnTheSelectedRow) {
   EXPECT_TRUE(ui->商品_名称编辑框->text().isEmpty());
 
   // Unchanged quantity: the stock is left to the orders.
-  click_row(m->商品_列表框, 1);
+  click_row(ui->商品_列表框, 1);
   ASSERT_TRUE(other->run("update 商品 set 数量=数量-6"));
   answers->expect_message("修改商品成功");
   press(3);
   EXPECT_EQ(first_value(c(), "select 数量 from 商品"), "20");
 
-  click_row(m->商品_列表框, 1);
+  click_row(ui->商品_列表框, 1);
   answers->expect_message("删除数据成功");
   press(4);
   answers->verify();
@@ -385,14 +382,14 @@ TEST_F(GoodsPageTest, ModifyAndDeleteActOnTheSelectedRow) {
 TEST_F(GoodsPageTest, ModifyAndDeleteOfGoodsAnotherTerminalDeletedFail) {
   add_row("可乐", 20);
   open_page();
-  click_row(m->商品_列表框, 1);
+  click_row(ui->商品_列表框, 1);
   ASSERT_TRUE(database->connect()->run("delete from 商品"));
   answers->expect_message("修改编辑失败：该商品已被删除");
   press(3);
-  EXPECT_EQ(list_row_count(m->商品_列表框), 0);
+  EXPECT_EQ(list_row_count(ui->商品_列表框), 0);
   add_row("雪碧", 1);
   main->open_page(MainPage::Goods);
-  click_row(m->商品_列表框, 1);
+  click_row(ui->商品_列表框, 1);
   ASSERT_TRUE(database->connect()->run("delete from 商品"));
   answers->expect_message("抱歉，删除数据失败！");
   press(4);
@@ -412,7 +409,7 @@ TEST_F(GoodsPageTest, TheSearchFindsTypedInitialsLiterally) {
   QFocusEvent focus_in(QEvent::FocusIn);
   QApplication::sendEvent(box, &focus_in);
   EXPECT_TRUE(box->text().isEmpty());
-  EXPECT_EQ(list_row_count(m->商品_列表框), 6) << "the program's own writes do not search";
+  EXPECT_EQ(list_row_count(ui->商品_列表框), 6) << "the program's own writes do not search";
   struct Case {
     QString typed, shown;
     QStringList names;
@@ -444,7 +441,7 @@ TEST_F(GoodsPageTest, TypeFilterSortsAndLowStock) {
   add_row("薯条", 0, "小吃");
   add_row("红茶", 25, "饮料");
   open_page();
-  click_row(m->商品分类_列表框, 2);
+  click_row(ui->商品分类_列表框, 2);
   EXPECT_EQ(column(2), QStringList({"鸡翅", "薯条"}));
   EXPECT_EQ(ui->商品数量标签->text(), "找到商品数量【 2 】个");
   const auto choose = [this](int index) {

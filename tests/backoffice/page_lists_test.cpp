@@ -43,6 +43,11 @@ TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
     QStringList captions;
     std::vector<int> widths;
   } cases[] = {
+      {"商品_列表框",
+       {"id", "名称", "价格", "数量", "拼音", "单位", "提供商姓名", "提供商电话", "商品类型", "库存报警", "积分", "状态",
+        "商品编码", "图片"},
+       {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
+      {"商品分类_列表框", {"", "分类"}, {0, 57}},
       {"日记账_列表框", {"id", "摘要", "收入", "支出", "操作员", "详细时间"}, {0, 360, 80, 80, 80, 140}},
       {"交班列表框", {"流水", "桌号", "消费类型", "收入", "支出", "操作员", "时间"}, {110, 100, 240, 100, 100, 100, 140}},
       {"账单_列表框",
@@ -64,6 +69,17 @@ TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
     }
     EXPECT_EQ(widths, c.widths) << c.list;
   }
+
+  // The hidden first column still holds the id.
+  QTableView* categories = w.findChild<QTableView*>("商品分类_列表框");
+  auto c = database->connect();
+  ASSERT_TRUE(c->run("insert into 分类 (名称, 类型) values ('饮料', '商品类型')"));
+  const int rows = fill_list_from_query(state().db_connection.get(), "select * from 分类 where 名称='饮料'",
+                                        state().category_field_names, categories);
+  ASSERT_EQ(rows, 1);
+  EXPECT_EQ(list_cell(categories, 1, 1), QString::number(c->insert_id()));
+  EXPECT_EQ(list_cell(categories, 1, 2), "饮料");
+  EXPECT_EQ(list_column_width(categories, 1), 0);
 }
 
 TEST_F(PageListsTest, PageToolbarsHaveTheirButtonsInOrderWithWidths) {
@@ -73,6 +89,7 @@ TEST_F(PageListsTest, PageToolbarsHaveTheirButtonsInOrderWithWidths) {
     QStringList captions;
     std::vector<int> widths;
   } bars[] = {
+      {"商品_工具条", {"插入图片", "添加", "修改", "删除"}, {100, 80, 80, 80}},
       {"桌号_工具条", {"添加桌号", "修改编辑", "删除桌号"}, {85, 85, 85}},
   };
   for (const Bar& b : bars) {

@@ -65,8 +65,8 @@ class StalePagesTest : public ProgramTest {
   }
   QStringList category_list() {
     QStringList names;
-    for (int row = 1; row <= list_row_count(main->form()->商品分类_列表框); ++row)
-      names << list_cell(main->form()->商品分类_列表框, row, 2);
+    for (int row = 1; row <= list_row_count(GoodsPage::of(*main)->form()->商品分类_列表框); ++row)
+      names << list_cell(GoodsPage::of(*main)->form()->商品分类_列表框, row, 2);
     return names;
   }
 

@@ -106,14 +106,9 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsInOrderWithWidths) {
       {w.form()->会员超级列表框,
        {"id", "卡号", "姓名", "性别", "手机", "生日", "身份证号", "消费次数", "消费积分", "已兑积分", "注册时间", "会员类型"},
        {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
-      {w.form()->商品_列表框,
-       {"id", "名称", "价格", "数量", "拼音", "单位", "提供商姓名", "提供商电话", "商品类型", "库存报警", "积分", "状态",
-        "商品编码", "图片"},
-       {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
       {w.form()->会员_积分兑换记录列表,
        {"id", "卡号", "姓名", "消费积分", "剩余积分", "商品名称", "兑换数量", "详细时间"},
        {0, 80, 80, 80, 80, 80, 80, 140}},
-      {w.form()->商品分类_列表框, {"", "分类"}, {0, 57}},
       {w.form()->日历_列表框, {"日", "一", "二", "三", "四", "五", "六"}, {25, 25, 25, 25, 25, 25, 25}},
   };
   for (const Case& c : cases) {
@@ -130,16 +125,6 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsInOrderWithWidths) {
   EXPECT_EQ(state().shift_field_names, QStringList({"流水", "桌号", "消费类型", "收入", "支出", "操作员", "详细时间"}));
   EXPECT_EQ(state().bill_field_names.size(), 13);  // the 14th bill column is not from the database
   EXPECT_EQ(state().category_field_names, QStringList({"id", "名称"}));
-
-  // The hidden first column still holds the id.
-  auto c = database->connect();
-  ASSERT_TRUE(c->run("insert into 分类 (名称, 类型) values ('饮料', '商品类型')"));
-  const int rows = fill_list_from_query(state().db_connection.get(), "select * from 分类 where 名称='饮料'",
-                                        state().category_field_names, w.form()->商品分类_列表框);
-  ASSERT_EQ(rows, 1);
-  EXPECT_EQ(list_cell(w.form()->商品分类_列表框, 1, 1), QString::number(c->insert_id()));
-  EXPECT_EQ(list_cell(w.form()->商品分类_列表框, 1, 2), "饮料");
-  EXPECT_EQ(list_column_width(w.form()->商品分类_列表框, 1), 0);
 }
 
 TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
@@ -153,7 +138,6 @@ TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
       {w.form()->工具条EX1,
        {"前    台", "会员管理", "商品管理", "桌号管理", "交    班", "流水账单", "日记账", "现场抽奖"},
        {80, 80, 80, 80, 80, 80, 80, 80}},
-      {w.form()->商品_工具条, {"插入图片", "添加", "修改", "删除"}, {100, 80, 80, 80}},
       {w.form()->会员_工具条,
        {"添加", "修改", "删除", "积分兑换", "个人兑换记录", "全部兑换记录", "换卡补卡", "返回会员列表"},
        {80, 80, 80, 100, 120, 120, 100, 120}},
@@ -173,7 +157,7 @@ TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
     EXPECT_EQ(captions, b.captions);
     EXPECT_EQ(widths, b.widths) << b.bar->objectName();
   }
-  EXPECT_EQ(total, 20);
+  EXPECT_EQ(total, 16);
   QToolBar* members = w.form()->会员_工具条;
   EXPECT_TRUE(toolbar_button(members, 6)->icon().isNull());
   EXPECT_TRUE(toolbar_button(members, 7)->icon().isNull());
@@ -516,13 +500,13 @@ TEST_F(MainWindowTest, APageFormPutsAMainWindowListWhereItsPlaceholderStands) {
   layout->addWidget(left);
   layout->addWidget(placeholder, 3);
   goods->layout()->addWidget(form);
-  QTableView* list = w.form()->商品_列表框;
+  QTableView* list = w.form()->酒水详情超级列表框;
   ASSERT_TRUE(place_widget(list, placeholder));
   EXPECT_EQ(list->parentWidget(), form);
   EXPECT_EQ(layout->indexOf(list), 1);
   EXPECT_EQ(layout->stretch(1), 3);
-  EXPECT_EQ(w.findChildren<QTableView*>("商品_列表框").size(), 1);
-  EXPECT_EQ(list_model(list)->headers().size(), 14);  // its columns go with it
+  EXPECT_EQ(w.findChildren<QTableView*>("酒水详情超级列表框").size(), 1);
+  EXPECT_EQ(list_model(list)->headers().size(), 4);  // its columns go with it
   QWidget loose;
   EXPECT_FALSE(place_widget(list, &loose));
 }
