@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QTableView>
 #include <QToolBar>
-#include <QVBoxLayout>
+#include <QLayout>
 
 #include "backoffice/members/card_replace_window.h"
 #include "backoffice/members/card_write_prompt.h"
@@ -30,6 +30,12 @@
 
 namespace {
 
+const ToolbarButton kMemberButtons[] = {
+    {"添加", 80, "skin/anniu_skin/tianjiahuiyuan.png"},    {"修改", 80, "skin/anniu_skin/xiugai.png"},
+    {"删除", 80, "skin/anniu_skin/shanchu.png"},           {"积分兑换", 100, "skin/anniu_skin/jifenduihuan.png"},
+    {"个人兑换记录", 120, "skin/anniu_skin/lishi.png"},    {"全部兑换记录", 120, "skin/anniu_skin/suoyou.png"},
+    {"换卡补卡", 100, "skin/anniu_skin/suoyou.png"},       {"返回会员列表", 120, "skin/anniu_skin/fanhui.png"},
+};
 
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
 
@@ -42,19 +48,22 @@ QString no_card_ini() { return skin_ini_file(get_current_directory()); }
 MembersPage::MembersPage(MainWindow& main)
     : QWidget(main.page_group(MainPage::Members)),
       main_(main),
-      main_controls_(main.members_page_controls()),
       ui(std::make_unique<Ui::MembersPage>()) {
   ui->setupUi(this);
-  // The form stands between the page's toolbar and its lists.
-  static_cast<QVBoxLayout*>(main.page_group(MainPage::Members)->layout())->insertWidget(1, this);
-  const MembersPageControls& m = main_controls_;
+  main.page_group(MainPage::Members)->layout()->addWidget(this);
+  add_toolbar_buttons(ui->会员_工具条, kMemberButtons, false);
+  list_add_columns(ui->会员超级列表框, state().member_field_names);
+  list_add_columns(ui->会员_积分兑换记录列表, state().redemption_field_names);
+  list_set_column_width(ui->会员_积分兑换记录列表, 8, 140);
+  // The redemption list takes the member list's place only when asked for.
+  ui->会员_分组2->hide();
   make_text_grey(ui->会员_查询编辑框);
-  connect(m.toolbar, &QToolBar::actionTriggered, this,
-          [this](QAction* a) { on_members_toolbar_clicked(toolbar_position(main_controls_.toolbar, a)); });
+  connect(ui->会员_工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_members_toolbar_clicked(toolbar_position(ui->会员_工具条, a)); });
   connect(ui->会员_查询按钮, &QPushButton::clicked, this, &MembersPage::on_members_search_clicked);
   ui->会员_查询编辑框->installEventFilter(this);
   connect(ui->会员_升降组合框, &QComboBox::activated, this, &MembersPage::on_members_sort_selected);
-  connect(m.member_list, &QTableView::clicked, this,
+  connect(ui->会员超级列表框, &QTableView::clicked, this,
           [this] { on_members_row_selected(list_current_row(member_list())); });
   connect(ui->无卡_选择框, &QCheckBox::clicked, this, &MembersPage::on_members_no_card_toggled);
   connect(ui->会员_读卡按钮, &QPushButton::clicked, this, &MembersPage::on_members_read_card_clicked);
@@ -64,7 +73,7 @@ MembersPage::~MembersPage() = default;
 
 MembersPage* MembersPage::of(MainWindow& main) { return main.findChild<MembersPage*>(); }
 
-QTableView* MembersPage::member_list() const { return main_controls_.member_list; }
+QTableView* MembersPage::member_list() const { return ui->会员超级列表框; }
 
 void MembersPage::load_members_page() {
   load_member_types();
@@ -144,7 +153,7 @@ members::MemberValues MembersPage::form_values() const {
 }
 
 void MembersPage::on_members_toolbar_clicked(int position) {
-  toolbar_select(main_controls_.toolbar, position);
+  toolbar_select(ui->会员_工具条, position);
   switch (position) {
     case 1: return add_member();
     case 2: return modify_member();
@@ -280,23 +289,23 @@ void MembersPage::delete_member() {
 }
 
 void MembersPage::show_redemptions(bool own) {
-  const MembersPageControls& m = main_controls_;
-  m.redemption_group->show();
-  m.member_group->hide();
+  QTableView* redemptions = ui->会员_积分兑换记录列表;
+  ui->会员_分组2->show();
+  ui->会员_分组1->hide();
   const ProgramState& s = state();
   if (own) {
     fill_list_from_query(s.db_connection.get(), members::kCardRedemptionsQuery, s.redemption_field_names,
-                         m.redemption_list, {ui->会员_卡号编辑框->text()});
-    list_set_column_width(m.redemption_list, 2, 200);
+                         redemptions, {ui->会员_卡号编辑框->text()});
+    list_set_column_width(redemptions, 2, 200);
   } else {
     fill_list_from_query(s.db_connection.get(), members::kAllRedemptionsQuery, s.redemption_field_names,
-                         m.redemption_list);
+                         redemptions);
   }
 }
 
 void MembersPage::show_member_list() {
-  main_controls_.redemption_group->hide();
-  main_controls_.member_group->show();
+  ui->会员_分组2->hide();
+  ui->会员_分组1->show();
 }
 
 void MembersPage::on_members_row_selected(int row) {

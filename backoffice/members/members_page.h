@@ -15,8 +15,8 @@ namespace Ui {
 class MembersPage;
 }
 
-// The members page: the member form over the main window's member and redemption lists, with
-// the page's toolbar actions, search, card reading and sorting. Lives in the page group 分组2.
+// The members page: its toolbar, the member form over the member and redemption lists (one shown
+// at a time), the toolbar's actions, search, card reading and sorting. Lives in the page group 分组2.
 class MembersPage : public QWidget {
   Q_OBJECT
  public:
@@ -63,7 +63,6 @@ class MembersPage : public QWidget {
   QTableView* member_list() const;
 
   MainWindow& main_;
-  const MembersPageControls main_controls_;
   std::unique_ptr<Ui::MembersPage> ui;
 };
 

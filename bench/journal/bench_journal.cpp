@@ -17,6 +17,7 @@
 
 #include "backoffice/ledger/journal_page.h"
 #include "backoffice/ledger/ledger_pages.h"
+#include "backoffice/members/members_page.h"
 #include "app/program_hooks.h"
 #include "backoffice/stores/journal_entry.h"
 #include "backoffice/stores/points_exchange_store.h"
@@ -25,6 +26,7 @@
 #include "core/kit/toolbar.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"
+#include "ui_MembersPage.h"
 
 namespace {
 
@@ -127,7 +129,12 @@ int main(int argc, char** argv) {
     journal->repaint();
     finish_painting();
   };
-  const MembersPageControls members = main.members_page_controls();
+  const Ui::MembersPage* members_form = MembersPage::of(main)->form();
+  const struct {
+    QToolBar* toolbar;
+    QTableView* member_list;
+    QTableView* redemption_list;
+  } members{members_form->会员_工具条, members_form->会员超级列表框, members_form->会员_积分兑换记录列表};
   main.open_page(MainPage::Members);
   app.processEvents();
   const QModelIndex first = members.member_list->model()->index(0, 0);

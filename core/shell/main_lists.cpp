@@ -38,9 +38,6 @@ void init_field_name_arrays() {
 void setup_list_columns(Ui::MainWindow* ui) {
   const ProgramState& s = state();
   list_add_columns(ui->酒水详情超级列表框, s.drink_detail_field_names);
-  list_add_columns(ui->会员超级列表框, s.member_field_names);
-  list_add_columns(ui->会员_积分兑换记录列表, s.redemption_field_names);
-  list_set_column_width(ui->会员_积分兑换记录列表, 8, 140);
 }
 
 void add_calendar_columns(Ui::MainWindow* ui) {

@@ -7,8 +7,8 @@
 
 class MainWindow;
 
-// The pages of the main window. A page's value is the number of its group box (分组1 to 分组9) and
-// the value of its toolbar button; the toolbar has a button for the first eight.
+// The pages of the main window. A page's value is the number of its group box (分组1 to 分组8) and
+// the value of its toolbar button; the toolbar has a button for each.
 enum class MainPage {
   Floor = 1,
   Members,
@@ -18,7 +18,6 @@ enum class MainPage {
   Bills,
   Journal,
   Lottery,
-  MemberListsHolder,  // holds the member lists until the members page takes them; never shown
 };
 constexpr int page_value(MainPage page) { return static_cast<int>(page); }
 inline constexpr std::array kToolbarPages = {MainPage::Floor,   MainPage::Members, MainPage::Goods,
@@ -26,7 +25,7 @@ inline constexpr std::array kToolbarPages = {MainPage::Floor,   MainPage::Member
                                              MainPage::Journal, MainPage::Lottery};
 inline constexpr std::array kAllMainPages = {MainPage::Floor,   MainPage::Members, MainPage::Goods,
                                              MainPage::Tables,  MainPage::Shift,   MainPage::Bills,
-                                             MainPage::Journal, MainPage::Lottery, MainPage::MemberListsHolder};
+                                             MainPage::Journal, MainPage::Lottery};
 
 // What the layers above put into the main window. Each layer registers its part once at
 // start-up (before the login); an empty hook does nothing.

@@ -53,12 +53,6 @@ const ToolbarButton kMainButtons[] = {
     {"交    班", 80, "skin/gonghutiao_skin/jiaoban.png"},    {"流水账单", 80, "skin/gonghutiao_skin/zhangdan.png"},
     {"日记账", 80, "skin/gonghutiao_skin/xianjinzhang.png"}, {"现场抽奖", 80, "skin/gonghutiao_skin/shangpin.png"},
 };
-const ToolbarButton kMemberButtons[] = {
-    {"添加", 80, "skin/anniu_skin/tianjiahuiyuan.png"},    {"修改", 80, "skin/anniu_skin/xiugai.png"},
-    {"删除", 80, "skin/anniu_skin/shanchu.png"},           {"积分兑换", 100, "skin/anniu_skin/jifenduihuan.png"},
-    {"个人兑换记录", 120, "skin/anniu_skin/lishi.png"},    {"全部兑换记录", 120, "skin/anniu_skin/suoyou.png"},
-    {"换卡补卡", 100, "skin/anniu_skin/suoyou.png"},       {"返回会员列表", 120, "skin/anniu_skin/fanhui.png"},
-};
 
 void show_notice(QLabel* notice, const QString& text) {
   notice->setText(text);
@@ -140,10 +134,6 @@ QGroupBox* MainWindow::page_group(MainPage page) const {
 
 FloorPageControls MainWindow::floor_page_controls() const { return {ui->分组1_桌台区, ui->酒水详情超级列表框}; }
 
-MembersPageControls MainWindow::members_page_controls() const {
-  return {ui->会员_工具条, ui->会员超级列表框, ui->会员_分组1, ui->会员_积分兑换记录列表, ui->会员_分组2};
-}
-
 void MainWindow::on_main_created() {
   ProgramState& s = state();
   apply_chosen_skin(ui->窗口EX1);
@@ -202,7 +192,6 @@ void MainWindow::layout_main_pages() {
   for (const MainPage page : kAllMainPages)
     if (page != MainPage::Floor) page_group(page)->hide();
   ui->皮肤外形框->hide();
-  ui->会员_分组2->hide();
   toolbar_add_button(ui->消费模式工具条_分类, "F1 先结算模式", QString(), true)->setData(1);
   toolbar_add_button(ui->消费模式工具条_分类, "F2 后结算模式", QString(), true)->setData(2);
   lottery_ = new LotteryPage(ui.get());
@@ -212,15 +201,11 @@ void MainWindow::layout_main_pages() {
   for (const MainPage page : kAllMainPages) pages->addWidget(page_group(page), 0, 0);
   ui->日历_分组框->raise();
   ui->皮肤外形框->raise();
-  auto* member_lists = qobject_cast<QGridLayout*>(ui->会员_分组底->layout());
-  member_lists->addWidget(ui->会员_分组1, 0, 0);
-  member_lists->addWidget(ui->会员_分组2, 0, 0);
 }
 
 void MainWindow::load_main_images() {
   show_picture_file(ui->logo_画板, get_current_directory() + "/skin/logo_skin/logot.png");
   add_toolbar_buttons(ui->工具条EX1, kMainButtons, true);
-  add_toolbar_buttons(ui->会员_工具条, kMemberButtons, false);
 }
 
 void MainWindow::apply_permissions_to_toolbar() {

@@ -29,18 +29,8 @@ struct FloorPageControls {
   QTableView* drink_details;
 };
 
-// The main window's own controls that the members page works with: its toolbar, the member list
-// and the redemption list, each in its group (one shown at a time).
-struct MembersPageControls {
-  QToolBar* toolbar;
-  QTableView* member_list;
-  QGroupBox* member_group;
-  QTableView* redemption_list;
-  QGroupBox* redemption_group;
-};
-
 // The program's main window after login: the main toolbar over the page area (the page groups
-// 分组1 to 分组9 stacked in 底框), the skin chooser, the clock and the card-reader label.
+// 分组1 to 分组8 stacked in 底框), the skin chooser, the clock and the card-reader label.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -98,7 +88,6 @@ class MainWindow : public QMainWindow {
   // The group box of a page, where the page puts its form.
   QGroupBox* page_group(MainPage page) const;
   FloorPageControls floor_page_controls() const;
-  MembersPageControls members_page_controls() const;
   Ui::MainWindow* form() const { return ui.get(); }
   QTimer* clock() const { return clock_; }
   LotteryPage* lottery_page() const { return lottery_; }

@@ -69,8 +69,8 @@ class MembersWindowTest : public ProgramTest {
   }
   Ui::MembersPage* f() { return MembersPage::of(*window)->form(); }
   Ui::MainWindow* m() { return window->form(); }
-  QTableView* list() { return m()->会员超级列表框; }
-  void press(int position) { toolbar_button(m()->会员_工具条, position)->trigger(); }
+  QTableView* list() { return f()->会员超级列表框; }
+  void press(int position) { toolbar_button(f()->会员_工具条, position)->trigger(); }
   void click_row(int row) {
     list()->selectRow(row - 1);
     emit list()->clicked(list()->currentIndex());

@@ -294,18 +294,18 @@ TEST_F(MembersPageTest, RedemptionListsTakeThePlaceOfTheMemberList) {
   open_page();
   answers->expect_message("请选择要查看的会员，然后再试！");
   press(5);
-  EXPECT_TRUE(m()->会员_分组2->isHidden());
+  EXPECT_TRUE(f()->会员_分组2->isHidden());
   click_member("123");
   press(5);
-  EXPECT_FALSE(m()->会员_分组2->isHidden());
-  EXPECT_TRUE(m()->会员_分组1->isHidden());
-  EXPECT_EQ(list_row_count(m()->会员_积分兑换记录列表), 2);
-  EXPECT_EQ(list_given_width(m()->会员_积分兑换记录列表, 2), 200);
+  EXPECT_FALSE(f()->会员_分组2->isHidden());
+  EXPECT_TRUE(f()->会员_分组1->isHidden());
+  EXPECT_EQ(list_row_count(f()->会员_积分兑换记录列表), 2);
+  EXPECT_EQ(list_given_width(f()->会员_积分兑换记录列表, 2), 200);
   press(6);
-  EXPECT_EQ(list_row_count(m()->会员_积分兑换记录列表), 3);
+  EXPECT_EQ(list_row_count(f()->会员_积分兑换记录列表), 3);
   press(8);
-  EXPECT_TRUE(m()->会员_分组2->isHidden());
-  EXPECT_FALSE(m()->会员_分组1->isHidden());
+  EXPECT_TRUE(f()->会员_分组2->isHidden());
+  EXPECT_FALSE(f()->会员_分组1->isHidden());
 }
 
 TEST_F(MembersPageTest, PointsExchangeOpensForTheSelectedMemberAndRefreshesTheList) {

@@ -1,5 +1,7 @@
 #include <QCoreApplication>
 #include <QAction>
+#include <QFile>
+#include <QGroupBox>
 #include <QTableView>
 #include <QToolBar>
 
@@ -43,6 +45,12 @@ TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
     QStringList captions;
     std::vector<int> widths;
   } cases[] = {
+      {"会员超级列表框",
+       {"id", "卡号", "姓名", "性别", "手机", "生日", "身份证号", "消费次数", "消费积分", "已兑积分", "注册时间", "会员类型"},
+       {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
+      {"会员_积分兑换记录列表",
+       {"id", "卡号", "姓名", "消费积分", "剩余积分", "商品名称", "兑换数量", "详细时间"},
+       {0, 80, 80, 80, 80, 80, 80, 140}},
       {"商品_列表框",
        {"id", "名称", "价格", "数量", "拼音", "单位", "提供商姓名", "提供商电话", "商品类型", "库存报警", "积分", "状态",
         "商品编码", "图片"},
@@ -82,13 +90,17 @@ TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
   EXPECT_EQ(list_column_width(categories, 1), 0);
 }
 
-TEST_F(PageListsTest, PageToolbarsHaveTheirButtonsInOrderWithWidths) {
+TEST_F(PageListsTest, PageToolbarsHaveTheirButtonsInOrderWithWidthsEvenWithoutPictures) {
+  ASSERT_TRUE(QFile::remove(run_folder->file("skin/anniu_skin/suoyou.png")));
   MainWindow w;
   struct Bar {
     const char* bar;
     QStringList captions;
     std::vector<int> widths;
   } bars[] = {
+      {"会员_工具条",
+       {"添加", "修改", "删除", "积分兑换", "个人兑换记录", "全部兑换记录", "换卡补卡", "返回会员列表"},
+       {80, 80, 80, 100, 120, 120, 100, 120}},
       {"商品_工具条", {"插入图片", "添加", "修改", "删除"}, {100, 80, 80, 80}},
       {"桌号_工具条", {"添加桌号", "修改编辑", "删除桌号"}, {85, 85, 85}},
   };
@@ -104,9 +116,23 @@ TEST_F(PageListsTest, PageToolbarsHaveTheirButtonsInOrderWithWidths) {
       widths.push_back(bar->widgetForAction(a)->width());
       EXPECT_EQ(a->data().toInt(), n) << b.bar;
       EXPECT_FALSE(a->isCheckable()) << b.bar;
-      EXPECT_FALSE(a->icon().isNull()) << b.bar << n;
+      // The members' two buttons drawn from the removed picture go without one.
+      const bool missing = QString(b.bar) == "会员_工具条" && (n == 6 || n == 7);
+      EXPECT_EQ(a->icon().isNull(), missing) << b.bar << n;
     }
     EXPECT_EQ(captions, b.captions);
     EXPECT_EQ(widths, b.widths) << b.bar;
   }
+}
+
+TEST_F(PageListsTest, TheMembersPageShowsItsMemberListWhereTheRedemptionListAlsoStands) {
+  MainWindow w;
+  w.show();
+  auto* bottom = w.findChild<QGroupBox*>("会员_分组底");
+  auto* members = w.findChild<QGroupBox*>("会员_分组1");
+  auto* redemptions = w.findChild<QGroupBox*>("会员_分组2");
+  ASSERT_TRUE(bottom && members && redemptions);
+  EXPECT_TRUE(redemptions->isHidden());
+  EXPECT_EQ(members->parentWidget(), bottom);
+  EXPECT_EQ(redemptions->parentWidget(), bottom);
 }

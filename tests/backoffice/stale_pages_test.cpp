@@ -120,7 +120,7 @@ TEST_F(StalePagesTest, TheMembersPageTakesAMemberTypeAddedInTheSettingsWindowAnd
   answers->verify();
   EXPECT_GE(page->form()->会员_会员类型->findText("钻石卡"), 0);
   EXPECT_EQ(page->form()->会员_姓名编辑框->text(), "李四");
-  EXPECT_EQ(list_row_count(main->form()->会员超级列表框), 1) << "another terminal's member shows too";
+  EXPECT_EQ(list_row_count(MembersPage::of(*main)->form()->会员超级列表框), 1) << "another terminal's member shows too";
 }
 
 }  // namespace

@@ -77,9 +77,6 @@ TEST_F(MainWindowTest, AfterCreationOnlyTheFloorPageIsShown) {
   EXPECT_EQ(visible_pages(w), QStringList({"分组1"}));
   EXPECT_TRUE(w.form()->皮肤外形框->isHidden());
   EXPECT_TRUE(w.form()->日历_分组框->isHidden());
-  EXPECT_TRUE(w.form()->会员_分组2->isHidden());
-  EXPECT_EQ(w.form()->会员_分组1->parentWidget(), w.form()->会员_分组底);
-  EXPECT_EQ(w.form()->会员_分组2->parentWidget(), w.form()->会员_分组底);
   // The pages take what the window leaves below the toolbar: at least the 565 they start with.
   EXPECT_EQ(w.height(), 678);
   EXPECT_GE(w.form()->底框->height(), 565);
@@ -103,12 +100,6 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsInOrderWithWidths) {
     std::vector<int> widths;
   } cases[] = {
       {w.form()->酒水详情超级列表框, {"id", "商品名称", "价格", "数量"}, {0, 80, 80, 80}},
-      {w.form()->会员超级列表框,
-       {"id", "卡号", "姓名", "性别", "手机", "生日", "身份证号", "消费次数", "消费积分", "已兑积分", "注册时间", "会员类型"},
-       {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
-      {w.form()->会员_积分兑换记录列表,
-       {"id", "卡号", "姓名", "消费积分", "剩余积分", "商品名称", "兑换数量", "详细时间"},
-       {0, 80, 80, 80, 80, 80, 80, 140}},
       {w.form()->日历_列表框, {"日", "一", "二", "三", "四", "五", "六"}, {25, 25, 25, 25, 25, 25, 25}},
   };
   for (const Case& c : cases) {
@@ -138,9 +129,6 @@ TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
       {w.form()->工具条EX1,
        {"前    台", "会员管理", "商品管理", "桌号管理", "交    班", "流水账单", "日记账", "现场抽奖"},
        {80, 80, 80, 80, 80, 80, 80, 80}},
-      {w.form()->会员_工具条,
-       {"添加", "修改", "删除", "积分兑换", "个人兑换记录", "全部兑换记录", "换卡补卡", "返回会员列表"},
-       {80, 80, 80, 100, 120, 120, 100, 120}},
   };
   int total = 0;
   for (const Bar& b : bars) {
@@ -157,11 +145,7 @@ TEST_F(MainWindowTest, ToolbarsHaveTheirButtonsEvenWithoutPictures) {
     EXPECT_EQ(captions, b.captions);
     EXPECT_EQ(widths, b.widths) << b.bar->objectName();
   }
-  EXPECT_EQ(total, 16);
-  QToolBar* members = w.form()->会员_工具条;
-  EXPECT_TRUE(toolbar_button(members, 6)->icon().isNull());
-  EXPECT_TRUE(toolbar_button(members, 7)->icon().isNull());
-  EXPECT_FALSE(toolbar_button(members, 5)->icon().isNull());
+  EXPECT_EQ(total, 8);
   // "商品管理" and "现场抽奖" share a picture.
   QToolBar* main = w.form()->工具条EX1;
   EXPECT_EQ(toolbar_button(main, 3)->icon().pixmap(48).toImage(), toolbar_button(main, 8)->icon().pixmap(48).toImage());
