@@ -6,6 +6,7 @@
 #include "backoffice/maintenance_progress.h"
 #include "backoffice/members/members_page.h"
 #include "backoffice/settings/settings_window.h"
+#include "core/shell/lottery_page.h"
 #include "frontdesk/floor/floor_page.h"
 #include "frontdesk/floor/table_admin_page.h"
 #include "frontdesk/front_desk_hooks.h"
@@ -17,6 +18,7 @@ void register_program_hooks() {
   register_ledger_pages();
   register_members_page();
   register_goods_page();
+  register_lottery_page();
   register_lottery_printer();
   register_mail_report();
   register_interrupted_restore_check();

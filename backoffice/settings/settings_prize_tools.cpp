@@ -40,7 +40,8 @@ void on_settings_reset_lottery_clicked() {
   if (!reset_lottery_counter(&error)) return show_message(error, MessageError, state().skin_picture);
   show_message(kLotteryResetMessage, MessageInformation, state().skin_picture);
   // The main window's counter follows at once, wherever it is shown.
-  if (MainWindow* main = main_window(); main && main->lottery_page()) main->lottery_page()->show_counter();
+  if (MainWindow* main = main_window())
+    if (LotteryPage* page = LotteryPage::of(*main)) page->show_counter();
 }
 
 void on_settings_icon_folder_clicked() {

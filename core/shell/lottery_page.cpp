@@ -1,10 +1,14 @@
 #include "core/shell/lottery_page.h"
 
+#include <QGroupBox>
+#include <QLayout>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include "core/kit/caption_row.h"
+#include "core/shell/main_pages.h"
+#include "core/shell/main_window.h"
 #include "core/shell/message_window.h"
 #include "core/shell/shell_state.h"
 #include "core/state/lottery.h"
@@ -14,7 +18,7 @@
 #include "helpers.h"
 #include "receipt_printer.h"
 #include "sound_player.h"
-#include "ui_MainWindow.h"
+#include "ui_LotteryPage.h"
 
 namespace {
 
@@ -32,12 +36,14 @@ ReceiptPrinter& ticket_printer() {
   return system_printer;
 }
 
-
 }  // namespace
 
 void set_lottery_printer_source(std::function<ReceiptPrinter&()> source) { printer_source() = std::move(source); }
 
-LotteryPage::LotteryPage(Ui::MainWindow* form) : QObject(form->分组8), ui(form), timer_(new QTimer(form->分组8)) {
+LotteryPage::LotteryPage(MainWindow& main)
+    : QWidget(main.page_group(MainPage::Lottery)), ui(std::make_unique<Ui::LotteryPage>()), timer_(new QTimer(this)) {
+  ui->setupUi(this);
+  main.page_group(MainPage::Lottery)->layout()->addWidget(this);
   timer_->setObjectName("效果时钟");
   timer_->setTimerType(Qt::PreciseTimer);
   connect(ui->抽奖图标列表框, &QListWidget::itemClicked, this,
@@ -50,6 +56,10 @@ LotteryPage::LotteryPage(Ui::MainWindow* form) : QObject(form->分组8), ui(form
   static const QRegularExpression inner_break(QStringLiteral("([^。！\\n])\\n\\n(?=\\S)"));
   ui->标签EX34->setText(ui->标签EX34->text().replace(inner_break, QStringLiteral("\\1")));
 }
+
+LotteryPage::~LotteryPage() = default;
+
+LotteryPage* LotteryPage::of(MainWindow& main) { return main.findChild<LotteryPage*>(); }
 
 bool LotteryPage::drawing() const { return timer_->isActive(); }
 
@@ -132,4 +142,11 @@ void LotteryPage::on_lottery_timer_tick() {
 void LotteryPage::on_lottery_ticket_print_clicked() {
   const PrintResult printed = ticket_printer().print_text(ui->奖项票据编辑框->toPlainText(), 1);
   if (!printed.ok) show_message(printed.error, MessageError, state().skin_picture);
+}
+
+void register_lottery_page() {
+  register_main_page(MainPage::Lottery, {[](MainWindow& main) { new LotteryPage(main); },
+                                         [](MainWindow& main) {
+                                           if (LotteryPage* page = LotteryPage::of(main)) page->on_page_opened();
+                                         }});
 }

@@ -1,20 +1,26 @@
 #pragma once
-#include <QObject>
+#include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class MainWindow;
 class QTimer;
 class ReceiptPrinter;
 namespace Ui {
-class MainWindow;
+class LotteryPage;
 }
 
 // The prize-draw page (分组8 of the main window): the grid of prizes around the draw button,
 // the turning wheel driven by 效果时钟, the draw counter and the prize ticket.
-class LotteryPage : public QObject {
+class LotteryPage : public QWidget {
   Q_OBJECT
  public:
-  explicit LotteryPage(Ui::MainWindow* form);
+  explicit LotteryPage(MainWindow& main);
+  ~LotteryPage() override;
+
+  // The page of the main window, null before it was created.
+  static LotteryPage* of(MainWindow& main);
 
   // The page was opened: the grid afresh, the wheel's highlight back at the start, the counter.
   void on_page_opened();
@@ -27,12 +33,17 @@ class LotteryPage : public QObject {
   bool drawing() const;
   // The draw counter as the prize-draw settings file holds it.
   void show_counter();
+  Ui::LotteryPage* form() const { return ui.get(); }
 
  private:
   void select_item(int item);
-  Ui::MainWindow* ui;
+  std::unique_ptr<Ui::LotteryPage> ui;
   QTimer* timer_;
 };
+
+// Puts the prize-draw page into every main window made from now on (MainPage::Lottery in the page
+// registry). Called once at start-up.
+void register_lottery_page();
 
 // The printer of the tickets: the program's receipt printer once the front desk put it here,
 // else the system's default printer.

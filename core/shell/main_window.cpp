@@ -16,7 +16,6 @@
 #include "core/kit/skin.h"
 #include "core/kit/skin_picture.h"
 #include "core/kit/toolbar.h"
-#include "core/shell/lottery_page.h"
 #include "core/shell/main_lists.h"
 #include "core/shell/main_pages.h"
 #include "core/shell/shell_state.h"
@@ -194,7 +193,6 @@ void MainWindow::layout_main_pages() {
   ui->皮肤外形框->hide();
   toolbar_add_button(ui->消费模式工具条_分类, "F1 先结算模式", QString(), true)->setData(1);
   toolbar_add_button(ui->消费模式工具条_分类, "F2 后结算模式", QString(), true)->setData(2);
-  lottery_ = new LotteryPage(ui.get());
   // The pages lie on top of each other; only the one shown takes the room.
   auto* pages = new QGridLayout(ui->底框);
   pages->setContentsMargins(4, 5, 4, 4);
@@ -325,7 +323,6 @@ void MainWindow::on_main_toolbar_clicked(int position) {
   if (known == kToolbarPages.end()) return;
   const MainPage page = *known;
   show_page(page);
-  if (page == MainPage::Lottery) lottery_->on_page_opened();
   if (const MainPageHooks& hooks = main_page_hooks(page); hooks.load) hooks.load(*this);
 }
 
@@ -393,7 +390,8 @@ void MainWindow::on_main_closing() {
   poller_ = nullptr;
   stalled_ticket_ = 0;
   qDeleteAll(findChildren<DatabaseWorker*>());
-  if (lottery_) lottery_->effect_timer()->stop();
+  // A page's timer (the prize wheel's) must not tick into the program's state once it goes.
+  for (QTimer* timer : ui->底框->findChildren<QTimer*>()) timer->stop();
   if (!state_exists()) return;
   ProgramState& s = state();
   shell_state().main_image_list->clear();

@@ -6,7 +6,6 @@
 
 #include "core/shell/main_pages.h"
 
-class LotteryPage;
 namespace db {
 class Connection;
 }
@@ -90,7 +89,6 @@ class MainWindow : public QMainWindow {
   FloorPageControls floor_page_controls() const;
   Ui::MainWindow* form() const { return ui.get(); }
   QTimer* clock() const { return clock_; }
-  LotteryPage* lottery_page() const { return lottery_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -118,7 +116,6 @@ class MainWindow : public QMainWindow {
   std::uint64_t stalled_ticket_ = 0;  // the poll that must answer before statements are sent again
   QTimer* clock_ = nullptr;
   QLabel* balloon_ = nullptr;
-  LotteryPage* lottery_ = nullptr;
   bool closed_ = false;
 };
 

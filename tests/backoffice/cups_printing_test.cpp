@@ -26,6 +26,7 @@
 #include "receipt_printer.h"
 #include "ui_BillDetailWindow.h"
 #include "ui_CheckoutWindow.h"
+#include "ui_LotteryPage.h"
 #include "ui_MainWindow.h"
 #include "ui_SettingsWindow.h"
 
@@ -154,10 +155,11 @@ TEST_F(CupsPrintingTest, TheBillReprintAndThePrizeTicketArrive) {
     detail.form()->补打按钮->click();
   }
   register_lottery_printer();
+  register_lottery_page();
   MainWindow main;
   main.open_page(MainPage::Lottery);
-  main.form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 3  号");
-  main.form()->中奖按钮->click();
+  LotteryPage::of(main)->form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 3  号");
+  LotteryPage::of(main)->form()->中奖按钮->click();
 
   const QList<QByteArray> jobs = front.wait_for(2);
   ASSERT_EQ(jobs.size(), 2) << cups->error_log().toStdString();

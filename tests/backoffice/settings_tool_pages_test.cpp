@@ -30,6 +30,7 @@
 #include "backoffice/stores/printer_choice.h"
 #include "backoffice/stores/prize_draw_tools.h"
 #include "core/shell/login_window.h"
+#include "core/shell/lottery_page.h"
 #include "core/shell/main_window.h"
 #include "core/shell/settings_window_hooks.h"
 #include "fake_smtp_server.h"
@@ -455,6 +456,7 @@ TEST_F(SettingsToolPages, PurgeByDateChecksTheDatesAndAsksWithTheRowCount) {
 }
 
 TEST_F(SettingsToolPages, TheCounterResetShowsZeroInTheMainWindowAndAFailureKeepsTheLabel) {
+  register_lottery_page();
   MainWindow main;
   main.setAttribute(Qt::WA_DeleteOnClose, false);
   main.clock()->stop();

@@ -24,6 +24,7 @@
 #include "program_fixture.h"
 #include "receipt_printer.h"
 #include "sound_player.h"
+#include "ui_LotteryPage.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -35,6 +36,7 @@ class MainWindowExtras : public ProgramTest {
     connect_program();
     grant("1|1|1|1|1|1|1|1|1|");
     clear_main_window_registrations();
+    register_lottery_page();
     set_sound_observer([this](const QByteArray& wav) { sounds << wav; });
     set_lottery_printer_source([this]() -> ReceiptPrinter& { return printer; });
     for (const char* scheme : {"file", "http"}) QDesktopServices::setUrlHandler(scheme, &links, "open");
@@ -142,21 +144,24 @@ TEST_F(MainWindowExtras, ADrawCountsOnceAndTheWheelStopsOnThePrizeWithTheTicket)
   write_ini_value("下载", "版本", "2.0", counter_file());
   write_ini_value("抽奖", "次数", "4", counter_file());
   MainWindow w;
+  state().lottery_wheel_position = 7;
   w.open_page(MainPage::Lottery);
   EXPECT_FALSE(w.page_group(MainPage::Lottery)->isHidden());
-  LotteryPage& page = *w.lottery_page();
-  QListWidget* grid = w.form()->抽奖图标列表框;
+  EXPECT_EQ(state().lottery_wheel_position, 1);  // opening the page puts the wheel back at the start
+  LotteryPage& page = *LotteryPage::of(w);
+  QListWidget* grid = LotteryPage::of(w)->form()->抽奖图标列表框;
   ASSERT_EQ(grid->count(), 9);
-  EXPECT_EQ(w.form()->抽奖次数标签->text(), "4");
+  EXPECT_EQ(LotteryPage::of(w)->form()->抽奖次数标签->text(), "4");
   EXPECT_EQ(page.effect_timer()->objectName(), "效果时钟");
-  EXPECT_EQ(page.effect_timer()->parent(), w.page_group(MainPage::Lottery));
+  EXPECT_EQ(page.effect_timer()->parent(), &page);
+  EXPECT_EQ(page.parentWidget(), w.page_group(MainPage::Lottery));
 
   page.on_lottery_icon_clicked(4);  // not the centre
   EXPECT_FALSE(page.drawing());
   page.on_lottery_icon_clicked(5);
   EXPECT_TRUE(page.drawing());
   EXPECT_EQ(state().lottery_prize, 8);  // the fifth draw is the special one
-  EXPECT_EQ(w.form()->抽奖次数标签->text(), "5");
+  EXPECT_EQ(LotteryPage::of(w)->form()->抽奖次数标签->text(), "5");
   EXPECT_EQ(read_ini_value("抽奖", "次数", counter_file()), "5");
   EXPECT_EQ(read_ini_value("下载", "版本", counter_file()), "2.0");
   EXPECT_FALSE(grid->item(4)->flags() & Qt::ItemIsEnabled);
@@ -183,7 +188,7 @@ TEST_F(MainWindowExtras, ADrawCountsOnceAndTheWheelStopsOnThePrizeWithTheTicket)
   EXPECT_LE(ticks, 81);
   EXPECT_EQ(grid->currentRow() + 1, lottery_item_of_position(8));
   EXPECT_TRUE(grid->item(4)->flags() & Qt::ItemIsEnabled);
-  EXPECT_EQ(w.form()->奖项票据编辑框->toPlainText(), lottery_ticket_text(8, stop_time).replace("\r\n", "\n"));
+  EXPECT_EQ(LotteryPage::of(w)->form()->奖项票据编辑框->toPlainText(), lottery_ticket_text(8, stop_time).replace("\r\n", "\n"));
   ASSERT_EQ(sounds.size(), 2);
   EXPECT_EQ(sounds[1], run_file_bytes("wav/中奖.wav"));
 
@@ -204,15 +209,15 @@ TEST_F(MainWindowExtras, TheCounterLabelShowsTheStoredTextAndADrawCountsFromIt) 
     }
     MainWindow w;
     w.open_page(MainPage::Lottery);
-    EXPECT_EQ(w.form()->抽奖次数标签->text(), shown);
+    EXPECT_EQ(LotteryPage::of(w)->form()->抽奖次数标签->text(), shown);
   }
   // A draw counts a text as 0 and shows what it wrote.
   ASSERT_TRUE(database->connect()->run("update 设置 set 抽奖='1,2|5|8' where id=1"));
   ASSERT_TRUE(write_ini_value("抽奖", "次数", "abc", counter_file()));
   MainWindow w;
   w.open_page(MainPage::Lottery);
-  w.lottery_page()->on_lottery_icon_clicked(5);
-  EXPECT_EQ(w.form()->抽奖次数标签->text(), "1");
+  LotteryPage::of(w)->on_lottery_icon_clicked(5);
+  EXPECT_EQ(LotteryPage::of(w)->form()->抽奖次数标签->text(), "1");
 }
 
 TEST_F(MainWindowExtras, NothingToDrawIsSaidAndNothingCounted) {
@@ -221,9 +226,9 @@ TEST_F(MainWindowExtras, NothingToDrawIsSaidAndNothingCounted) {
   MainWindow w;
   w.open_page(MainPage::Lottery);
   answers->expect_message("抽奖设置中没有可以抽取的奖项，请在系统设置中修改抽奖设置！");
-  w.lottery_page()->on_lottery_icon_clicked(5);
+  LotteryPage::of(w)->on_lottery_icon_clicked(5);
   answers->verify();
-  EXPECT_FALSE(w.lottery_page()->drawing());
+  EXPECT_FALSE(LotteryPage::of(w)->drawing());
   EXPECT_EQ(read_ini_value("抽奖", "次数", counter_file()), "9");
   EXPECT_FALSE(sounds.contains(run_file_bytes("wav/抽奖中.wav"))) << "the wheel sound played";
 }
@@ -231,14 +236,14 @@ TEST_F(MainWindowExtras, NothingToDrawIsSaidAndNothingCounted) {
 TEST_F(MainWindowExtras, TheTicketAsEditedReachesThePrinter) {
   MainWindow w;
   w.open_page(MainPage::Lottery);
-  w.form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 7  号（手改）");
-  w.form()->中奖按钮->click();
+  LotteryPage::of(w)->form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 7  号（手改）");
+  LotteryPage::of(w)->form()->中奖按钮->click();
   ASSERT_EQ(printer.jobs().size(), 1);
   EXPECT_EQ(printer.jobs()[0].text, "抽奖领取票据\n奖项为： 7  号（手改）");
   EXPECT_EQ(printer.jobs()[0].copies, 1);
   printer.set_failure(kPrinterStartMessage);
   answers->expect_message(kPrinterStartMessage);
-  w.form()->中奖按钮->click();
+  LotteryPage::of(w)->form()->中奖按钮->click();
   answers->verify();
 }
 

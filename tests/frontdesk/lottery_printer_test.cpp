@@ -9,7 +9,7 @@
 #include "frontdesk/receipt/receipt_print.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "program_fixture.h"
-#include "ui_MainWindow.h"
+#include "ui_LotteryPage.h"
 
 namespace {
 
@@ -28,10 +28,11 @@ TEST_F(LotteryPrinterTest, TheTicketGoesToTheReceiptPrinter) {
   auto recording = std::make_unique<RecordingReceiptPrinter>();
   RecordingReceiptPrinter* seen = recording.get();
   front_desk_state().receipt_printer = std::move(recording);
+  register_lottery_page();
   MainWindow w;
   w.open_page(MainPage::Lottery);
-  w.form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 3  号");
-  w.form()->中奖按钮->click();
+  LotteryPage::of(w)->form()->奖项票据编辑框->setPlainText("抽奖领取票据\n奖项为： 3  号");
+  LotteryPage::of(w)->form()->中奖按钮->click();
   ASSERT_EQ(seen->jobs().size(), 1);
   EXPECT_EQ(seen->jobs()[0].text, "抽奖领取票据\n奖项为： 3  号");
   EXPECT_EQ(&receipt_printer(), seen);
