@@ -320,7 +320,8 @@ TEST_F(SettingsToolPages, ARestoreCutOffIsToldAtTheNextStartAndTheSafetyCopyBrin
   {
     QFile script(tools.filePath("mariadb"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(("#!/bin/sh\n'" + real_client + "' \"$@\"\nexec sleep 600\n").toUtf8());
+    script.write(("#!/bin/sh\n'" + real_client + "' \"$@\"\ntouch '" + tools.filePath("loaded") + "'\nexec sleep 600\n")
+                     .toUtf8());
   }
   QFile::setPermissions(tools.filePath("mariadb"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   {
@@ -328,7 +329,9 @@ TEST_F(SettingsToolPages, ARestoreCutOffIsToldAtTheNextStartAndTheSafetyCopyBrin
     QListWidget* list = find<QListWidget>("数据_历史备份列表框");
     answers->expect_box("注意：", QMessageBox::Yes);
     click_item(list, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return value("select count(*) from 商品") == "1"; }, 30000));
+    // The whole dump is in (the next start must find every table), the client still running.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(tools.filePath("loaded")); }, 30000));
+    ASSERT_EQ(value("select count(*) from 商品"), "1");
     ASSERT_NE(progress_window(), nullptr);
     EXPECT_TRUE(progress_window()->findChild<QLabel*>("维护进度_文字")->text().startsWith("正在还原数据库"));
     window.reset();  // the program ends with the client still running
