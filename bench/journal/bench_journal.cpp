@@ -149,8 +149,6 @@ int main(int argc, char** argv) {
   const int day_rows = list_row_count(journal);
   journal_range();
   const int range_rows = list_row_count(journal);
-  card();
-  const int card_rows = list_row_count(members.redemption_list);
 
   // The floors: the bare indexed query of the listed columns.
   const QStringList journal_columns = state().journal_field_names;
@@ -164,8 +162,14 @@ int main(int argc, char** argv) {
                      {QString("100007")}, state().redemption_field_names);
   bare_day.open(), bare_range.open(), bare_card.open();
 
-  const auto ms = bench::alternate_ms(rounds, {journal_day, [&] { bare_day.open(); }, journal_range,
-                                               [&] { bare_range.open(); }, card, [&] { bare_card.open(); }});
+  auto ms = bench::alternate_ms(rounds, {journal_day, [&] { bare_day.open(); }, journal_range,
+                                         [&] { bare_range.open(); }});
+  // The members page on screen for its pair, or its list would be filled and never painted.
+  main.open_page(MainPage::Members);
+  app.processEvents();
+  card();
+  const int card_rows = list_row_count(members.redemption_list);
+  for (auto& side : bench::alternate_ms(rounds, {card, [&] { bare_card.open(); }})) ms.push_back(std::move(side));
   std::printf("%d journal entries over %d days, %d redemptions of %d cards; %d rounds, sides alternating\n", rows,
               kDays, rows, std::max(1, rows / kRowsPerCard), rounds);
   std::printf("  journal day:   %s\n", qPrintable(plan_key(*conn, kJournalDayQuery, {today})));

@@ -21,6 +21,7 @@
 
 #include "app/program_hooks.h"
 #include "bench_support.h"
+#include "core/database/schema_upgrade.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"
@@ -44,11 +45,16 @@ void open_window() {
   QApplication::processEvents();
 }
 
+// A statement the floor could not run would make it cheaper than the window: counted, and the
+// child then fails.
+int g_failed_statements = 0;
+
 void open_bare_form(db::Connection& bare, const QStringList& statements) {
   QMainWindow w;
   Ui::MainWindow form;
   form.setupUi(&w);
-  for (const QString& s : statements) bare.query(s);
+  for (const QString& s : statements)
+    if (!bare.query(s)) ++g_failed_statements;
   w.show();
   w.repaint();
   QApplication::processEvents();
@@ -109,8 +115,14 @@ int child(const QString& side, const QString& statements_file) {
     TestDatabase database;
     auto bare = database.connect();
     if (!bare) return 1;
+    // The same database the window reads: upgraded as the program's start leaves it.
+    if (!upgrade_schema(bare.get()).isEmpty()) return 1;
     show_login_stand_in(false);
     ms = bench::elapsed_ms([&] { open_bare_form(*bare, statements); });
+    if (g_failed_statements > 0) {
+      std::fprintf(stderr, "%d of the window's statements failed on the floor's side\n", g_failed_statements);
+      return 1;
+    }
   }
   std::printf("%.3f\n", *ms);
   return 0;

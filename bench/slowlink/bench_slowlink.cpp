@@ -37,6 +37,14 @@
 
 namespace {
 
+// A click that did not do its work would be timed as if it had: the run then fails.
+bool g_broken = false;
+void broken(const QString& what) {
+  g_broken = true;
+  std::fprintf(stderr, "%s\n", qPrintable(what));
+}
+
+
 struct Side {
   std::vector<double> ms;
   std::vector<double> commands, statements;
@@ -97,7 +105,7 @@ class Bench {
     f.has_floor = true;
     measure(f.floor, [&] {
       for (const auto& [sql, values] : statements)
-        if (!floor_.run(sql, values)) std::fprintf(stderr, "floor statement failed: %s\n", qPrintable(floor_.last_error()));
+        if (!floor_.run(sql, values)) broken("floor statement failed: " + floor_.last_error());
     });
   }
   std::map<QString, Figures>& figures() { return figures_; }
@@ -145,6 +153,8 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
     b.program("party + on a free table", [&] { w->form()->成人加按钮->click(); });
     b.program("开台", [&] { w->form()->后结算_开台按钮->click(); });
   }
+  if (value(direct, "select 状态 from 桌台 where 编号=?", {table.toLongLong()}) != "使用中")
+    broken(QString("round %1: the table was not opened").arg(n));
   b.floor("开台", {{"update 桌台 set 状态='使用中',流水=? where 编号=? and 状态 in ('虚席以待','预留中','停用中')",
                     {floor_serial, floor_table.toLongLong()}},
                    {"insert into 账单 (流水,桌号,人次,成人,押金,现金消费,结算) values (?,'FLOOR','1','1','20.00','60.00','0')",
@@ -185,6 +195,8 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
   w = std::make_unique<TableOrderWindow>();
   w->show();
   b.program("checkout (after the meal)", [&] { w->form()->后结算_结算按钮->click(); });
+  if (value(direct, "select 结算 from 账单 where 流水=?", {open_serial}) != "1")
+    broken(QString("round %1: the bill was not settled").arg(n));
   b.floor("checkout (after the meal)",
           {{"update 账单 set 结算='1',现金消费='60.00',操作员='admin' where 流水=? and 结算='0'", {floor_serial}},
            {"insert into 交班 (流水,桌号,消费类型,收入,操作员,交班状态) values (?,'FLOOR','消费金额','60.00','admin','0')",
@@ -227,7 +239,7 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
   w.reset();
   // A refused clearing would be timed as if it were one.
   if (value(direct, "select 流水 from 桌台 where 编号=?", {paid_table.toLongLong()}) == paid_serial)
-    std::fprintf(stderr, "round %d: the table was not cleared\n", n);
+    broken(QString("round %1: the table was not cleared").arg(n));
   direct.run("update 桌台 set 状态='虚席以待',流水='' where 桌号='FLOOR'");
 
   // The hand-over of what the round booked, on the page that lists it; the floor hands over
@@ -238,7 +250,7 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
   shift.fill();
   b.program("hand-over (交班)", [&] { shift.form()->交班按钮->click(); });
   if (value(direct, "select count(*) from 交班 where 操作员='admin' and 交班状态='0'") != "0")
-    std::fprintf(stderr, "round %d: the shift was not handed over\n", n);
+    broken(QString("round %1: the shift was not handed over").arg(n));
   b.floor("hand-over (交班)",
           {{"select 收入,支出 from 交班 where 交班状态='0' and 操作员='乙'", {}},
            {"update 交班 set 交班状态='1' where 交班状态='0' and 操作员='乙'", {}},
@@ -325,5 +337,5 @@ int main(int argc, char** argv) {
   set_message_box_hook({});
   direct.reset();
   free_statics();
-  return 0;
+  return g_broken ? 1 : 0;
 }

@@ -97,6 +97,9 @@ TEST_F(ServerStall, TheProgramsEndStopsAndJoinsAPollTheServerHoldsUp) {
   std::cout << "the program ended during a stalled poll in " << closing << " ms\n";
   EXPECT_LE(closing, 1000);
   server.resume();
+  // The server answers again: still no thread of the program's starts or sends anything.
   QTest::qWait(1500);
+  EXPECT_EQ(RefreshPoller::threads_running(), polls - 1);
+  EXPECT_EQ(DatabaseWorker::running(), 0);
   init_statics();  // for the fixture's own end
 }
