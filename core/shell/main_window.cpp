@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTimer>
 #include <QLabel>
 
@@ -170,7 +171,8 @@ void MainWindow::show_balloon_tip(const QString& text, const QPoint& at) {
   balloon_->move(at);
   balloon_->raise();
   balloon_->show();
-  QTimer::singleShot(kBalloonMilliseconds, balloon_, &QWidget::hide);
+  balloon_waits_for_show_ = !isVisible();
+  if (!balloon_waits_for_show_) QTimer::singleShot(kBalloonMilliseconds, balloon_, &QWidget::hide);
 }
 
 void MainWindow::start_card_reader() {
@@ -402,6 +404,13 @@ void MainWindow::on_main_closing() {
 void MainWindow::closeEvent(QCloseEvent* event) {
   on_main_closing();
   event->accept();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!balloon_waits_for_show_) return;
+  balloon_waits_for_show_ = false;
+  QTimer::singleShot(kBalloonMilliseconds, balloon_, &QWidget::hide);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

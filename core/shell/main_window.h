@@ -93,6 +93,7 @@ class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void layout_main_pages();
@@ -116,6 +117,7 @@ class MainWindow : public QMainWindow {
   std::uint64_t stalled_ticket_ = 0;  // the poll that must answer before statements are sent again
   QTimer* clock_ = nullptr;
   QLabel* balloon_ = nullptr;
+  bool balloon_waits_for_show_ = false;  // asked for while the window was hidden: its time starts on screen
   bool closed_ = false;
 };
 

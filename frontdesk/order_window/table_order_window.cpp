@@ -648,6 +648,9 @@ void TableOrderWindow::recalc_order(bool pending_shown) {
     const db::Outcome written = pay_first ? rewrite_paid_bill(*conn, panel_.id, now, &error, stored)
                                           : rewrite_open_bill(*conn, now, &error, stored);
     if (written == db::Outcome::Done && stored_bill_) stored_bill_ = now;
+    // Unknown: the columns stay unconfirmed and travel again with the next recalculation.
+    if (written == db::Outcome::Unknown)
+      show_error(unknown_outcome_message("账单保存", bill_to_check(now.serial), error));
     if (written == db::Outcome::Failed) {
       show_error("账单保存失败：" + error);
     } else if (written == db::Outcome::Refused && open) {

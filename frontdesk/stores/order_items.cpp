@@ -46,9 +46,13 @@ bool line_took_stock(const QString& mark, bool keep_stock_now) {
 
 // The bill's lines, and with a goods id that goods' stock on every cart row (库存), in one statement.
 const QString kBillLines = QStringLiteral(
-    "select 'c' as k,id,名称,数量,单价,商品编号,锅底编号,(select 数量 from 商品 where id=?) as 库存 from 酒水账单 "
-    "where 流水=? union all select 's',id,名称,数量,单价,编号,锅底编号,null from 二消表 where 自动编号=?");
+    "(select 'c' as k,id,名称,数量,单价,商品编号,锅底编号,(select 数量 from 商品 where id=?) as 库存 from 酒水账单 "
+    "where 流水=? lock in share mode) union all "
+    "(select 's',id,名称,数量,单价,编号,锅底编号,null from 二消表 where 自动编号=? lock in share mode)");
 
+// A locking read: it sees every line committed for the bill, also another terminal's committed
+// while this transaction waited for the table (a snapshot taken before that wait would miss it,
+// and the bill would be written without that line).
 std::optional<BillLines> read_bill_lines(db::Connection& conn, const QString& serial, long long goods_id = 0,
                                          QString* stock = nullptr) {
   const auto rows = conn.query_texts(kBillLines, {goods_id, serial, serial},

@@ -161,7 +161,7 @@ db::Outcome update_bill_columns(db::Connection& conn, const std::vector<std::pai
   values.insert(values.end(), condition_values.begin(), condition_values.end());
   if (!conn.run(sql, values)) {
     set_error(error, conn.last_error());
-    return db::Outcome::Failed;
+    return conn.failure();
   }
   return conn.affected_rows() > 0 ? db::Outcome::Done : db::Outcome::Refused;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -126,6 +127,30 @@ TEST_F(OrderItems, NoPendingLineForATableClearedMeanwhile) {
   // Not paying first on an open table, the line is the order's own and goes in.
   EXPECT_EQ(order_goods(*first, pick("1", 2, true, false)).outcome, db::Outcome::Done);
   EXPECT_FALSE(order_goods(*first, pick("1", 1, true, false)).table_changed);
+}
+
+// Paying first, a pick waits for the table another terminal holds; a line that terminal's bill
+// got meanwhile is among the lines the pick hands back, so the window never writes a total
+// without it.
+TEST_F(OrderItems, APickThatWaitedForTheTableSeesTheLinesCommittedMeanwhile) {
+  auto holder = database->connect();
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(holder->run("start transaction"));
+  ASSERT_TRUE(holder->run("update 桌台 set 状态=状态 where 流水=?", {kSerial}));
+  PickResult r;
+  std::thread picking([&] { r = order_goods(*first, pick("1", 1, true, true)); });
+  // The server refreshes its list of transactions only when nobody asked for 100 ms.
+  bool waiting = false;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !waiting && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(200)))
+    waiting = first_value(*second, "select count(*) from information_schema.INNODB_TRX where trx_state='LOCK WAIT'") == "1";
+  EXPECT_TRUE(waiting) << "the pick waits for the table";
+  ASSERT_TRUE(second->run("insert into 酒水账单 (名称,数量,单价,流水,商品编号) values ('可乐','1','3.00',?,2)", {kSerial}));
+  ASSERT_TRUE(holder->run("commit"));
+  picking.join();
+  ASSERT_EQ(r.outcome, db::Outcome::Done) << r.error.toStdString();
+  ASSERT_TRUE(r.lines.has_value());
+  EXPECT_EQ(r.lines->cart.size(), 2u) << "the other terminal's line is in the cart handed back";
 }
 
 TEST_F(OrderItems, TwoTerminalsOrderingTheLastThreeAtOnce) {
