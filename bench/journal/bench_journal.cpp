@@ -135,11 +135,14 @@ int main(int argc, char** argv) {
     QTableView* member_list;
     QTableView* redemption_list;
   } members{members_form->会员_工具条, members_form->会员超级列表框, members_form->会员_积分兑换记录列表};
-  main.open_page(MainPage::Members);
-  app.processEvents();
-  const QModelIndex first = members.member_list->model()->index(0, 0);
-  members.member_list->setCurrentIndex(first);
-  emit members.member_list->clicked(first);
+  // Opening the page reads its list again: the card is chosen once the page is on screen.
+  const auto choose_card = [&] {
+    main.open_page(MainPage::Members);
+    app.processEvents();
+    const QModelIndex first = members.member_list->model()->index(0, 0);
+    members.member_list->setCurrentIndex(first);
+    emit members.member_list->clicked(first);
+  };
   const auto card = [&] {
     toolbar_button(members.toolbar, 5)->trigger();
     members.redemption_list->repaint();
@@ -165,8 +168,7 @@ int main(int argc, char** argv) {
   auto ms = bench::alternate_ms(rounds, {journal_day, [&] { bare_day.open(); }, journal_range,
                                          [&] { bare_range.open(); }});
   // The members page on screen for its pair, or its list would be filled and never painted.
-  main.open_page(MainPage::Members);
-  app.processEvents();
+  choose_card();
   card();
   const int card_rows = list_row_count(members.redemption_list);
   for (auto& side : bench::alternate_ms(rounds, {card, [&] { bare_card.open(); }})) ms.push_back(std::move(side));
