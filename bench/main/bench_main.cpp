@@ -1,6 +1,6 @@
 // The main window after a login, as the cashier waits for it: its first opening in a process,
-// created, shown and painted, against its floor, the bare form (Ui::MainWindow) set up, shown and
-// painted plus the statements the window sends, replayed bare on a connection of their own (taken
+// created, shown and painted, against its floor, the bare form (Ui::MainWindow with every page's
+// form in its group) set up, shown and painted plus the statements the window sends, replayed bare on a connection of their own (taken
 // from the server's general log of one opening). Each first opening runs in a process of its own
 // (this program started again), the two kinds taking turns; before it, each process shows and
 // paints a small window with a picture and a Chinese label over the chosen skin, decoded and kept
@@ -27,7 +27,15 @@
 #include "core/state/program_state.h"
 #include "ini_file.h"
 #include "test_db.h"
+#include "ui_BillsPage.h"
+#include "ui_FloorPage.h"
+#include "ui_GoodsPage.h"
+#include "ui_JournalPage.h"
+#include "ui_LotteryPage.h"
 #include "ui_MainWindow.h"
+#include "ui_MembersPage.h"
+#include "ui_ShiftPage.h"
+#include "ui_TableAdminPage.h"
 
 namespace {
 
@@ -49,10 +57,37 @@ void open_window() {
 // child then fails.
 int g_failed_statements = 0;
 
+// Each page's bare form set up in its group, as the window puts the pages' forms there.
+template <typename Form>
+void set_up_page_form(QWidget* group, Form& form) {
+  auto* page = new QWidget(group);
+  form.setupUi(page);
+  if (!group->layout()) new QVBoxLayout(group);
+  group->layout()->addWidget(page);
+}
+
 void open_bare_form(db::Connection& bare, const QStringList& statements) {
   QMainWindow w;
   Ui::MainWindow form;
   form.setupUi(&w);
+  Ui::FloorPage floor;
+  Ui::MembersPage members;
+  Ui::GoodsPage goods;
+  Ui::TableAdminPage tables;
+  Ui::ShiftPage shift;
+  Ui::BillsPage bills;
+  Ui::JournalPage journal;
+  Ui::LotteryPage lottery;
+  set_up_page_form(form.分组1, floor);
+  set_up_page_form(form.分组2, members);
+  set_up_page_form(form.分组3, goods);
+  set_up_page_form(form.分组4, tables);
+  set_up_page_form(form.分组5, shift);
+  set_up_page_form(form.分组6, bills);
+  set_up_page_form(form.分组7, journal);
+  set_up_page_form(form.分组8, lottery);
+  // The floor's page is the one shown after a login.
+  for (QWidget* group : {form.分组2, form.分组3, form.分组4, form.分组5, form.分组6, form.分组7, form.分组8}) group->hide();
   for (const QString& s : statements)
     if (!bare.query(s)) ++g_failed_statements;
   w.show();
