@@ -356,7 +356,7 @@ void GoodsPage::on_goods_sort_selected() {
 }
 
 void register_goods_page() {
-  register_main_page(MainPage::Goods, {[](MainWindow& main) { new GoodsPage(main); },
+  register_main_page(MainPage::Goods, {[](MainWindow& main) { (new GoodsPage(main))->load_goods_type_and_unit_lists(); },
                                   [](MainWindow& main) {
                                     if (GoodsPage* page = GoodsPage::of(main)) page->load_goods_page();
                                   },

@@ -15,26 +15,6 @@
 
 namespace {
 
-struct DateTarget {
-  const char* tag;
-  const char* button;
-  const char* anchor;  // the control the calendar is placed under
-  const char* box;     // the date box filled by a pick
-};
-
-const DateTarget kTargets[] = {
-    {DatePicker::kBillsStart, "日记账_开始日期", "日记账_开始日期", "账单_开始编辑框"},
-    {DatePicker::kBillsEnd, "日记账_结束日期", "账单_结束编辑框", "账单_结束编辑框"},
-    {DatePicker::kJournalStart, "日记账_开始日期按钮", "日记账_开始日期按钮", "日记账_开始编辑框"},
-    {DatePicker::kJournalEnd, "日记账_结束日期按钮", "日记账_结束编辑框", "日记账_结束编辑框"},
-};
-
-const DateTarget* target_of(const QString& tag) {
-  for (const DateTarget& t : kTargets)
-    if (tag == QLatin1String(t.tag)) return &t;
-  return nullptr;
-}
-
 constexpr int kRowStep = 20;
 constexpr int kNoRowsYet = 6;
 
@@ -55,10 +35,6 @@ DatePicker::DatePicker(QWidget* window)
   bind("年减", &DatePicker::on_calendar_year_minus_clicked);
   bind("月加", &DatePicker::on_calendar_month_plus_clicked);
   bind("月减", &DatePicker::on_calendar_month_minus_clicked);
-  bind("日记账_开始日期", &DatePicker::on_bills_start_date_clicked);
-  bind("日记账_结束日期", &DatePicker::on_bills_end_date_clicked);
-  bind("日记账_开始日期按钮", &DatePicker::on_journal_start_date_clicked);
-  bind("日记账_结束日期按钮", &DatePicker::on_journal_end_date_clicked);
   // One week per kRowStep pixels, on the list's own headers (made with its model: made later,
   // they would replace these settings).
   list_model(days_);
@@ -70,6 +46,21 @@ DatePicker::DatePicker(QWidget* window)
   connect(days_, &QTableView::clicked, this,
           [this](const QModelIndex& cell) { on_calendar_day_selected(cell.row() + 1, cell.column() + 1); });
   lay_out_header();
+}
+
+DatePicker& DatePicker::of(QWidget* window) {
+  if (auto* picker = window->findChild<DatePicker*>(QString(), Qt::FindDirectChildrenOnly)) return *picker;
+  return *new DatePicker(window);
+}
+
+void DatePicker::add_button(const char* tag, QPushButton* button, QWidget* anchor, QLineEdit* box) {
+  targets_[tag] = {button, anchor, box};
+  connect(button, &QPushButton::clicked, this, [this, tag = QString(tag)] { open_for(tag); });
+}
+
+const DatePicker::Target* DatePicker::target_of(const QString& tag) const {
+  const auto found = targets_.find(tag);
+  return found == targets_.end() ? nullptr : &found->second;
 }
 
 void DatePicker::lay_out_header() {
@@ -137,20 +128,16 @@ void DatePicker::open_for(const QString& tag) {
   calendar_->resize(std::max(calendar_->width(), calendar_->minimumSizeHint().width()), calendar_->height());
   calendar_->show();
   calendar_->raise();
-  const DateTarget* target = target_of(tag);
-  if (!target) return;
-  auto* button = window_->findChild<QWidget*>(target->button);
-  auto* anchor = window_->findChild<QWidget*>(target->anchor);
-  if (!button || !anchor || !calendar_->parentWidget()) return;
-  const QPoint at = anchor->mapTo(calendar_->parentWidget(), QPoint(0, 0));
-  calendar_->move(at.x(), at.y() + button->height());
+  const Target* target = target_of(tag);
+  if (!target || !target->button || !target->anchor || !calendar_->parentWidget()) return;
+  const QPoint at = target->anchor->mapTo(calendar_->parentWidget(), QPoint(0, 0));
+  calendar_->move(at.x(), at.y() + target->button->height());
 }
 
 void DatePicker::on_calendar_day_selected(int row, int column) {
   const int day = list_cell(days_, row, column).toInt();
   if (day <= 0) return;
-  if (const DateTarget* target = target_of(tag_))
-    if (auto* box = window_->findChild<QLineEdit*>(target->box))
-      box->setText(picked_date_text(shown_year(), shown_month(), day));
+  if (const Target* target = target_of(tag_); target && target->box)
+    target->box->setText(picked_date_text(shown_year(), shown_month(), day));
   calendar_->hide();
 }

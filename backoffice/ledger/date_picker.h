@@ -1,9 +1,14 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <map>
 
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QTableView;
 class QWidget;
 
@@ -14,8 +19,12 @@ class QWidget;
 class DatePicker : public QObject {
   Q_OBJECT
  public:
-  // `window` holds the calendar's controls and the date boxes, found by their names.
+  // The window's picker, made with its first date button: `window` holds the calendar's controls.
+  static DatePicker& of(QWidget* window);
   explicit DatePicker(QWidget* window);
+  // A date button of a page: a click shows the calendar under `anchor`, and the day picked goes
+  // into `box`.
+  void add_button(const char* tag, QPushButton* button, QWidget* anchor, QLineEdit* box);
 
   // The tags of the four date buttons.
   static constexpr const char* kBillsStart = "rjzks";
@@ -24,10 +33,6 @@ class DatePicker : public QObject {
   static constexpr const char* kJournalEnd = "rjzjs2";
 
   void fill_calendar_days();
-  void on_bills_start_date_clicked() { open_for(kBillsStart); }
-  void on_bills_end_date_clicked() { open_for(kBillsEnd); }
-  void on_journal_start_date_clicked() { open_for(kJournalStart); }
-  void on_journal_end_date_clicked() { open_for(kJournalEnd); }
   void on_calendar_year_plus_clicked();
   void on_calendar_year_minus_clicked();
   void on_calendar_month_plus_clicked();
@@ -47,5 +52,12 @@ class DatePicker : public QObject {
   QLabel* year_;
   QLabel* month_;
   QTableView* days_;
+  struct Target {
+    QPointer<QPushButton> button;
+    QPointer<QWidget> anchor;
+    QPointer<QLineEdit> box;
+  };
+  const Target* target_of(const QString& tag) const;
+  std::map<QString, Target> targets_;
   QString tag_;
 };

@@ -1,5 +1,6 @@
 #include "backoffice/ledger/journal_page.h"
 
+#include "backoffice/ledger/date_picker.h"
 #include "backoffice/ledger/journal_entry_window.h"
 #include "backoffice/ledger/ledger_lists.h"
 #include "backoffice/ledger/ledger_pages.h"
@@ -21,6 +22,9 @@ JournalPage::JournalPage(MainWindow& window)
   list_set_column_width(list_, 6, 140);
   mount_page_form(window, MainPage::Journal, this);
   lay_out_date_row(ui->标签EX25, ui->日记账_结束编辑框);
+  DatePicker& picker = DatePicker::of(&window);
+  picker.add_button(DatePicker::kJournalStart, ui->日记账_开始日期按钮, ui->日记账_开始日期按钮, ui->日记账_开始编辑框);
+  picker.add_button(DatePicker::kJournalEnd, ui->日记账_结束日期按钮, ui->日记账_结束编辑框, ui->日记账_结束编辑框);
   connect(ui->日记账_查询按钮, &QPushButton::clicked, this, &JournalPage::on_journal_query_clicked);
   connect(ui->日记账_添加账目按钮, &QPushButton::clicked, this, &JournalPage::on_journal_add_entry_clicked);
 }

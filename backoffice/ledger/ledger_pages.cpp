@@ -8,7 +8,6 @@
 #include <QTableView>
 
 #include "backoffice/ledger/bills_page.h"
-#include "backoffice/ledger/date_picker.h"
 #include "backoffice/ledger/journal_page.h"
 #include "backoffice/ledger/shift_page.h"
 #include "core/kit/list_view.h"
@@ -59,11 +58,5 @@ void register_ledger_pages() {
   shift.refresh = shift.load;
   register_main_page(MainPage::Shift, shift);
   register_main_page(MainPage::Bills, page_of<BillsPage>());
-  MainPageHooks journal = page_of<JournalPage>();
-  // The calendar serves the date buttons of both pages, so it comes once both are made.
-  journal.create = [](MainWindow& w) {
-    new JournalPage(w);
-    new DatePicker(&w);
-  };
-  register_main_page(MainPage::Journal, journal);
+  register_main_page(MainPage::Journal, page_of<JournalPage>());
 }

@@ -30,10 +30,10 @@ inline constexpr std::array kAllMainPages = {MainPage::Floor,   MainPage::Member
 // What the layers above put into the main window. Each layer registers its part once at
 // start-up (before the login); an empty hook does nothing.
 
-// A page of the main toolbar. `create` runs once per main window, after the
-// page groups are laid out and the lists have their columns: the page sets up its form inside its
-// group (MainWindow::page_group). `load` runs on every click of its toolbar button, after its
-// group was shown and the others hidden. `refresh` runs when another window may have changed
+// A page of the main toolbar. `create` runs once per main window, the first time the page is
+// shown (the floor's when the window is created, after the page groups are laid out): the page
+// sets up its form inside its group (MainWindow::page_group). `load` runs on every click of its
+// toolbar button, after its group was shown and the others hidden. `refresh` runs when another window may have changed
 // what the page lists: it fills the lists again from the database and leaves the form as it is.
 // `leave` runs when the page was shown and another one is shown in its place.
 struct MainPageHooks {
@@ -48,7 +48,7 @@ const MainPageHooks& main_page_hooks(MainPage page);
 // The other hooks of the main window, named by what it calls them for.
 struct MainWindowHooks {
   std::function<void(MainWindow&)> load_floor_areas;  // creation, before the settings are loaded
-  std::function<void(MainWindow&)> load_goods_lists;  // creation, after the skin list
+  std::function<void(MainWindow&)> load_goods_lists;  // the goods types or units were changed elsewhere
   std::function<void(MainWindow&)> refill_floor;      // the change counter moved
   std::function<void(const QDateTime&)> schedule_mail_report;  // every tick
 };

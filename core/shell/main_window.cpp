@@ -128,6 +128,13 @@ void MainWindow::watch_program_connection(db::Connection& conn) {
       [this] { on_program_statement_lost(); });
 }
 
+void MainWindow::ensure_page(MainPage page) {
+  bool& built = pages_built_[static_cast<std::size_t>(page_value(page))];
+  if (built) return;
+  built = true;
+  if (const MainPageHooks& hooks = main_page_hooks(page); hooks.create) hooks.create(*this);
+}
+
 QGroupBox* MainWindow::page_group(MainPage page) const {
   return findChild<QGroupBox*>("分组" + QString::number(page_value(page)));
 }
@@ -143,19 +150,14 @@ void MainWindow::on_main_created() {
   resize(width(), 678);
   start_card_reader();
   const MainWindowHooks& hooks = main_window_hooks();
+  // Only the floor is on screen after a login: every other page is built when first shown.
   run_loaders({init_field_name_arrays, [this] { setup_list_columns(ui.get()); }, [this] { layout_main_pages(); },
-               [this] {
-                 for (const MainPage page : kAllMainPages)
-                   if (const MainPageHooks& hooks = main_page_hooks(page); hooks.create) hooks.create(*this);
-               },
+               [this] { ensure_page(MainPage::Floor); },
                [this, &hooks] {
                  if (hooks.load_floor_areas) hooks.load_floor_areas(*this);
                },
                [this] { load_settings(); }, [this] { load_main_images(); }});
   run_loaders({[this] { compute_period_prices(); }, [this] { load_skin_list(); },
-               [this, &hooks] {
-                 if (hooks.load_goods_lists) hooks.load_goods_lists(*this);
-               },
                [this] { apply_permissions_to_toolbar(); }});
   if (s.settings_row.帮助提示 == "是") show_balloon_tip("亲！双击图标可以开台", QPoint(300, 400));
   toolbar_select(ui->工具条EX1, page_value(MainPage::Floor));
@@ -347,6 +349,7 @@ void MainWindow::show_page(MainPage shown) {
     group->hide();
     if (const MainPageHooks& hooks = main_page_hooks(page); hooks.leave) hooks.leave(*this);
   }
+  ensure_page(shown);
   page_group(shown)->show();
 }
 

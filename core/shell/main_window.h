@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -103,6 +104,9 @@ class MainWindow : public QMainWindow {
   // A help balloon at a place of the window (its left and top edges), hiding itself after a while.
   void show_balloon_tip(const QString& text, const QPoint& at);
   void show_page(MainPage page);
+  // Builds a page in its group (its `create` hook) unless it was built already: the floor's at
+  // the window's creation, every other page's when it is first shown.
+  void ensure_page(MainPage page);
   void select_mode_button();
   // The notice that the server does not answer, and a wait cursor while a statement waits.
   void show_server_notice();
@@ -119,6 +123,7 @@ class MainWindow : public QMainWindow {
   QLabel* balloon_ = nullptr;
   bool balloon_waits_for_show_ = false;  // asked for while the window was hidden: its time starts on screen
   bool closed_ = false;
+  std::array<bool, kAllMainPages.size() + 1> pages_built_{};  // by page value
 };
 
 // The main window while one is open (the one made last), else null. Windows that change what it

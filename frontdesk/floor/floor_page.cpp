@@ -21,7 +21,6 @@
 #include "core/state/database_worker.h"
 #include "core/state/program_clock.h"
 #include "core/state/program_state.h"
-#include "frontdesk/floor/table_admin_page.h"
 #include "frontdesk/floor/table_grid_model.h"
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/stores/front_desk_state.h"
@@ -93,7 +92,7 @@ void FloorPage::load_state_pictures() {
   grid_->set_pictures(pictures);
 }
 
-QStringList FloorPage::load_table_areas() {
+void FloorPage::load_table_areas() {
   FrontDeskState& fd = front_desk_state();
   const ProgramState& s = state();
   QStringList areas;
@@ -108,7 +107,6 @@ QStringList FloorPage::load_table_areas() {
   }
   for (int position : limited_area_buttons(s.current_user_role, s.current_user_area))
     if (QAction* button = toolbar_button(ui->区工具条_分类, position)) button->setEnabled(false);
-  return areas;
 }
 
 void FloorPage::on_floor_area_clicked(int position) {
@@ -229,10 +227,8 @@ void register_floor_page() {
     // no terminal can finish any more (a terminal killed, an order window whose cancel failed).
     // Off the window thread: its locking reads may wait for another terminal's transaction.
     if (state().db_connection) start_order_recovery(w);
-    QStringList areas;
-    if (FloorPage* page = FloorPage::of(w)) areas = page->load_table_areas();
-    // The administration page shows every area, whatever the operator may open.
-    if (TableAdminPage* admin = TableAdminPage::of(w)) admin->show_areas(areas);
+    // The administration page reads every area itself when it is first shown.
+    if (FloorPage* page = FloorPage::of(w)) page->load_table_areas();
   };
   hooks.refill_floor = [](MainWindow& w) {
     if (FloorPage* page = FloorPage::of(w)) page->fill_table_grid();

@@ -27,8 +27,8 @@ class FloorPage : public QWidget {
   ~FloorPage() override;
 
   // The area buttons of the floor; the first area is the one shown; an operator keeps only the
-  // button of his own area. Returns every area read (none when the read failed).
-  QStringList load_table_areas();
+  // button of his own area.
+  void load_table_areas();
   void on_floor_area_clicked(int position);
   // Redraws the icons of the area in force and marks tables past the time limit overtime (and
   // back), which the next redraw shows. A failed read keeps the icons drawn last.

@@ -162,20 +162,21 @@ TEST_F(LedgerPages, APageLeftLetsItsRowsGoAndListsThemAgainWhenShown) {
   ASSERT_TRUE(conn().run("insert into 日记账 set 摘要='交班',收入='95.00',操作员='admin',时间='2014-05-24'"));
   const struct {
     MainPage page;
-    QTableView* list;
+    QTableView* (*list)(MainWindow&);
     int rows;
-  } cases[] = {{MainPage::Shift, window->findChild<ShiftPage*>()->list(), 2},
-               {MainPage::Bills, window->findChild<BillsPage*>()->list(), 1},
-               {MainPage::Journal, window->findChild<JournalPage*>()->list(), 1}};
+  } cases[] = {{MainPage::Shift, [](MainWindow& w) { return w.findChild<ShiftPage*>()->list(); }, 2},
+               {MainPage::Bills, [](MainWindow& w) { return w.findChild<BillsPage*>()->list(); }, 1},
+               {MainPage::Journal, [](MainWindow& w) { return w.findChild<JournalPage*>()->list(); }, 1}};
   for (const auto& c : cases) {
     window->open_page(c.page);
-    EXPECT_EQ(list_row_count(c.list), c.rows) << page_value(c.page);
+    QTableView* list = c.list(*window);
+    EXPECT_EQ(list_row_count(list), c.rows) << page_value(c.page);
     window->open_page(MainPage::Floor);
-    EXPECT_EQ(list_row_count(c.list), 0) << page_value(c.page);
+    EXPECT_EQ(list_row_count(list), 0) << page_value(c.page);
     window->open_page(c.page);
-    EXPECT_EQ(list_row_count(c.list), c.rows) << page_value(c.page);
+    EXPECT_EQ(list_row_count(list), c.rows) << page_value(c.page);
     window->open_page(c.page);
-    EXPECT_EQ(list_row_count(c.list), c.rows) << page_value(c.page) << " shown again in place";
+    EXPECT_EQ(list_row_count(list), c.rows) << page_value(c.page) << " shown again in place";
   }
 }
 
@@ -281,9 +282,11 @@ TEST_F(LedgerPages, JournalPageShowsTodayAgainAfterAnEntry) {
 // ---- calendar ----
 
 TEST_F(LedgerPages, EachDateButtonFillsItsBox) {
+  JournalPage* journal = open_page<JournalPage>(MainPage::Journal);
   BillsPage* bills = open_page<BillsPage>(MainPage::Bills);
   ASSERT_TRUE(bills);
-  JournalPage* journal = window->findChild<JournalPage*>();
+  // One calendar serves both pages' date buttons.
+  ASSERT_EQ(window->findChildren<DatePicker*>().size(), 1);
   DatePicker* picker = window->findChild<DatePicker*>();
   ASSERT_TRUE(journal && picker);
   QGroupBox* calendar = window->form()->日历_分组框;

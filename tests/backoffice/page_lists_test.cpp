@@ -18,7 +18,7 @@
 namespace {
 
 // The lists of the main window's pages, each in its page's form, found by name as the user's
-// tools find them.
+// tools find them, as each page shows them once opened.
 class PageListsTest : public ProgramTest {
  protected:
   void SetUp() override {
@@ -27,6 +27,10 @@ class PageListsTest : public ProgramTest {
     state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
     clear_main_window_registrations();
     register_program_hooks();
+  }
+  // Every page is built when it is first shown.
+  static void show_every_page(MainWindow& w) {
+    for (const MainPage page : kToolbarPages) w.open_page(page);
   }
   void TearDown() override {
     clear_main_window_registrations();
@@ -40,6 +44,7 @@ class PageListsTest : public ProgramTest {
 
 TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
   MainWindow w;
+  show_every_page(w);
   struct Case {
     const char* list;
     QStringList captions;
@@ -47,14 +52,14 @@ TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
   } cases[] = {
       {"会员超级列表框",
        {"id", "卡号", "姓名", "性别", "手机", "生日", "身份证号", "消费次数", "消费积分", "已兑积分", "注册时间", "会员类型"},
-       {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
+       {0, 100, 80, 40, 80, 80, 120, 60, 80, 80, 80, 80}},
       {"会员_积分兑换记录列表",
        {"id", "卡号", "姓名", "消费积分", "剩余积分", "商品名称", "兑换数量", "详细时间"},
        {0, 80, 80, 80, 80, 80, 80, 140}},
       {"商品_列表框",
        {"id", "名称", "价格", "数量", "拼音", "单位", "提供商姓名", "提供商电话", "商品类型", "库存报警", "积分", "状态",
         "商品编码", "图片"},
-       {0, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80}},
+       {0, 80, 80, 80, 80, 40, 80, 80, 80, 80, 80, 0, 0, 0}},
       {"商品分类_列表框", {"", "分类"}, {0, 57}},
       {"日记账_列表框", {"id", "摘要", "收入", "支出", "操作员", "详细时间"}, {0, 360, 80, 80, 80, 140}},
       {"交班列表框", {"流水", "桌号", "消费类型", "收入", "支出", "操作员", "时间"}, {110, 100, 240, 100, 100, 100, 140}},
@@ -93,6 +98,7 @@ TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
 TEST_F(PageListsTest, PageToolbarsHaveTheirButtonsInOrderWithWidthsEvenWithoutPictures) {
   ASSERT_TRUE(QFile::remove(run_folder->file("skin/anniu_skin/suoyou.png")));
   MainWindow w;
+  show_every_page(w);
   struct Bar {
     const char* bar;
     QStringList captions;
@@ -128,6 +134,7 @@ TEST_F(PageListsTest, PageToolbarsHaveTheirButtonsInOrderWithWidthsEvenWithoutPi
 TEST_F(PageListsTest, TheMembersPageShowsItsMemberListWhereTheRedemptionListAlsoStands) {
   MainWindow w;
   w.show();
+  w.open_page(MainPage::Members);
   auto* bottom = w.findChild<QGroupBox*>("会员_分组底");
   auto* members = w.findChild<QGroupBox*>("会员_分组1");
   auto* redemptions = w.findChild<QGroupBox*>("会员_分组2");

@@ -463,6 +463,7 @@ TEST_F(SettingsToolPages, TheCounterResetShowsZeroInTheMainWindowAndAFailureKeep
   MainWindow main;
   main.setAttribute(Qt::WA_DeleteOnClose, false);
   main.clock()->stop();
+  main.open_page(MainPage::Lottery);
   auto* counter = main.findChild<QLabel*>("抽奖次数标签");
   ASSERT_NE(counter, nullptr);
   counter->setText("12");

@@ -210,15 +210,21 @@ TEST_F(MainWindowTest, ToolbarClickShowsItsPageHidesTheOthersAndLoadsEachTime) {
   std::map<MainPage, int> loads;
   std::map<MainPage, int> creates;
   for (const MainPage page : kToolbarPages)
-    register_main_page(page, {[&creates, page](MainWindow&) { ++creates[page]; },
-                              [&loads, page](MainWindow& w) {
-                                // The page is shown before its loader runs.
+    register_main_page(page, {[&creates, &loads, page](MainWindow&) {
+                                // Built before its first load, and once.
+                                EXPECT_EQ(loads[page], 0);
+                                ++creates[page];
+                              },
+                              [&loads, &creates, page](MainWindow& w) {
+                                // The page is built and shown before its loader runs.
+                                EXPECT_EQ(creates[page], 1);
                                 EXPECT_FALSE(w.page_group(page)->isHidden());
                                 ++loads[page];
                               }});
   MainWindow w;
   w.show();
-  for (const MainPage page : kToolbarPages) EXPECT_EQ(creates[page], 1);
+  // Only the floor is built with the window; the others wait until they are first shown.
+  for (const MainPage page : kToolbarPages) EXPECT_EQ(creates[page], page == MainPage::Floor ? 1 : 0);
   QToolBar* bar = w.form()->工具条EX1;
   for (auto page = kToolbarPages.rbegin(); page != kToolbarPages.rend(); ++page) {
     const int position = page_value(*page);
@@ -230,6 +236,7 @@ TEST_F(MainWindowTest, ToolbarClickShowsItsPageHidesTheOthersAndLoadsEachTime) {
   toolbar_button(bar, 3)->trigger();
   toolbar_button(bar, 3)->trigger();
   EXPECT_EQ(loads[MainPage::Goods], 3);
+  for (const MainPage page : kToolbarPages) EXPECT_EQ(creates[page], 1);
   EXPECT_EQ(visible_pages(w), QStringList({"分组3"}));
   w.open_page(MainPage::Lottery);
   w.on_main_toolbar_clicked(9);  // no such button: nothing changes

@@ -405,6 +405,7 @@ TEST_F(FloorTest, TheAdministrationPageGetsEveryAreaWhateverTheOperator) {
   login_as("小王");
   register_table_admin_page();
   MainWindow& w = open_main_window();
+  w.open_page(MainPage::Tables);
   auto* bar = w.findChild<QToolBar*>("桌号_分区");
   auto* box = w.findChild<QComboBox*>("桌号_区域组合框");
   ASSERT_EQ(toolbar_button_count(bar), 3);

@@ -51,7 +51,7 @@ class TableAdminTest : public ProgramTest {
     window = std::make_unique<MainWindow>();
     window->clock()->stop();
     window->show();
-    main_page_hooks(MainPage::Tables).load(*window);
+    window->open_page(MainPage::Tables);
     return *TableAdminPage::of(*window);
   }
   static QStringList captions(QListWidget* list) {
