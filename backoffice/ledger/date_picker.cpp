@@ -37,7 +37,7 @@ DatePicker::DatePicker(QWidget* window)
   bind("月减", &DatePicker::on_calendar_month_minus_clicked);
   // One week per kRowStep pixels, on the list's own headers (made with its model: made later,
   // they would replace these settings).
-  list_model(days_);
+  list_set_columns(days_, {{"日", 25}, {"一", 25}, {"二", 25}, {"三", 25}, {"四", 25}, {"五", 25}, {"六", 25}});
   days_->verticalHeader()->setMinimumSectionSize(kRowStep);
   days_->verticalHeader()->setDefaultSectionSize(kRowStep);
   days_->verticalHeader()->hide();

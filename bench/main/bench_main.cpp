@@ -1,6 +1,7 @@
 // The main window after a login, as the cashier waits for it: its first opening in a process,
-// created, shown and painted, against its floor, the bare form (Ui::MainWindow with every page's
-// form in its group) set up, shown and painted plus the statements the window sends, replayed bare on a connection of their own (taken
+// created, shown and painted (each window goes after its time is taken), against its floor, the
+// bare form (Ui::MainWindow with every page's form in its group; also printed: with the floor's
+// page form alone, as the window builds only that page at first) set up, shown and painted plus the statements the window sends, replayed bare on a connection of their own (taken
 // from the server's general log of one opening). Each first opening runs in a process of its own
 // (this program started again), the two kinds taking turns; before it, each process shows and
 // paints a small window with a picture and a Chinese label over the chosen skin, decoded and kept
@@ -46,10 +47,18 @@ void log_in_as_cashier() {
   register_program_hooks();
 }
 
+// The window shown last: it goes after its time is taken, as the cashier waits for the paint,
+// not for a window's end.
+std::unique_ptr<QWidget>& shown_window() {
+  static std::unique_ptr<QWidget> shown;
+  return shown;
+}
+
 void open_window() {
-  MainWindow w;
-  w.show();
-  w.repaint();
+  auto* w = new MainWindow;
+  shown_window().reset(w);
+  w->show();
+  w->repaint();
   QApplication::processEvents();
 }
 
@@ -66,32 +75,37 @@ void set_up_page_form(QWidget* group, Form& form) {
   group->layout()->addWidget(page);
 }
 
-void open_bare_form(db::Connection& bare, const QStringList& statements) {
-  QMainWindow w;
+// The bare form: Ui::MainWindow with the floor's page form in its group, and with every other
+// page's form in its group too when `every_page` (the one form the window was once made of).
+void open_bare_form(db::Connection& bare, const QStringList& statements, bool every_page) {
+  auto* w = new QMainWindow;
+  shown_window().reset(w);
   Ui::MainWindow form;
-  form.setupUi(&w);
+  form.setupUi(w);
   Ui::FloorPage floor;
-  Ui::MembersPage members;
-  Ui::GoodsPage goods;
-  Ui::TableAdminPage tables;
-  Ui::ShiftPage shift;
-  Ui::BillsPage bills;
-  Ui::JournalPage journal;
-  Ui::LotteryPage lottery;
   set_up_page_form(form.分组1, floor);
-  set_up_page_form(form.分组2, members);
-  set_up_page_form(form.分组3, goods);
-  set_up_page_form(form.分组4, tables);
-  set_up_page_form(form.分组5, shift);
-  set_up_page_form(form.分组6, bills);
-  set_up_page_form(form.分组7, journal);
-  set_up_page_form(form.分组8, lottery);
+  if (every_page) {
+    Ui::MembersPage members;
+    Ui::GoodsPage goods;
+    Ui::TableAdminPage tables;
+    Ui::ShiftPage shift;
+    Ui::BillsPage bills;
+    Ui::JournalPage journal;
+    Ui::LotteryPage lottery;
+    set_up_page_form(form.分组2, members);
+    set_up_page_form(form.分组3, goods);
+    set_up_page_form(form.分组4, tables);
+    set_up_page_form(form.分组5, shift);
+    set_up_page_form(form.分组6, bills);
+    set_up_page_form(form.分组7, journal);
+    set_up_page_form(form.分组8, lottery);
+  }
   // The floor's page is the one shown after a login.
   for (QWidget* group : {form.分组2, form.分组3, form.分组4, form.分组5, form.分组6, form.分组7, form.分组8}) group->hide();
   for (const QString& s : statements)
     if (!bare.query(s)) ++g_failed_statements;
-  w.show();
-  w.repaint();
+  w->show();
+  w->repaint();
   QApplication::processEvents();
 }
 
@@ -153,12 +167,13 @@ int child(const QString& side, const QString& statements_file) {
     // The same database the window reads: upgraded as the program's start leaves it.
     if (!upgrade_schema(bare.get()).isEmpty()) return 1;
     show_login_stand_in(false);
-    ms = bench::elapsed_ms([&] { open_bare_form(*bare, statements); });
+    ms = bench::elapsed_ms([&] { open_bare_form(*bare, statements, side == "form"); });
     if (g_failed_statements > 0) {
       std::fprintf(stderr, "%d of the window's statements failed on the floor's side\n", g_failed_statements);
       return 1;
     }
   }
+  shown_window().reset();
   std::printf("%.3f\n", *ms);
   return 0;
 }
@@ -208,26 +223,34 @@ int main(int argc, char** argv) {
   auto bare = database.connect();
   if (!bare) return 1;
 
-  std::vector<double> first_window, first_form;
+  std::vector<double> first_window, first_form, first_floor_form;
   for (int r = 0; r < rounds; ++r) {
     const auto w = run_child("window", statements_file.fileName());
     const auto f = run_child("form", statements_file.fileName());
-    if (!w || !f) return 1;
-    first_window.push_back(*w), first_form.push_back(*f);
+    const auto g = run_child("floor-form", statements_file.fileName());
+    if (!w || !f || !g) return 1;
+    first_window.push_back(*w), first_form.push_back(*f), first_floor_form.push_back(*g);
   }
-  const auto later = bench::alternate_ms(rounds, {open_window, [&] { open_bare_form(*bare, statements); },
-                                                  [&] { for (const QString& s : statements) bare->query(s); }});
+  const auto later = bench::alternate_ms(rounds,
+                                         {open_window, [&] { open_bare_form(*bare, statements, true); },
+                                          [&] { open_bare_form(*bare, statements, false); },
+                                          [&] { for (const QString& s : statements) bare->query(s); }},
+                                         [] { shown_window().reset(); });
 
   std::printf("main window after a login, %d rounds, sides alternating; %lld statements\n", rounds,
               static_cast<long long>(statements.size()));
   std::printf("first opening, each in a process of its own\n");
   bench::print_side("window created, shown and painted:", first_window);
   bench::print_side("bare form + its statements, painted:", first_form);
+  bench::print_side("bare form, the floor's page form alone:", first_floor_form);
   bench::print_ratio("ratio window / bare form:", first_window, first_form, 1.5);
+  bench::print_ratio("ratio window / bare form, floor's page alone:", first_window, first_floor_form);
   std::printf("later openings in one process\n");
   bench::print_side("window created, shown and painted:", later[0]);
   bench::print_side("bare form + its statements, painted:", later[1]);
-  bench::print_side("of which the statements alone:", later[2]);
+  bench::print_side("bare form, the floor's page form alone:", later[2]);
+  bench::print_side("of which the statements alone:", later[3]);
   bench::print_ratio("ratio window / bare form:", later[0], later[1]);
+  bench::print_ratio("ratio window / bare form, floor's page alone:", later[0], later[2]);
   return 0;
 }

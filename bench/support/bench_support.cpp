@@ -83,10 +83,14 @@ double elapsed_ms(const std::function<void()>& f) {
   return t.nsecsElapsed() / 1e6;
 }
 
-std::vector<std::vector<double>> alternate_ms(int rounds, const std::vector<std::function<void()>>& sides) {
+std::vector<std::vector<double>> alternate_ms(int rounds, const std::vector<std::function<void()>>& sides,
+                                              const std::function<void()>& untimed_after) {
   std::vector<std::vector<double>> ms(sides.size());
   for (int r = 0; r < rounds; ++r)
-    for (size_t i = 0; i < sides.size(); ++i) ms[i].push_back(elapsed_ms(sides[i]));
+    for (size_t i = 0; i < sides.size(); ++i) {
+      ms[i].push_back(elapsed_ms(sides[i]));
+      if (untimed_after) untimed_after();
+    }
   return ms;
 }
 

@@ -123,7 +123,10 @@ class FlatList {
 
 // Milliseconds of each side over the rounds, the sides taking turns in every round (A B A B ...),
 // so that a quiet or busy minute of a shared machine falls on all of them.
-std::vector<std::vector<double>> alternate_ms(int rounds, const std::vector<std::function<void()>>& sides);
+// `untimed_after` runs after each side, outside its time (what the user does not wait for, as a
+// window's destruction).
+std::vector<std::vector<double>> alternate_ms(int rounds, const std::vector<std::function<void()>>& sides,
+                                              const std::function<void()>& untimed_after = {});
 double elapsed_ms(const std::function<void()>& f);
 
 // "median 12.30 ms (10.10-15.20)": the median and the range over the rounds.

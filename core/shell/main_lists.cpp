@@ -39,9 +39,3 @@ void setup_list_columns(Ui::MainWindow* ui) {
   const ProgramState& s = state();
   list_add_columns(ui->酒水详情超级列表框, s.drink_detail_field_names);
 }
-
-void add_calendar_columns(Ui::MainWindow* ui) {
-  list_set_columns(ui->日历_列表框,
-                   {{"日", 25}, {"一", 25}, {"二", 25}, {"三", 25}, {"四", 25}, {"五", 25}, {"六", 25}});
-  ui->日历_列表框->viewport()->update();
-}

@@ -8,8 +8,5 @@ class MainWindow;
 // the main window, in column order (fresh copies of the constant lists).
 void init_field_name_arrays();
 
-// The columns of every list of the main window, with their captions and widths.
+// The columns of the main window's own lists, with their captions and widths.
 void setup_list_columns(Ui::MainWindow* ui);
-
-// The seven weekday columns of the calendar's day grid.
-void add_calendar_columns(Ui::MainWindow* ui);

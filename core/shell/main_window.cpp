@@ -161,7 +161,6 @@ void MainWindow::on_main_created() {
                [this] { apply_permissions_to_toolbar(); }});
   if (s.settings_row.帮助提示 == "是") show_balloon_tip("亲！双击图标可以开台", QPoint(300, 400));
   toolbar_select(ui->工具条EX1, page_value(MainPage::Floor));
-  add_calendar_columns(ui.get());
   const QDate today = program_now().date();
   ui->年标签->setText(QString::number(today.year()));
   ui->月标签->setText(QString::number(today.month()));

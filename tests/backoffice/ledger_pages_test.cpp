@@ -367,6 +367,8 @@ TEST_F(LedgerPages, CalendarSteppingWrapsAndResizes) {
   QLabel* month = window->form()->月标签;
   QTableView* days = window->form()->日历_列表框;
   window->findChild<QPushButton*>("日记账_开始日期")->click();
+  EXPECT_EQ(list_model(days)->headers(), QStringList({"日", "一", "二", "三", "四", "五", "六"}));
+  for (int column = 1; column <= 7; ++column) EXPECT_EQ(list_given_width(days, column), 25);
   EXPECT_EQ(list_row_count(days), 5);  // May 2014
   year->setText("2015");
   month->setText("3");

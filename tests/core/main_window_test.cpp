@@ -102,7 +102,6 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsInOrderWithWidths) {
     std::vector<int> widths;
   } cases[] = {
       {w.form()->酒水详情超级列表框, {"id", "商品名称", "价格", "数量"}, {0, 80, 80, 80}},
-      {w.form()->日历_列表框, {"日", "一", "二", "三", "四", "五", "六"}, {25, 25, 25, 25, 25, 25, 25}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(list_model(c.list)->headers(), c.captions) << c.list->objectName();
