@@ -5,6 +5,7 @@
 #include <QIconEngine>
 #include <QImageReader>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -20,15 +21,24 @@ namespace {
 constexpr const char* kSkinProperty = "skin_picture";
 
 // The skin as the frame shows it: drawn stretched over the frame once, then copied at each paint.
-QPixmap stretched_skin(const QPixmap& skin, const QSize& size) {
-  QPixmap out(size);
+// An image, so that it can be drawn on another thread before the frame's first paint.
+QImage stretched_skin(const QImage& skin, const QSize& size) {
   // An opaque picture gives an opaque copy, which each paint copies rather than blends.
+  QImage out(size, skin.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   if (skin.hasAlphaChannel()) out.fill(Qt::transparent);
   QPainter p(&out);
   // The copy keeps the picture's own pixels (alpha too), so copying it blends as drawing it did.
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawPixmap(QRect(QPoint(), size), skin);
+  p.drawImage(QRect(QPoint(), size), skin);
   return out;
+}
+
+// The size a frame not yet shown will be painted at, where its window decides it: the central
+// frame of a main window fills it. Empty when unknown.
+QSize expected_size(QWidget* frame) {
+  const auto* window = qobject_cast<QMainWindow*>(frame->parentWidget());
+  if (!window || window->centralWidget() != frame || window->menuWidget()) return {};
+  return window->size();
 }
 
 // Paints the skin over the frame before the frame paints itself. The stretched copy is shared by
@@ -54,10 +64,12 @@ class SkinPainter : public QObject {
     return false;
   }
   void forget(QObject* frame) {
+    begun_.erase(frame);
     if (shown_.erase(frame)) release_unused();
   }
   void watch(QWidget* frame) {
     forget(frame);
+    begin_stretch(frame);
     frame->removeEventFilter(this);
     frame->installEventFilter(this);
     if (watched_.insert(frame).second)
@@ -79,16 +91,37 @@ class SkinPainter : public QObject {
     if (skin.size() == size) return shown_[w] = skin;
     const Key key{skin.cacheKey(), size.width(), size.height()};
     auto shared = stretched_.find(key);
-    if (shared == stretched_.end()) shared = stretched_.emplace(key, stretched_skin(skin, size)).first;
+    if (shared == stretched_.end()) shared = stretched_.emplace(key, QPixmap::fromImage(take_stretch(w, key, skin, size))).first;
     shown_[w] = shared->second;
     release_unused();
     return shared->second;
+  }
+  // A main window's frame is built and laid out before its first paint: its copy is drawn
+  // meanwhile on another thread.
+  void begin_stretch(QWidget* frame) {
+    if (frame->isVisible() || frame->devicePixelRatioF() != 1.0) return;
+    const QPixmap skin = frame->property(kSkinProperty).value<QPixmap>();
+    const QSize size = expected_size(frame);
+    if (skin.isNull() || size.isEmpty() || skin.size() == size) return;
+    const Key key{skin.cacheKey(), size.width(), size.height()};
+    if (stretched_.contains(key)) return;
+    begun_[frame] = {key, std::async(std::launch::async, [picture = skin.toImage(), size] {
+                       return stretched_skin(picture, size);
+                     })};
+  }
+  QImage take_stretch(QObject* frame, const Key& key, const QPixmap& skin, const QSize& size) {
+    const auto begun = begun_.find(frame);
+    QImage out;
+    if (begun != begun_.end() && begun->second.first == key) out = begun->second.second.get();
+    if (begun != begun_.end()) begun_.erase(begun);
+    return out.isNull() ? stretched_skin(skin.toImage(), size) : out;
   }
   // A copy no frame shows any more is held by this cache alone.
   void release_unused() {
     std::erase_if(stretched_, [](const auto& entry) { return entry.second.isDetached(); });
   }
   std::map<Key, QPixmap> stretched_;
+  std::map<QObject*, std::pair<Key, std::future<QImage>>> begun_;
   std::map<QObject*, QPixmap> shown_;
   std::set<QObject*> watched_;
 };

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QImage>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRandomGenerator>
@@ -93,6 +94,34 @@ TEST(Skin, TheStretchedCopyPaintsTheSamePixelsAsStretchingAtEveryPaint) {
         for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
       EXPECT_EQ(differing, 0) << c.what << ", paint " << paint + 1;
     }
+  }
+  EXPECT_EQ(stretched_skins_held(), 0u) << "every window is gone";
+}
+
+TEST(Skin, AMainWindowsFrameShowsItsCopyWhetherItsSizeWasForeseenOrNot) {
+  // The copy for a main window's frame is drawn ahead, for the window's size when the skin is
+  // put on; a window resized before its paint must not show that copy.
+  const QByteArray translucent = noisy_translucent_png({800, 600});
+  for (const QSize resized : {QSize(), QSize(701, 433)}) {
+    QMainWindow mine;
+    mine.setCentralWidget(new QFrame);
+    mine.resize(613, 401);
+    apply_skin(mine.centralWidget(), translucent);
+    if (resized.isValid()) mine.resize(resized);
+    const QImage shown = mine.grab().toImage();
+    ASSERT_EQ(mine.centralWidget()->size(), resized.isValid() ? resized : QSize(613, 401));
+    // The same skin on a frame filling a plain window of that size: its copy is drawn at its paint.
+    QWidget plain;
+    plain.resize(mine.size());
+    auto* frame = new QFrame(&plain);
+    frame->setGeometry(plain.rect());
+    apply_skin(frame, translucent);
+    const QImage expected = plain.grab().toImage();
+    ASSERT_EQ(shown.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0) << (resized.isValid() ? "resized" : "as foreseen");
   }
   EXPECT_EQ(stretched_skins_held(), 0u) << "every window is gone";
 }
