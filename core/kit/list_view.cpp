@@ -567,6 +567,9 @@ TextRowsModel* list_model(QTableView* list) {
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->verticalHeader()->setDefaultSectionSize(22);
   list->setItemDelegate(new TextCellDelegate(list));
+  // The list covers its whole rectangle; painted over its own background, it spares painting the
+  // group boxes and the page beneath it (their framed, stretched pictures) whenever it is painted.
+  list->setAutoFillBackground(true);
   new ColumnFitter(list, m);
   return m;
 }
