@@ -160,10 +160,7 @@ int main(int argc, char** argv) {
   BareList bare_range(*conn, journal->size(),
                       "select id,摘要,收入,支出,操作员,详细时间 from 日记账 where 时间 between ? and ?",
                       {yesterday, today}, journal_columns);
-  BareList bare_card(*conn, members.redemption_list->size(),
-                     "select id,卡号,姓名,消费积分,剩余积分,商品名称,兑换数量,详细时间 from 兑换记录 where 卡号=?",
-                     {QString("100007")}, state().redemption_field_names);
-  bare_day.open(), bare_range.open(), bare_card.open();
+  bare_day.open(), bare_range.open();
 
   auto ms = bench::alternate_ms(rounds, {journal_day, [&] { bare_day.open(); }, journal_range,
                                          [&] { bare_range.open(); }});
@@ -171,6 +168,12 @@ int main(int argc, char** argv) {
   choose_card();
   card();
   const int card_rows = list_row_count(members.redemption_list);
+  // The floor's view takes the list's size once the list is laid out on screen: before, the
+  // hidden list still has a widget's initial size.
+  BareList bare_card(*conn, members.redemption_list->size(),
+                     "select id,卡号,姓名,消费积分,剩余积分,商品名称,兑换数量,详细时间 from 兑换记录 where 卡号=?",
+                     {QString("100007")}, state().redemption_field_names);
+  bare_card.open();
   for (auto& side : bench::alternate_ms(rounds, {card, [&] { bare_card.open(); }})) ms.push_back(std::move(side));
   std::printf("%d journal entries over %d days, %d redemptions of %d cards; %d rounds, sides alternating\n", rows,
               kDays, rows, std::max(1, rows / kRowsPerCard), rounds);

@@ -34,7 +34,7 @@ constexpr qsizetype kMeasuredShapes = 4096;
 class ShapeSizes {
  public:
   template <typename Measure>
-  QSize size(const QFont& font, const QString& text, Measure&& measure) {
+  QSize size(const QFont& font, QStringView text, Measure&& measure) {
     if (font_ != font || sizes_.size() > kMeasuredShapes) {
       font_ = font;
       sizes_.clear();
@@ -45,12 +45,12 @@ class ShapeSizes {
       for (char16_t digit = u'1'; digit <= u'9' && even_digits_; ++digit)
         even_digits_ = exact.horizontalAdvance(QChar(digit)) == zero;
     }
-    QString shape = text;
-    if (even_digits_)
-      for (QChar& c : shape)
-        if (c >= u'1' && c <= u'9') c = u'0';
-    auto it = sizes_.constFind(shape);
-    if (it == sizes_.constEnd()) it = sizes_.insert(shape, measure(shape));
+    // The shape is written into a kept buffer: a list's refill looks up hundreds of known shapes.
+    shape_.resize(text.size());
+    QChar* out = shape_.data();
+    for (const QChar c : text) *out++ = even_digits_ && c >= u'1' && c <= u'9' ? QChar(u'0') : c;
+    auto it = sizes_.constFind(shape_);
+    if (it == sizes_.constEnd()) it = sizes_.insert(shape_, measure(QString(shape_)));
     return it.value();
   }
 
@@ -58,6 +58,7 @@ class ShapeSizes {
   std::optional<QFont> font_;  // the font the sizes were measured in
   bool even_digits_ = false;
   QHash<QString, QSize> sizes_;  // by shape
+  QString shape_;
 };
 
 // The header sections that keep a picture at most: a long list scrolled a row at a time paints
@@ -195,7 +196,7 @@ class ColumnFitter : public QObject {
       for (int column = from.column(); column <= to.column(); ++column) {
         if (given_.value(column, -1) <= 0) continue;
         for (int row = from.row(); row <= to.row() && row < kMeasuredRows; ++row) {
-          const int width = value_width(model_->cell(row + 1, column + 1));
+          const int width = value_width(model_->cell_view(row + 1, column + 1));
           if (width > needed_.value(column)) needed_[column] = width, wider = true;
         }
       }
@@ -236,7 +237,7 @@ class ColumnFitter : public QObject {
     return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
   }
 
-  int value_width(const QString& text) const {
+  int value_width(QStringView text) const {
     if (text.isEmpty()) return 0;
     // The view draws a cell's text inside its grid line and the style's text margins.
     const int margin = list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
@@ -251,7 +252,7 @@ class ColumnFitter : public QObject {
   }
 
  private:
-  int text_advance(const QString& text) const {
+  int text_advance(QStringView text) const {
     const QFontMetrics metrics = list_->fontMetrics();
     return advances_.size(list_->font(), text, [&](const QString& shape) {
       return QSize(metrics.horizontalAdvance(shape), 0);
@@ -267,7 +268,7 @@ class ColumnFitter : public QObject {
     if (given_.value(column, -1) <= 0) return;
     int width = title_width(column);
     const int rows = std::min(model_->rowCount(), kMeasuredRows);
-    for (int row = 0; row < rows; ++row) width = std::max(width, value_width(model_->cell(row + 1, column + 1)));
+    for (int row = 0; row < rows; ++row) width = std::max(width, value_width(model_->cell_view(row + 1, column + 1)));
     needed_[column] = width;
   }
 
@@ -449,6 +450,14 @@ QString TextRowsModel::cell(int row, int column) const {
   return column <= r.size() ? r[column - 1] : QString();
 }
 
+QStringView TextRowsModel::cell_view(int row, int column) const {
+  if (row < 1 || row > rowCount() || column < 1) return {};
+  if (auto it = column_texts_.constFind(column - 1); it != column_texts_.constEnd()) return it.value();
+  if (flat_) return table_.view(row - 1, column - 1);
+  const QStringList& r = rows_[static_cast<size_t>(row - 1)];
+  return column <= r.size() ? QStringView(r[column - 1]) : QStringView();
+}
+
 void TextRowsModel::set_column_color(int column, const QColor& color) {
   if (column < 1) return;
   if (color.isValid()) column_colors_.insert(column - 1, color);
@@ -567,6 +576,9 @@ TextRowsModel* list_model(QTableView* list) {
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->verticalHeader()->setDefaultSectionSize(22);
   list->setItemDelegate(new TextCellDelegate(list));
+  // The list covers its whole rectangle; painted over its own background, it spares painting the
+  // group boxes and the page beneath it (their framed, stretched pictures) whenever it is painted.
+  list->setAutoFillBackground(true);
   new ColumnFitter(list, m);
   return m;
 }

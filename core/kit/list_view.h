@@ -37,6 +37,8 @@ class TextRowsModel : public QAbstractTableModel {
   int append_row();
   void set_cell(int row, int column, const QString& text);
   QString cell(int row, int column) const;
+  // The same text without a copy: valid while the rows stay as they are.
+  QStringView cell_view(int row, int column) const;
   const QStringList& headers() const { return headers_; }
   void set_column_color(int column, const QColor& color);
   // Marks kept with the rows (cleared with them), served in kRowMarkRole: rows from 1.

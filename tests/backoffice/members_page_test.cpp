@@ -290,22 +290,39 @@ TEST_F(MembersPageTest, SortingPutsTheLargestFirst) {
 TEST_F(MembersPageTest, RedemptionListsTakeThePlaceOfTheMemberList) {
   seed_member("123");
   seed_member("456");
-  ASSERT_TRUE(conn().run("insert into 兑换记录 (卡号, 姓名, 商品名称) values ('123','甲','毛巾'), ('456','乙','杯子'), ('123','甲','伞')"));
+  const QString long_name = "一把很长很长很长很长很长很长很长很长的折叠雨伞";
+  ASSERT_TRUE(conn().run("insert into 兑换记录 (卡号, 姓名, 商品名称) values ('123','甲','毛巾'), ('456','乙','杯子'), ('123','甲',?)",
+                         {long_name}));
   open_page();
   answers->expect_message("请选择要查看的会员，然后再试！");
   press(5);
   EXPECT_TRUE(f()->会员_分组2->isHidden());
+  QTableView* redemptions = f()->会员_积分兑换记录列表;
+  // Card, name and goods of each row, in the list's columns.
+  const auto listed = [&] {
+    QStringList rows;
+    for (int row = 1; row <= list_row_count(redemptions); ++row)
+      rows << list_cell(redemptions, row, 2) + " " + list_cell(redemptions, row, 3) + " " + list_cell(redemptions, row, 6);
+    rows.sort();
+    return rows;
+  };
   click_member("123");
   press(5);
   EXPECT_FALSE(f()->会员_分组2->isHidden());
   EXPECT_TRUE(f()->会员_分组1->isHidden());
-  EXPECT_EQ(list_row_count(f()->会员_积分兑换记录列表), 2);
-  EXPECT_EQ(list_given_width(f()->会员_积分兑换记录列表, 2), 200);
+  EXPECT_EQ(listed(), QStringList({"123 甲 " + long_name, "123 甲 毛巾"}));
+  EXPECT_EQ(list_given_width(redemptions, 2), 200);
+  EXPECT_GE(list_column_width(redemptions, 6), list_value_width(redemptions, long_name)) << "the goods are not cut";
   press(6);
-  EXPECT_EQ(list_row_count(f()->会员_积分兑换记录列表), 3);
+  EXPECT_EQ(listed(), QStringList({"123 甲 " + long_name, "123 甲 毛巾", "456 乙 杯子"}));
   press(8);
   EXPECT_TRUE(f()->会员_分组2->isHidden());
   EXPECT_FALSE(f()->会员_分组1->isHidden());
+  // Another card after all the cards: its own rows only, the card column as wide as it was made.
+  click_member("456");
+  press(5);
+  EXPECT_EQ(listed(), QStringList({"456 乙 杯子"}));
+  EXPECT_EQ(list_given_width(redemptions, 2), 200);
 }
 
 TEST_F(MembersPageTest, PointsExchangeOpensForTheSelectedMemberAndRefreshesTheList) {

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QImage>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTest>
 
@@ -11,6 +14,19 @@
 #include <gtest/gtest.h>
 
 #include "core/kit/list_view.h"
+
+namespace {
+
+// Pixels that differ between two pictures; pictures of different sizes differ everywhere.
+int differing_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return std::max(a.width() * a.height(), b.width() * b.height());
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  return differing;
+}
+
+}  // namespace
 
 TEST(ListView, ServesColumnColoursAndMarksAndKeepsModelRowsBehindASortProxy) {
   QTableView list;
@@ -180,11 +196,7 @@ TEST(ListView, CellsArePaintedAsTheStylePaintsThem) {
     QApplication::processEvents();
     const QImage mine = marked ? list.viewport()->grab().toImage() : list.grab().toImage();
     const QImage theirs = marked ? plain.viewport()->grab().toImage() : plain.grab().toImage();
-    ASSERT_EQ(mine.size(), theirs.size()) << what;
-    int differing = 0;
-    for (int y = 0; y < mine.height(); ++y)
-      for (int x = 0; x < mine.width(); ++x) differing += mine.pixel(x, y) != theirs.pixel(x, y);
-    EXPECT_EQ(differing, 0) << what;
+    EXPECT_EQ(differing_pixels(mine, theirs), 0) << what;
   };
   same_pictures("plain");
   list.viewport()->update();
@@ -268,4 +280,49 @@ TEST(ListView, TheSameRowsSetAgainLeaveTheListAsNewRowsDo) {
 
   list_set_rows(&list, {{"1", "可乐"}, {"2", "雪碧"}});
   EXPECT_EQ(list_row_count(&list), 2) << "other rows are set";
+}
+
+// A list fills its own background, so that painting it does not paint the group boxes and pages
+// beneath it first: nothing of what lies beneath may show through, over a picture, in a titled
+// group box, with both scroll bars and their corner, with or without a frame.
+TEST(ListView, AListPaintedOverItsOwnBackgroundLooksAsOverWhatLiesBeneath) {
+  QWidget window;
+  window.resize(360, 260);
+  QGroupBox group("兑换记录", &window);
+  group.setGeometry(8, 8, 340, 240);
+  QTableView list(&group);
+  list.setGeometry(10, 30, 300, 180);
+  std::vector<QStringList> rows;
+  for (int r = 1; r <= 40; ++r) rows.push_back({QString::number(r), QString("一条很长很长很长很长的毛巾名称%1").arg(r), "10", "2024-05-01 10:00:00"});
+  list_set_columns(&list, {{"id", 0}, {"商品名称", 120}, {"消费积分", 80}, {"详细时间", 160}});
+  list_set_rows(&list, rows);
+  ASSERT_TRUE(list.autoFillBackground());
+  // A picture under the list, as a skin paints its window.
+  class Picture : public QObject {
+   public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        QPainter p(static_cast<QWidget*>(watched));
+        p.fillRect(static_cast<QWidget*>(watched)->rect(), QBrush(Qt::darkGreen, Qt::DiagCrossPattern));
+      }
+      return false;
+    }
+  } picture;
+  window.installEventFilter(&picture);
+  window.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(list.verticalScrollBar()->isVisible());
+  ASSERT_TRUE(list.horizontalScrollBar()->isVisible()) << "the scroll bars' corner is in the picture";
+
+  const auto same_as_beneath = [&](const char* what) {
+    list.setAutoFillBackground(true);
+    const QImage filled = window.grab().toImage();
+    list.setAutoFillBackground(false);
+    const QImage beneath = window.grab().toImage();
+    list.setAutoFillBackground(true);
+    EXPECT_EQ(differing_pixels(filled, beneath), 0) << what;
+  };
+  same_as_beneath("framed");
+  list.setFrameShape(QFrame::NoFrame);
+  same_as_beneath("without a frame");
 }
