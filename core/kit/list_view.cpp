@@ -1,5 +1,8 @@
 #include "core/kit/list_view.h"
 
+#include "core/kit/section_picture_header.h"
+#include "core/kit/shape_sizes.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -25,158 +28,7 @@ constexpr double kGivenDigitsAndHanzi = 10 * 6 + 2 * 12;
 const QString kMeasureText = QStringLiteral("0123456789汉字");
 // Enough rows to see the values a list typically holds, few enough for a hundred thousand rows.
 constexpr int kMeasuredRows = 200;
-// The measured shapes kept for the next refills of a list.
-constexpr qsizetype kMeasuredShapes = 4096;
 
-// Laying out a text is most of a refill's cost, and a list's texts repeat their shape (ids,
-// amounts, row numbers, names numbered alike): where every digit of a font is as wide as any
-// other, a text is as wide as the same text with its digits made 0, and each shape is measured once.
-class ShapeSizes {
- public:
-  template <typename Measure>
-  QSize size(const QFont& font, QStringView text, Measure&& measure) {
-    if (font_ != font || sizes_.size() > kMeasuredShapes) {
-      font_ = font;
-      sizes_.clear();
-      // Advances have fractions, which whole-pixel widths of single digits would hide.
-      const QFontMetricsF exact(font);
-      const qreal zero = exact.horizontalAdvance(QChar(u'0'));
-      even_digits_ = true;
-      for (char16_t digit = u'1'; digit <= u'9' && even_digits_; ++digit)
-        even_digits_ = exact.horizontalAdvance(QChar(digit)) == zero;
-    }
-    // The shape is written into a kept buffer: a list's refill looks up hundreds of known shapes.
-    shape_.resize(text.size());
-    QChar* out = shape_.data();
-    for (const QChar c : text) *out++ = even_digits_ && c >= u'1' && c <= u'9' ? QChar(u'0') : c;
-    auto it = sizes_.constFind(shape_);
-    if (it == sizes_.constEnd()) it = sizes_.insert(shape_, measure(QString(shape_)));
-    return it.value();
-  }
-
- private:
-  std::optional<QFont> font_;  // the font the sizes were measured in
-  bool even_digits_ = false;
-  QHash<QString, QSize> sizes_;  // by shape
-  QString shape_;
-};
-
-// The header sections that keep a picture at most: a long list scrolled a row at a time paints
-// many row numbers twice.
-constexpr int kSectionPictures = 512;
-
-// A header whose sections the style draws once per look (title, size, state, font) and which are
-// copied from then on: the style's shaded section costs many times a copy, and a list paints its
-// headers whenever it is painted. A section keeps the picture of its latest look only: a list
-// that grows all day widens its row numbers and narrows its columns, and pictures of sizes no
-// longer shown would otherwise stay until the bound.
-class SectionPictureHeader : public QHeaderView {
- public:
-  SectionPictureHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {
-    // As a table view sets up its own headers.
-    setSectionsClickable(true);
-    setHighlightSections(true);
-    // Rows gone take their numbers' pictures with them.
-    connect(this, &QHeaderView::sectionCountChanged, this, [this](int, int count) {
-      pictures_.removeIf([count](const auto& kept) { return kept.key() >= count; });
-    });
-  }
-
-  int kept_pictures() const { return static_cast<int>(pictures_.size()); }
-
- protected:
-  void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
-    if (!rect.isValid()) return;
-    QStyleOptionHeaderV2 option;
-    initStyleOption(&option);
-    const QBrush button = option.palette.brush(QPalette::Button);
-    const QBrush window = option.palette.brush(QPalette::Window);
-    initStyleOptionForIndex(&option, logical);
-    // A section with its own brushes or a picture, or a scaled screen, is left to the style.
-    if (option.palette.brush(QPalette::Button) != button || option.palette.brush(QPalette::Window) != window ||
-        !option.icon.isNull() || painter->device()->devicePixelRatio() != 1.0) {
-      QHeaderView::paintSection(painter, rect, logical);
-      return;
-    }
-    option.rect = QRect(QPoint(0, 0), rect.size());
-    const SectionLook look{option.text,
-                           rect.size(),
-                           int(option.state),
-                           {int(option.position), int(option.selectedPosition), int(option.sortIndicator),
-                            int(option.textAlignment), int(option.textElideMode), int(option.isSectionDragTarget)},
-                           painter->font(),
-                           option.palette.cacheKey()};
-    auto it = pictures_.find(logical);
-    if (it == pictures_.end() || !(it->look == look)) {
-      // Drawn once, a section is drawn by the style: a long list scrolled shows each row number
-      // once, and only what is painted again is worth keeping.
-      if (!seen_.contains(look)) {
-        if (seen_.size() >= kSectionPictures) seen_.clear();
-        seen_.insert(look);
-        QHeaderView::paintSection(painter, rect, logical);
-        return;
-      }
-      if (it == pictures_.end() && pictures_.size() >= kSectionPictures) pictures_.clear();
-      QImage picture(rect.size(), QImage::Format_ARGB32_Premultiplied);
-      picture.fill(Qt::transparent);
-      QPainter p(&picture);
-      p.setFont(painter->font());
-      p.setPen(painter->pen());
-      p.setBrush(painter->brush());
-      p.setLayoutDirection(painter->layoutDirection());
-      style()->drawControl(QStyle::CE_Header, &option, &p, this);
-      p.end();
-      // A section the style covers whole is copied without blending.
-      bool opaque = true;
-      for (int y = 0; y < picture.height() && opaque; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width() && opaque; ++x) opaque = qAlpha(line[x]) == 255;
-      }
-      it = pictures_.insert(
-          logical, {look, QPixmap::fromImage(opaque ? picture.convertToFormat(QImage::Format_RGB32) : picture)});
-    }
-    painter->drawPixmap(rect.topLeft(), it->picture);
-  }
-
- private:
-  struct SectionLook {
-    QString text;
-    QSize size;
-    int state;
-    std::array<int, 6> places;  // position, selected position, sort mark, alignment, eliding, drag target
-    QFont font;
-    qint64 palette;
-    bool operator==(const SectionLook& o) const {
-      return size == o.size && state == o.state && places == o.places && palette == o.palette && text == o.text &&
-             font == o.font;
-    }
-    friend size_t qHash(const SectionLook& l, size_t seed = 0) {
-      return qHashMulti(seed, l.text, l.size.width(), l.size.height(), l.state, l.places[0], l.places[3], l.palette);
-    }
-  };
-  struct Picture {
-    SectionLook look;
-    QPixmap picture;
-  };
-  mutable QHash<int, Picture> pictures_;  // by logical section
-  mutable QSet<SectionLook> seen_;
-};
-
-// Row numbers sized by shape: the header measures up to 200 of them whenever the rows change.
-class RowNumberHeader : public SectionPictureHeader {
- public:
-  explicit RowNumberHeader(QWidget* parent) : SectionPictureHeader(Qt::Vertical, parent) {}
-
- protected:
-  QSize sectionSizeFromContents(int logical) const override {
-    if (!model()) return QHeaderView::sectionSizeFromContents(logical);
-    const QString text = model()->headerData(logical, Qt::Vertical, Qt::DisplayRole).toString();
-    return sizes_.size(font(), text, [&](const QString&) { return QHeaderView::sectionSizeFromContents(logical); });
-  }
-
- private:
-  mutable ShapeSizes sizes_;
-};
 
 // Keeps the given widths of a list's columns and fits the shown widths to titles and values:
 // every column at least as wide as its title and its values need, and the given widths scaled
@@ -583,13 +435,6 @@ TextRowsModel* list_model(QTableView* list) {
   return m;
 }
 
-int list_header_pictures(QTableView* list) {
-  int kept = 0;
-  for (QHeaderView* header : {list->horizontalHeader(), list->verticalHeader()})
-    if (const auto* pictures = dynamic_cast<const SectionPictureHeader*>(header)) kept += pictures->kept_pictures();
-  return kept;
-}
-
 void list_enable_sorting(QTableView* list) {
   TextRowsModel* m = list_model(list);
   if (qobject_cast<QSortFilterProxyModel*>(list->model())) return;
@@ -684,5 +529,3 @@ void list_set_column_widths(QTableView* list, const std::vector<std::pair<int, i
 int list_column_width(QTableView* list, int column) { return list->columnWidth(column - 1); }
 int list_given_width(QTableView* list, int column) { return fitter(list)->given(column - 1); }
 void list_set_yielding_column(QTableView* list, int column) { fitter(list)->set_yielding(column - 1); }
-int list_title_width(QTableView* list, int column) { return fitter(list)->title_width(column - 1); }
-int list_value_width(QTableView* list, const QString& text) { return fitter(list)->value_width(text); }

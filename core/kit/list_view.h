@@ -61,8 +61,6 @@ class TextRowsModel : public QAbstractTableModel {
 // TextRowsModel, possibly behind a sort proxy (list_enable_sorting); rows are the model's.
 TextRowsModel* list_model(QTableView* list);
 void list_enable_sorting(QTableView* list);
-// The header section pictures the list keeps for its next paints (at most one per section).
-int list_header_pictures(QTableView* list);
 void list_set_columns(QTableView* list, const QStringList& headers);
 void list_clear(QTableView* list);
 int list_append_row(QTableView* list);
@@ -100,6 +98,3 @@ int list_given_width(QTableView* list, int column);
 // The column (a name) that is cut first when the list is too narrow for every title and value,
 // so that the columns after it stay in sight without scrolling.
 void list_set_yielding_column(QTableView* list, int column);
-// The width a column's title or a value needs so that nothing of it is cut.
-int list_title_width(QTableView* list, int column);
-int list_value_width(QTableView* list, const QString& text);

@@ -312,7 +312,8 @@ TEST_F(MembersPageTest, RedemptionListsTakeThePlaceOfTheMemberList) {
   EXPECT_TRUE(f()->会员_分组1->isHidden());
   EXPECT_EQ(listed(), QStringList({"123 甲 " + long_name, "123 甲 毛巾"}));
   EXPECT_EQ(list_given_width(redemptions, 2), 200);
-  EXPECT_GE(list_column_width(redemptions, 6), list_value_width(redemptions, long_name)) << "the goods are not cut";
+  EXPECT_GT(list_column_width(redemptions, 6), redemptions->fontMetrics().horizontalAdvance(long_name))
+      << "the goods are not cut";
   press(6);
   EXPECT_EQ(listed(), QStringList({"123 甲 " + long_name, "123 甲 毛巾", "456 乙 杯子"}));
   press(8);

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QTableView>
 #include <QToolBar>
 
@@ -78,7 +79,7 @@ TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
       widths.push_back(list_given_width(list, col));
       // Hidden stays hidden; the others show at least their titles.
       if (c.widths[col - 1] == 0) EXPECT_EQ(list_column_width(list, col), 0) << c.list;
-      else EXPECT_GE(list_column_width(list, col), list_title_width(list, col)) << c.list;
+      else EXPECT_GE(list_column_width(list, col), list->horizontalHeader()->sectionSizeHint(col - 1)) << c.list;
     }
     EXPECT_EQ(widths, c.widths) << c.list;
   }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kit/list_view.h"
+#include "widget_helpers.h"
 
 namespace {
 
@@ -151,17 +152,19 @@ TEST(ListView, MeasuringByShapeGivesThePlainWidths) {
   model.set_rows(rows);
   plain.setModel(&model);
   EXPECT_EQ(list.verticalHeader()->sizeHint(), plain.verticalHeader()->sizeHint());
-  for (int column = 1; column <= 2; ++column) {
-    int widest = list_title_width(&list, column);
-    for (int r = 0; r < 200; ++r) widest = std::max(widest, list_value_width(&list, rows[static_cast<size_t>(r)][column - 1]));
-    const QFontMetrics metrics = list.fontMetrics();
-    int plain_widest = list_title_width(&list, column);
-    const int margin = list_value_width(&list, "0") - metrics.horizontalAdvance("0");
-    for (int r = 0; r < 200; ++r)
-      plain_widest = std::max(plain_widest, metrics.horizontalAdvance(rows[static_cast<size_t>(r)][column - 1]) + margin);
-    EXPECT_EQ(widest, plain_widest) << "column " << column;
-    EXPECT_EQ(list_column_width(&list, column), plain_widest) << "column " << column;
-  }
+  // A list holding only the widest value of each column's first 200 rows (the rows the list
+  // measures), found plainly, comes out as wide.
+  const QFontMetrics metrics = list.fontMetrics();
+  QStringList widest = {"", ""};
+  for (int r = 0; r < 200; ++r)
+    for (int column = 0; column < 2; ++column)
+      if (metrics.horizontalAdvance(rows[static_cast<size_t>(r)][column]) > metrics.horizontalAdvance(widest[column]))
+        widest[column] = rows[static_cast<size_t>(r)][column];
+  QTableView one_row;
+  list_set_columns(&one_row, {{"编号", 10}, {"名称", 10}});
+  list_set_rows(&one_row, {widest});
+  for (int column = 1; column <= 2; ++column)
+    EXPECT_EQ(list_column_width(&list, column), list_column_width(&one_row, column)) << "column " << column;
 }
 
 // The kit paints plain cells and copies header sections itself: every cell and title must come out
@@ -245,14 +248,14 @@ TEST(ListView, HeaderPicturesStayWithTheSectionsShown) {
     rows_shown += numbers->sectionViewportPosition(row) < numbers->viewport()->height() &&
                   numbers->sectionViewportPosition(row) + numbers->sectionSize(row) > 0;
   ASSERT_GT(rows_shown, 0);
-  const int kept = list_header_pictures(&list);
+  const int kept = header_pictures_kept(&list);
   EXPECT_GT(kept, 0);
   EXPECT_LE(kept, 3 + rows_shown);
   paint_twice();
-  EXPECT_EQ(list_header_pictures(&list), kept);
+  EXPECT_EQ(header_pictures_kept(&list), kept);
   list_clear(&list);
   paint_twice();
-  EXPECT_LE(list_header_pictures(&list), 3) << "the rows gone, their numbers' pictures are gone";
+  EXPECT_LE(header_pictures_kept(&list), 3) << "the rows gone, their numbers' pictures are gone";
 }
 
 // Set again, the same rows leave the list as new rows do: nothing selected, no current row, each

@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, ListsHaveTheirColumnsInOrderWithWidths) {
       widths.push_back(list_given_width(c.list, col));
       // Hidden stays hidden; the others show at least their titles.
       if (c.widths[col - 1] == 0) EXPECT_EQ(list_column_width(c.list, col), 0) << c.list->objectName();
-      else EXPECT_GE(list_column_width(c.list, col), list_title_width(c.list, col)) << c.list->objectName();
+      else EXPECT_GE(list_column_width(c.list, col), c.list->horizontalHeader()->sectionSizeHint(col - 1)) << c.list->objectName();
     }
     EXPECT_EQ(widths, c.widths) << c.list->objectName();
   }

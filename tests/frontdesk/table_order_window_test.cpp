@@ -14,6 +14,7 @@
 
 #include "core/kit/balloon_tip.h"
 #include "core/kit/list_view.h"
+#include "widget_helpers.h"
 #include "core/state/program_clock.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "program_fixture.h"
@@ -556,7 +557,7 @@ TEST_F(OrderWindowTest, TheKeptWindowDoesNotGrowWithItsOpenings) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(kept);
     int pictures = 0;
-    for (QTableView* list : kept->findChildren<QTableView*>()) pictures += list_header_pictures(list);
+    for (QTableView* list : kept->findChildren<QTableView*>()) pictures += header_pictures_kept(list);
     after.emplace_back(kept->findChildren<QObject*>().size(), pictures);
   }
   EXPECT_EQ(floor.findChildren<TableOrderWindow*>().size(), 1u);
