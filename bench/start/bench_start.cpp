@@ -1,6 +1,7 @@
 // Start-up benchmark: from process start to the login window's first painted frame, and resident memory there,
 // against a separate program that links only Qt Widgets and shows a PNG and a Chinese label
-// (bench_start_qt_only). Each run is a fresh process; the kinds alternate. The login window's one
+// (bench_start_qt_only), and beside it against the login window's bare form shown as the window
+// shows it, Qt Widgets alone (bench_start_bare_form). Each run is a fresh process; the kinds alternate. The login window's one
 // wait for the database is measured in the product's process (bench_start_product), not assumed.
 // A private server is started unless BUFFETPOS_DB_PORT names one.
 //   bench_start [runs (15)]
@@ -60,18 +61,23 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 15;
   const QString product = QCoreApplication::applicationDirPath() + "/bench_start_product";
   const QString qt_only = QCoreApplication::applicationDirPath() + "/bench_start_qt_only";
+  const QString bare_form = QCoreApplication::applicationDirPath() + "/bench_start_bare_form";
   const QStringList picture = {BUFFETPOS_RUN_DIR "/skin/logo_skin/bj6.png"};
-  // Warms the file cache for both kinds.
-  if (!run_child(product, {}) || !run_child(qt_only, picture)) return 1;
-  std::vector<double> program_ms, without_wait_ms, wait_ms, qt_ms;
+  // The skin the run folder's skin.ini chooses, and the login window's banner.
+  const QStringList form_pictures = {BUFFETPOS_RUN_DIR "/skin/change_skin/1.png", picture.front()};
+  // Warms the file cache for every kind.
+  if (!run_child(product, {}) || !run_child(qt_only, picture) || !run_child(bare_form, form_pictures)) return 1;
+  std::vector<double> program_ms, without_wait_ms, wait_ms, qt_ms, form_ms;
   std::vector<long> program_kib, qt_kib;
   for (int i = 0; i < runs; ++i) {
-    const std::optional<Sample> product_run = run_child(product, {}), qt_run = run_child(qt_only, picture);
-    if (!product_run || !qt_run) return 1;
+    const std::optional<Sample> product_run = run_child(product, {}), qt_run = run_child(qt_only, picture),
+                                form_run = run_child(bare_form, form_pictures);
+    if (!product_run || !qt_run || !form_run) return 1;
     const Sample &p = *product_run, &q = *qt_run;
     program_ms.push_back(p.ms), program_kib.push_back(p.kib), wait_ms.push_back(p.wait_ms);
     without_wait_ms.push_back(p.ms - p.wait_ms);
     qt_ms.push_back(q.ms), qt_kib.push_back(q.kib);
+    form_ms.push_back(form_run->ms);
   }
   const double pk = bench::median(program_kib) / 1024.0, qk = bench::median(qt_kib) / 1024.0;
   std::printf("start to the first painted frame, %d runs of each kind, alternating\n", runs);
@@ -81,6 +87,9 @@ int main(int argc, char** argv) {
   bench::print_side("Qt-only window painted:", qt_ms);
   bench::print_ratio("ratio without the wait / Qt-only:", without_wait_ms, qt_ms, 1.3);
   bench::print_ratio("ratio with the wait / Qt-only:", program_ms, qt_ms);
+  // Like for like: the same form, pictures and glyphs, without the program's own work.
+  bench::print_side("bare login form painted:", form_ms);
+  bench::print_ratio("ratio without the wait / bare form:", without_wait_ms, form_ms);
   std::printf("  resident memory %.1f MiB against %.1f MiB, ratio %.2f\n", pk, qk, pk / qk);
   c->run("drop database if exists bench_start");
   return 0;

@@ -13,6 +13,7 @@
 
 #include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -160,21 +161,37 @@ class ThumbnailEngine : public QIconEngine {
 QString skin_key(const QByteArray& png) { return QString("skin:%1:%2").arg(qHash(png)).arg(png.size()); }
 
 // Decodes begun ahead on other threads, by key; only the window thread starts or takes them.
-std::map<QString, std::future<QImage>>& skin_decodes() {
+std::map<QString, std::future<QImage>>& pending_decodes() {
   static std::map<QString, std::future<QImage>> decodes;
   return decodes;
 }
+
+template <typename Decode>
+void start_decode(const QString& key, Decode decode) {
+  if (!pending_decodes().contains(key)) pending_decodes().emplace(key, std::async(std::launch::async, decode));
+}
+
+// The picture decoded ahead under the key, once; nullopt when none was begun.
+std::optional<QImage> take_decode(const QString& key) {
+  const auto begun = pending_decodes().find(key);
+  if (begun == pending_decodes().end()) return std::nullopt;
+  QImage picture = begun->second.get();
+  pending_decodes().erase(begun);
+  return picture;
+}
+
+QString picture_file_key(const QString& path) { return "file:" + path; }
 
 }  // namespace
 
 void start_skin_decode(const QByteArray& png) {
   const QString key = skin_key(png);
-  if (png.isEmpty() || QPixmapCache::find(key, nullptr) || skin_decodes().contains(key)) return;
-  skin_decodes().emplace(key, std::async(std::launch::async, [png] {
-                           QImage picture;
-                           if (!picture.loadFromData(png, "PNG")) picture.loadFromData(png);
-                           return picture;
-                         }));
+  if (png.isEmpty() || QPixmapCache::find(key, nullptr)) return;
+  start_decode(key, [png] {
+    QImage picture;
+    if (!picture.loadFromData(png, "PNG")) picture.loadFromData(png);
+    return picture;
+  });
 }
 
 QPixmap decode_skin(const QByteArray& png) {
@@ -183,9 +200,8 @@ QPixmap decode_skin(const QByteArray& png) {
   if (png.isEmpty()) return picture;
   const QString key = skin_key(png);
   if (QPixmapCache::find(key, &picture)) return picture;
-  if (auto begun = skin_decodes().find(key); begun != skin_decodes().end()) {
-    picture = QPixmap::fromImage(begun->second.get());
-    skin_decodes().erase(begun);
+  if (std::optional<QImage> decoded = take_decode(key)) {
+    picture = QPixmap::fromImage(*decoded);
   } else if (!picture.loadFromData(png, "PNG")) {  // named, no picture plugin is loaded to be asked
     picture.loadFromData(png);
   }
@@ -215,7 +231,12 @@ void show_picture(QLabel* board, const QByteArray& png) {
   board->setScaledContents(true);
 }
 
+void start_picture_file_decode(const QString& path) {
+  start_decode(picture_file_key(path), [path] { return QImage(path); });
+}
+
 void show_picture_file(QLabel* board, const QString& path) {
-  board->setPixmap(QPixmap(path));
+  const std::optional<QImage> decoded = take_decode(picture_file_key(path));
+  board->setPixmap(decoded ? QPixmap::fromImage(*decoded) : QPixmap(path));
   board->setScaledContents(true);
 }

@@ -23,7 +23,10 @@ int chosen_skin_number() {
 
 void load_skin_picture(int n) { state().skin_picture = skin_picture_bytes(n); }
 
-void begin_chosen_skin_decode() { start_skin_decode(skin_picture_bytes(chosen_skin_number())); }
+void begin_chosen_skin_decode() {
+  load_skin_picture(chosen_skin_number());
+  start_skin_decode(state().skin_picture);
+}
 
 QString skin_ini_file(const QString& folder) { return folder + "/skin/change_skin/skin.ini"; }
 

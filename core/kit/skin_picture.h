@@ -10,7 +10,8 @@ void load_skin_picture(int n);
 // state().skin_picture and put on the window's skin frame. Every window does this when it is made.
 void apply_chosen_skin(QWidget* skin_frame);
 
-// Begins decoding the chosen skin on another thread, so a window made next finds it ready.
+// Loads the chosen skin into state().skin_picture and begins decoding it on another thread, so
+// apply_skin of those bytes finds it ready.
 void begin_chosen_skin_decode();
 
 // The file that keeps the chosen skin number (section 皮肤, key 皮肤) below the given folder.

@@ -24,13 +24,21 @@
 #include "sound_player.h"
 #include "ui_LoginWindow.h"
 
+namespace {
+
+QString banner_file() { return run_file("skin/logo_skin/bj6.png"); }
+
+}  // namespace
+
 LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::LoginWindow>()) {
-  // The skin's picture decodes and the database connects on other cores while the form is built;
-  // nothing else touches a connection not made yet until on_login_created takes it. One made
+  ui->setupUi(this);
+  // The pictures decode and the database connects on other cores during the first wait; begun
+  // once the form is built, they do not slow the form's first font look-ups on a busy machine.
+  // Nothing else touches a connection not made yet until on_login_created takes it. One made
   // before is in use (its hooks show windows) and is reconnected on this thread.
   begin_chosen_skin_decode();
+  start_picture_file_decode(banner_file());
   if (!state().db_connection) connecting_ = std::async(std::launch::async, connect_and_upgrade_db);
-  ui->setupUi(this);
   ui->超级链接框1->setText(QString("<a href=\"%1\">官方网站</a>").arg(web_site_url()));
   setAttribute(Qt::WA_DeleteOnClose);
   // Only a choice from the list fills the password: a typed name never switches the account
@@ -51,8 +59,6 @@ LoginWindow::~LoginWindow() { on_login_destroyed(); }
 
 void LoginWindow::on_login_created() {
   ProgramState& s = state();
-  apply_chosen_skin(ui->窗口EX1);
-  show_picture_file(ui->底图画板, run_file("skin/logo_skin/bj6.png"));
   shell_state().login_image_list->clear();
   // The connection (begun in the constructor, or remade here) is made during the first wait.
   QString upgrade_errors;
@@ -61,6 +67,9 @@ void LoginWindow::on_login_created() {
   });
   // The program still runs on a partly upgraded database, but the operator must know.
   if (!upgrade_errors.isEmpty()) show_message("数据库升级失败：\n" + upgrade_errors, MessageError, s.skin_picture);
+  // The pictures decoded during the wait (the skin's bytes were read before it, for its messages).
+  apply_skin(ui->窗口EX1, s.skin_picture);
+  show_picture_file(ui->底图画板, banner_file());
   run_start_check(this);
 
   s.saved_accounts = read_ini_section_names(run_file("Configuration.ex"));

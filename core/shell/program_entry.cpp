@@ -25,8 +25,17 @@ void start_program(const QString& run_folder) {
   open_start_window();
 }
 
+void use_chinese_font() {
+  // One font that draws both Chinese and Latin: with the session's Latin font first, a window's
+  // first Chinese text waits for a search of every installed font for its glyphs.
+  QFont font = QApplication::font();
+  font.setFamilies({kChineseFontFamily});
+  QApplication::setFont(font);
+}
+
 void set_up_application(QApplication& app) {
   load_qt_chinese_texts(app);
+  use_chinese_font();
   app.setApplicationDisplayName(kProgramDisplayName);
   install_printing_notice();
 }
