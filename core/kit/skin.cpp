@@ -202,7 +202,7 @@ QPixmap decode_skin(const QByteArray& png) {
   if (QPixmapCache::find(key, &picture)) return picture;
   if (std::optional<QImage> decoded = take_decode(key)) {
     picture = QPixmap::fromImage(*decoded);
-  } else if (!picture.loadFromData(png, "PNG")) {  // named, no picture plugin is loaded to be asked
+  } else if (!picture.loadFromData(png, "PNG")) {  // the PNG reader first: a skin is a PNG
     picture.loadFromData(png);
   }
   if (!picture.isNull()) QPixmapCache::insert(key, picture);
