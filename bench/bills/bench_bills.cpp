@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
   auto* main = new MainWindow;
   main->show();
   app.processEvents();
+  // A page is built when first shown; left, it lets its rows go: the openings timed start from
+  // the page built and empty, the rows of its first showing gone.
+  main->open_page(MainPage::Bills);
+  main->open_page(MainPage::Floor);
   QTableView* list = main->findChild<BillsPage*>()->list();
   const QStringList shown = state().bill_field_names.mid(0, 13);
 

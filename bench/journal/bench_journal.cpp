@@ -114,6 +114,10 @@ int main(int argc, char** argv) {
   MainWindow main;
   main.show();
   app.processEvents();
+  // Pages are built when first shown: both are built before their lists are taken.
+  main.open_page(MainPage::Members);
+  main.open_page(MainPage::Journal);
+  main.open_page(MainPage::Floor);
 
   // The program's side: the pages as the user opens them.
   QTableView* journal = main.findChild<JournalPage*>()->list();
