@@ -46,7 +46,7 @@ BillsPage::BillsPage(MainWindow& window)
   list_model(list_)->set_column_color(kDetailColumn, QColor(Qt::blue));
   mount_page_form(window, MainPage::Bills, this);
   lay_out_date_row(ui->标签EX19, ui->账单_结束编辑框);
-  DatePicker& picker = DatePicker::of(&window);
+  DatePicker& picker = DatePicker::of(window);
   picker.add_button(DatePicker::kBillsStart, ui->日记账_开始日期, ui->日记账_开始日期, ui->账单_开始编辑框);
   picker.add_button(DatePicker::kBillsEnd, ui->日记账_结束日期, ui->账单_结束编辑框, ui->账单_结束编辑框);
   connect(ui->账单_查询按钮, &QPushButton::clicked, this, &BillsPage::on_bills_query_clicked);

@@ -12,6 +12,7 @@
 
 #include "backoffice/stores/ledger_dates.h"
 #include "core/kit/list_view.h"
+#include "core/shell/main_window.h"
 
 namespace {
 
@@ -20,21 +21,14 @@ constexpr int kNoRowsYet = 6;
 
 }  // namespace
 
-DatePicker::DatePicker(QWidget* window)
-    : QObject(window),
-      window_(window),
-      calendar_(window->findChild<QGroupBox*>("日历_分组框")),
-      year_(window->findChild<QLabel*>("年标签")),
-      month_(window->findChild<QLabel*>("月标签")),
-      days_(window->findChild<QTableView*>("日历_列表框")) {
+DatePicker::DatePicker(MainWindow& window) : QObject(&window) {
+  const CalendarControls c = window.calendar_controls();
+  calendar_ = c.calendar, year_ = c.year, month_ = c.month, days_ = c.days;
   setObjectName("日期选择");
-  auto bind = [this](const char* name, void (DatePicker::*handler)()) {
-    if (auto* b = window_->findChild<QPushButton*>(name)) connect(b, &QPushButton::clicked, this, handler);
-  };
-  bind("年加", &DatePicker::on_calendar_year_plus_clicked);
-  bind("年减", &DatePicker::on_calendar_year_minus_clicked);
-  bind("月加", &DatePicker::on_calendar_month_plus_clicked);
-  bind("月减", &DatePicker::on_calendar_month_minus_clicked);
+  connect(c.year_plus, &QPushButton::clicked, this, &DatePicker::on_calendar_year_plus_clicked);
+  connect(c.year_minus, &QPushButton::clicked, this, &DatePicker::on_calendar_year_minus_clicked);
+  connect(c.month_plus, &QPushButton::clicked, this, &DatePicker::on_calendar_month_plus_clicked);
+  connect(c.month_minus, &QPushButton::clicked, this, &DatePicker::on_calendar_month_minus_clicked);
   // One week per kRowStep pixels, on the list's own headers (made with its model: made later,
   // they would replace these settings).
   list_set_columns(days_, {{"日", 25}, {"一", 25}, {"二", 25}, {"三", 25}, {"四", 25}, {"五", 25}, {"六", 25}});
@@ -45,11 +39,11 @@ DatePicker::DatePicker(QWidget* window)
   days_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(days_, &QTableView::clicked, this,
           [this](const QModelIndex& cell) { on_calendar_day_selected(cell.row() + 1, cell.column() + 1); });
-  lay_out_header();
+  lay_out_header(c.captions, c.top_row);
 }
 
-DatePicker& DatePicker::of(QWidget* window) {
-  if (auto* picker = window->findChild<DatePicker*>(QString(), Qt::FindDirectChildrenOnly)) return *picker;
+DatePicker& DatePicker::of(MainWindow& window) {
+  if (auto* picker = window.findChild<DatePicker*>(QString(), Qt::FindDirectChildrenOnly)) return *picker;
   return *new DatePicker(window);
 }
 
@@ -63,15 +57,13 @@ const DatePicker::Target* DatePicker::target_of(const QString& tag) const {
   return found == targets_.end() ? nullptr : &found->second;
 }
 
-void DatePicker::lay_out_header() {
+void DatePicker::lay_out_header(QLabel* captions, QHBoxLayout* row) {
   // The pop-up lies over the page's own texts and must hide them.
   calendar_->setAutoFillBackground(true);
   // "    年  月" is meant to stand behind the two numbers, its blank runs holding them, which no
   // font guarantees: the label keeps its text out of sight and its two captions follow the year
   // and the month, so the header reads "2014 年 5 月".
-  auto* captions = calendar_->findChild<QLabel*>("标签EX27");
-  auto* row = calendar_->findChild<QHBoxLayout*>("日历_顶行");
-  if (captions && row && row->indexOf(year_) >= 0 && row->indexOf(month_) >= 0) {
+  if (row->indexOf(year_) >= 0 && row->indexOf(month_) >= 0) {
     const QStringList parts = captions->text().split(' ', Qt::SkipEmptyParts);
     captions->hide();
     auto* year_caption = new QLabel(parts.value(0), calendar_);

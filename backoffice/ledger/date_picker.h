@@ -5,12 +5,13 @@
 
 #include <map>
 
+class MainWindow;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class QWidget;
 
 // The calendar of the main window (日历_分组框 with its year and month stepping and the day grid),
 // shared by the date boxes of the bills page and the journal page. A date button remembers which
@@ -19,9 +20,9 @@ class QWidget;
 class DatePicker : public QObject {
   Q_OBJECT
  public:
-  // The window's picker, made with its first date button: `window` holds the calendar's controls.
-  static DatePicker& of(QWidget* window);
-  explicit DatePicker(QWidget* window);
+  // The window's picker, made with its first date button.
+  static DatePicker& of(MainWindow& window);
+  explicit DatePicker(MainWindow& window);
   // A date button of a page: a click shows the calendar under `anchor`, and the day picked goes
   // into `box`.
   void add_button(const char* tag, QPushButton* button, QWidget* anchor, QLineEdit* box);
@@ -44,10 +45,9 @@ class DatePicker : public QObject {
 
  private:
   void open_for(const QString& tag);
-  void lay_out_header();
+  void lay_out_header(QLabel* captions, QHBoxLayout* row);
   int shown_year() const;
   int shown_month() const;
-  QWidget* window_;
   QGroupBox* calendar_;
   QLabel* year_;
   QLabel* month_;

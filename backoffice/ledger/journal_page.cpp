@@ -22,7 +22,7 @@ JournalPage::JournalPage(MainWindow& window)
   list_set_column_width(list_, 6, 140);
   mount_page_form(window, MainPage::Journal, this);
   lay_out_date_row(ui->标签EX25, ui->日记账_结束编辑框);
-  DatePicker& picker = DatePicker::of(&window);
+  DatePicker& picker = DatePicker::of(window);
   picker.add_button(DatePicker::kJournalStart, ui->日记账_开始日期按钮, ui->日记账_开始日期按钮, ui->日记账_开始编辑框);
   picker.add_button(DatePicker::kJournalEnd, ui->日记账_结束日期按钮, ui->日记账_结束编辑框, ui->日记账_结束编辑框);
   connect(ui->日记账_查询按钮, &QPushButton::clicked, this, &JournalPage::on_journal_query_clicked);

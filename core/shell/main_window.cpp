@@ -141,6 +141,11 @@ QGroupBox* MainWindow::page_group(MainPage page) const {
 
 FloorPageControls MainWindow::floor_page_controls() const { return {ui->分组1_桌台区, ui->酒水详情超级列表框}; }
 
+CalendarControls MainWindow::calendar_controls() const {
+  return {ui->日历_分组框, ui->日历_顶行, ui->标签EX27, ui->年标签, ui->月标签, ui->年加,
+          ui->年减,      ui->月加,     ui->月减,     ui->日历_列表框};
+}
+
 void MainWindow::on_main_created() {
   ProgramState& s = state();
   apply_chosen_skin(ui->窗口EX1);

@@ -13,7 +13,9 @@ class Connection;
 class RefreshPoller;
 struct PollReport;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QTableView;
 class QTimer;
 class QToolBar;
@@ -27,6 +29,21 @@ class MainWindow;
 struct FloorPageControls {
   QWidget* place;
   QTableView* drink_details;
+};
+
+// The main window's calendar that the pages with date boxes share: the pop-up group, its header
+// row with the year and month and their steps, the caption label and the day grid.
+struct CalendarControls {
+  QGroupBox* calendar;
+  QHBoxLayout* top_row;
+  QLabel* captions;
+  QLabel* year;
+  QLabel* month;
+  QPushButton* year_plus;
+  QPushButton* year_minus;
+  QPushButton* month_plus;
+  QPushButton* month_minus;
+  QTableView* days;
 };
 
 // The program's main window after login: the main toolbar over the page area (the page groups
@@ -88,6 +105,7 @@ class MainWindow : public QMainWindow {
   // The group box of a page, where the page puts its form.
   QGroupBox* page_group(MainPage page) const;
   FloorPageControls floor_page_controls() const;
+  CalendarControls calendar_controls() const;
   Ui::MainWindow* form() const { return ui.get(); }
   QTimer* clock() const { return clock_; }
 
