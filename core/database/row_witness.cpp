@@ -13,8 +13,13 @@ std::optional<bool> any_row(Connection& conn, const QString& sql, const Values& 
 }  // namespace
 
 Witness row_holds(const QString& table, const QString& key, std::int64_t id, const ColumnValues& columns) {
-  QString sql = "select 1 from `" + table + "` where `" + key + "`=?";
-  Values values{Value::integer(id)};
+  return row_holds_where(table, "`" + key + "`=?", {Value::integer(id)}, columns);
+}
+
+Witness row_holds_where(const QString& table, const QString& condition, const Values& condition_values,
+                        const ColumnValues& columns) {
+  QString sql = "select 1 from `" + table + "` where (" + condition + ")";
+  Values values = condition_values;
   for (const auto& [column, value] : columns) {
     sql += " and binary `" + column + "`<=>binary convert(? using gbk)";
     values.push_back(value);

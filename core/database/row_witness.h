@@ -19,6 +19,10 @@ using ColumnValues = std::vector<std::pair<QString, Value>>;
 // change of case only is told apart too. `table`, `key` and the column names are ours, never
 // typed text.
 Witness row_holds(const QString& table, const QString& key, std::int64_t id, const ColumnValues& columns);
+// The same of the row `condition` (with its values bound) picks: for writes that name their row
+// by something else than a number. `condition` is ours, never typed text.
+Witness row_holds_where(const QString& table, const QString& condition, const Values& condition_values,
+                        const ColumnValues& columns);
 
 // No row has `id` as its `key` any more.
 Witness row_gone(const QString& table, const QString& key, std::int64_t id);

@@ -1,5 +1,7 @@
 #include "frontdesk/stores/order_store.h"
 
+#include "core/database/row_witness.h"
+
 #include <QSet>
 
 #include "core/state/refresh_counter.h"
@@ -161,7 +163,12 @@ db::Outcome update_bill_columns(db::Connection& conn, const std::vector<std::pai
   values.insert(values.end(), condition_values.begin(), condition_values.end());
   if (!conn.run(sql, values)) {
     set_error(error, conn.last_error());
-    return conn.failure();
+    // An answer lost: the bill holding every value sent shows the write (rewriting the same
+    // figures again would change nothing either); one that does not hold them was not written.
+    db::ColumnValues written(columns.begin(), columns.end());
+    written.emplace_back("操作员", operator_name);
+    written.emplace_back("交班状态", "0");
+    return db::settled(conn, conn.failure(), db::row_holds_where("账单", condition, condition_values, written));
   }
   return conn.affected_rows() > 0 ? db::Outcome::Done : db::Outcome::Refused;
 }

@@ -10,10 +10,11 @@
 #include "backoffice/stores/settings_save.h"
 #include "backoffice/stores/user_accounts.h"
 #include "core/database/schema_upgrade.h"
+#include "frontdesk/stores/order_store.h"
 #include "frontdesk/stores/table_admin.h"
 #include "lost_write.h"
 
-// The writes of records (members, goods, accounts, lookup values, tables, the settings row)
+// The writes of records (members, goods, accounts, lookup values, tables, a bill's figures, the settings row)
 // whose statement or answer is lost on the way: told as the books hold them, and never booked
 // twice by a retry.
 namespace {
@@ -38,6 +39,8 @@ struct LostRecordWrite : LostWriteFixture {
     base = static_cast<std::int64_t>(c.insert_id());
     EXPECT_TRUE(c.run("insert into 桌台 (桌号,区位) values ('一楼01','一区')"));
     table = QString::number(c.insert_id());
+    EXPECT_TRUE(c.run("insert into 账单 (流水,桌号,人次,成人,押金,现金消费,操作员,结算) "
+                      "values ('20261213080000','一楼01','2','2','20.00','116.00','admin','0')"));
     open_till();
   }
   std::int64_t member = 0, goods_id = 0, account = 0, category = 0, base = 0;
@@ -153,6 +156,13 @@ const RecordWrite kWrites[] = {
      [](LostRecordWrite& t) { return t.value("select 区位 from 桌台 where 编号=?", {t.table}); }},
     {"delete a table", "COMMIT", [](LostRecordWrite& t) { return told(delete_table(*t.till, t.table)); },
      [](LostRecordWrite& t) { return t.value("select count(*) from 桌台"); }},
+    {"rewrite an open bill's figures", "update",
+     [](LostRecordWrite& t) {
+       const BillRowTexts b{"20261213080000", "一楼01", "3", "0",      "3",     "0",    "20.00",
+                            "164.00",         "cashier", "6.00", "0.00", "144.00", "假", "0.00"};
+       return told(rewrite_open_bill(*t.till, b));
+     },
+     [](LostRecordWrite& t) { return t.value("select concat(人次,'/',现金消费,'/',操作员) from 账单"); }},
     {"save the settings", "COMMIT",
      [](LostRecordWrite& t) { return told(save_settings_row(*t.till, {{"店名", "新店"}, {"押金", "30.00"}})); },
      [](LostRecordWrite& t) { return t.value("select concat(店名,'/',押金) from 设置 where id=1"); }},
