@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/kit/skin.h"
+
 // The pictures shown by one icon list or combo box, numbered from 1 by their users. A file is
 // held once however often it is added (a page shown again adds its pictures again), and decoded
 // only when a picture is asked for.
@@ -22,7 +24,7 @@ class PictureGroup {
   QPixmap at(int number) const {
     if (number < 1 || number > size()) return QPixmap();
     Entry& e = entries_[static_cast<size_t>(number - 1)];
-    if (e.picture.isNull() && !e.path.isEmpty()) e.picture = QPixmap(e.path);
+    if (e.picture.isNull() && !e.path.isEmpty()) e.picture = picture_file(e.path);
     return e.picture;
   }
   int size() const { return static_cast<int>(entries_.size()); }

@@ -235,8 +235,12 @@ void start_picture_file_decode(const QString& path) {
   start_decode(picture_file_key(path), [path] { return QImage(path); });
 }
 
-void show_picture_file(QLabel* board, const QString& path) {
+QPixmap picture_file(const QString& path) {
   const std::optional<QImage> decoded = take_decode(picture_file_key(path));
-  board->setPixmap(decoded ? QPixmap::fromImage(*decoded) : QPixmap(path));
+  return decoded ? QPixmap::fromImage(*decoded) : QPixmap(path);
+}
+
+void show_picture_file(QLabel* board, const QString& path) {
+  board->setPixmap(picture_file(path));
   board->setScaledContents(true);
 }

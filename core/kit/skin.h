@@ -19,8 +19,11 @@ void start_skin_decode(const QByteArray& png);
 QPixmap decode_skin(const QByteArray& png);
 // An icon of a picture file that decodes it at the size it is drawn, when it is first drawn.
 QIcon thumbnail_icon(const QString& path);
-// Begins decoding a picture file on another thread; show_picture_file of the same path takes it.
+// Begins decoding a picture file on another thread; show_picture_file and picture_file of the
+// same path take it.
 void start_picture_file_decode(const QString& path);
+// The picture of a file: the one decoded ahead when that was begun, else decoded now.
+QPixmap picture_file(const QString& path);
 // Shows a picture file (or PNG bytes) on a drawing board.
 void show_picture_file(QLabel* board, const QString& path);
 void show_picture(QLabel* board, const QByteArray& png);

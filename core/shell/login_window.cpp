@@ -27,6 +27,7 @@
 namespace {
 
 QString banner_file() { return run_file("skin/logo_skin/bj6.png"); }
+QString account_picture_file() { return run_file("skin/xingbie_skin/dl.png"); }
 
 }  // namespace
 
@@ -38,7 +39,13 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique
   // before is in use (its hooks show windows) and is reconnected on this thread.
   begin_chosen_skin_decode();
   start_picture_file_decode(banner_file());
-  if (!state().db_connection) connecting_ = std::async(std::launch::async, connect_and_upgrade_db);
+  start_picture_file_decode(account_picture_file());
+  if (!state().db_connection)
+    connecting_ = std::async(std::launch::async, [] {
+      Connected c{connect_and_upgrade_db(), std::nullopt};
+      if (program_connection_open()) c.update_hint = read_update_hint(*state().db_connection);
+      return c;
+    });
   ui->超级链接框1->setText(QString("<a href=\"%1\">官方网站</a>").arg(web_site_url()));
   setAttribute(Qt::WA_DeleteOnClose);
   // Only a choice from the list fills the password: a typed name never switches the account
@@ -62,8 +69,15 @@ void LoginWindow::on_login_created() {
   shell_state().login_image_list->clear();
   // The connection (begun in the constructor, or remade here) is made during the first wait.
   QString upgrade_errors;
+  std::optional<QString> update_hint;
   wait_for_database_or_install([&] {  // ends the program when no database can be had
-    upgrade_errors = connecting_.valid() ? connecting_.get() : connect_and_upgrade_db();
+    if (!connecting_.valid()) {
+      upgrade_errors = connect_and_upgrade_db();
+      return;
+    }
+    Connected c = connecting_.get();
+    upgrade_errors = c.upgrade_errors;
+    update_hint = c.update_hint;
   });
   // The program still runs on a partly upgraded database, but the operator must know.
   if (!upgrade_errors.isEmpty()) show_message("数据库升级失败：\n" + upgrade_errors, MessageError, s.skin_picture);
@@ -78,14 +92,14 @@ void LoginWindow::on_login_created() {
     s.saved_account_index = 0;
     for (const QString& account : s.saved_accounts) {
       ++s.saved_account_index;
-      const int picture = shell_state().login_image_list->add_file(run_file("skin/xingbie_skin/dl.png"));
+      const int picture = shell_state().login_image_list->add_file(account_picture_file());
       ui->组合框_帐户->addItem(QIcon(shell_state().login_image_list->at(picture)), account, s.saved_account_index);
     }
   }
   ui->选择框EX1->setChecked(false);
   ui->组合框_帐户->setCurrentIndex(ui->组合框_帐户->count() > 0 ? 0 : -1);
   on_login_account_selected();
-  check_for_update(this);
+  check_for_update(this, update_hint);
 }
 
 void LoginWindow::on_login_account_selected() {

@@ -4,6 +4,7 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class LoginWindow;
@@ -34,7 +35,12 @@ class LoginWindow : public QWidget {
 
  private:
   std::unique_ptr<Ui::LoginWindow> ui;
-  // The connection (with the schema upgrade) made while the form is built: its upgrade errors.
-  std::future<QString> connecting_;
+  // The connection (with the schema upgrade) made while the form is built: its upgrade errors,
+  // and what the update check reads, read on that connection meanwhile.
+  struct Connected {
+    QString upgrade_errors;
+    std::optional<QString> update_hint;
+  };
+  std::future<Connected> connecting_;
   bool logged_in_ = false;
 };

@@ -121,12 +121,17 @@ void finish_check(LoginWindow& login, const std::optional<QByteArray>& remote) {
 
 }  // namespace
 
-void check_for_update(LoginWindow* login) {
+std::optional<QString> read_update_hint(db::Connection& conn) {
+  const auto settings = conn.query("SELECT * FROM `设置` ");
+  if (!settings) return std::nullopt;
+  return settings->empty() ? QString() : settings->rows.front()["新版提示"];
+}
+
+void check_for_update(LoginWindow* login, std::optional<QString> hint_read) {
   ProgramState& s = state();
+  if (!hint_read && s.db_connection) hint_read = read_update_hint(*s.db_connection);
   // A failed read keeps the value read before.
-  if (s.db_connection)
-    if (auto settings = s.db_connection->query("SELECT * FROM `设置` "))
-      s.settings_row.新版提示 = settings->empty() ? QString() : settings->rows.front()["新版提示"];
+  if (hint_read) s.settings_row.新版提示 = *hint_read;
   if (s.settings_row.新版提示 != "是" || !login) return report(UpdateCheckEnd::Off);
 
   auto channel = std::make_shared<Channel>();

@@ -117,14 +117,31 @@ TEST_F(UpdateCheck, OnlyANewerCompleteVersionTextAsks) {
 TEST_F(UpdateCheck, OnlyTheWordYesSwitchesTheCheckOn) {
   const ScopedSetting host(&set_update_server, authority(server));
   server.serve(kVersionPath, "2.1");
-  for (const char* prompt : {"否", "", "是 ", "yes"}) {
+  // The window connected already, or connecting itself (the setting read on its connection then).
+  for (const bool connected : {true, false}) {
+    const size_t asked_before = server.requests().size();
+    for (const char* prompt : {"否", "", "是 ", "yes"}) {
+      ends.clear();
+      set_prompt(prompt);
+      if (!connected) state().db_connection.reset();
+      LoginWindow w;
+      settle();
+      EXPECT_EQ(ends, std::vector<UpdateCheckEnd>{UpdateCheckEnd::Off}) << prompt << (connected ? "" : ", connecting");
+    }
+    EXPECT_EQ(server.requests().size(), asked_before);
+    // Switched on, the same version: asked, nothing to offer.
+    server.serve(kVersionPath, "2.0");
+    set_prompt("是");
+    if (!connected) state().db_connection.reset();
     ends.clear();
-    set_prompt(prompt);
-    LoginWindow w;
-    settle();
-    EXPECT_EQ(ends, std::vector<UpdateCheckEnd>{UpdateCheckEnd::Off}) << prompt;
+    {
+      LoginWindow w;
+      settle();
+    }
+    EXPECT_EQ(ends, std::vector<UpdateCheckEnd>{UpdateCheckEnd::Silent}) << (connected ? "" : "connecting");
+    EXPECT_EQ(server.requests().size(), asked_before + 1) << (connected ? "" : "connecting");
+    server.serve(kVersionPath, "2.1");
   }
-  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(UpdateCheck, YesStartsTheUpdaterWithoutArgumentsAndClosesTheLogin) {
