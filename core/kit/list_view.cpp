@@ -1,8 +1,5 @@
 #include "core/kit/list_view.h"
 
-#include "core/kit/section_picture_header.h"
-#include "core/kit/shape_sizes.h"
-
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -19,6 +16,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+
+#include "core/kit/section_picture_header.h"
+#include "core/kit/shape_sizes.h"
 
 namespace {
 

@@ -92,7 +92,8 @@ class SkinPainter : public QObject {
     if (skin.size() == size) return shown_[w] = skin;
     const Key key{skin.cacheKey(), size.width(), size.height()};
     auto shared = stretched_.find(key);
-    if (shared == stretched_.end()) shared = stretched_.emplace(key, QPixmap::fromImage(take_stretch(w, key, skin, size))).first;
+    if (shared == stretched_.end())
+      shared = stretched_.emplace(key, QPixmap::fromImage(take_stretch(w, key, skin, size))).first;
     shown_[w] = shared->second;
     release_unused();
     return shared->second;
