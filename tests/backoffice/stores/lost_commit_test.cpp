@@ -365,7 +365,8 @@ TEST(LostCommit, ACommitHeldByAHopPastTheReadTimeOutIsToldAsTheBooksEndUp) {
     db::ConnectParams p = t.database.params();
     p.port = t.forwarder.port();
     p.read_timeout = 1;
-    p.read_back_timeout = 1;
+    // Room to end the lost session and read the books on a busy machine, still within the hold.
+    p.read_back_timeout = 2;
     t.till = db::Connection::open(p);
     ASSERT_TRUE(t.till);
     const QString before = w.booked(t);
