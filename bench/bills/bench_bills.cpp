@@ -94,11 +94,15 @@ int main(int argc, char** argv) {
   const auto figures = bench::time_openings_alternating(openings, {{list,
                                                                     [&] {
                                                                       main->open_page(MainPage::Bills);
-                                                                      return true;
+                                                                      // Every bill of the day listed.
+                                                                      return list_row_count(list) == bills;
                                                                     },
                                                                     [&] { list_set_rows(list, {}); }},
                                                                    bare.side()});
-  if (!figures) return 1;
+  if (!figures) {
+    std::fprintf(stderr, "an opening did not list the day's %d bills\n", bills);
+    return 1;
+  }
   main->open_page(MainPage::Bills);
   const int page_rows = list_row_count(list);
   const bench::OpeningFigures *page = &(*figures)[0], *floor = &(*figures)[1];

@@ -85,11 +85,14 @@ int main(int argc, char** argv) {
       listings, {{list,
                   [&] {
                     page->on_goods_show_all_clicked();
-                    return true;
+                    return list_row_count(list) == count;
                   },
                   [&] { list_set_rows(list, {}); }},
                  bare.side()});
-  if (!figures) return 1;
+  if (!figures) {
+    std::fprintf(stderr, "a listing did not show the %d goods\n", count);
+    return 1;
+  }
   page->on_goods_show_all_clicked();
   const int page_rows = list_row_count(list);
   const bench::OpeningFigures *product = &(*figures)[0], *floor = &(*figures)[1];

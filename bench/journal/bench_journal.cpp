@@ -26,6 +26,7 @@
 #include "core/kit/toolbar.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"
+#include "test_helpers.h"
 #include "ui_MembersPage.h"
 
 namespace {
@@ -60,36 +61,23 @@ void finish_painting() {
   for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
 }
 
-QString plan_key(db::Connection& c, const QString& sql, const db::Values& values) {
-  auto r = c.query("explain " + c.format(sql, values).value_or(QString()));
-  if (!r || r->rows.empty()) return "?";
-  return QString("key %1, type %2, rows %3").arg(r->rows[0]["key"], r->rows[0]["type"], r->rows[0]["rows"]);
+QString plan_text(db::Connection& c, const QString& sql, const db::Values& values) {
+  const std::optional<QueryPlan> plan = query_plan(c, sql, values);
+  return plan ? QString("key %1, type %2, rows %3").arg(plan->key, plan->type).arg(plan->rows) : QString("?");
 }
 
-// A bare view of the list's size over a flat model, refilled by the bare query and painted.
-class BareList {
- public:
-  BareList(db::Connection& c, QSize size, QString sql, db::Values values, QStringList columns)
-      : conn_(c), model_(static_cast<int>(columns.size())), sql_(std::move(sql)), values_(std::move(values)),
-        columns_(std::move(columns)) {
-    view_.resize(size);
-    view_.setModel(&model_);
-    view_.show();
-  }
+// A floor: the bare query, its values bound, into a flat model in a bare view of the list's size.
+struct Floor {
+  Floor(db::Connection& c, const QString& sql, const db::Values& values, const QStringList& columns, QSize size)
+      : list(c, c.format(sql, values).value_or(QString()), columns, size), side(list.side()) {}
   void open() {
-    if (auto rows = conn_.query_texts(sql_, values_, columns_)) model_.fill(std::move(*rows));
-    view_.repaint();
+    if (!side.open()) failed = true;
+    side.view->repaint();
     finish_painting();
   }
-  int rows() const { return model_.rowCount(); }
-
- private:
-  db::Connection& conn_;
-  QTableView view_;
-  bench::FlatModel model_;
-  QString sql_;
-  db::Values values_;
-  QStringList columns_;
+  bench::FlatList list;
+  bench::ListSide side;
+  bool failed = false;
 };
 
 }  // namespace
@@ -157,13 +145,13 @@ int main(int argc, char** argv) {
   journal_range();
   const int range_rows = list_row_count(journal);
 
-  // The floors: the bare indexed query of the listed columns.
+  // The floors: the bare indexed query of the listed columns, the range in the page's order.
   const QStringList journal_columns = state().journal_field_names;
-  BareList bare_day(*conn, journal->size(), "select id,摘要,收入,支出,操作员,详细时间 from 日记账 where 时间=?", {today},
-                    journal_columns);
-  BareList bare_range(*conn, journal->size(),
-                      "select id,摘要,收入,支出,操作员,详细时间 from 日记账 where 时间 between ? and ?",
-                      {yesterday, today}, journal_columns);
+  Floor bare_day(*conn, "select id,摘要,收入,支出,操作员,详细时间 from 日记账 where 时间=?", {today}, journal_columns,
+                 journal->size());
+  Floor bare_range(*conn,
+                   "select id,摘要,收入,支出,操作员,详细时间 from 日记账 where 时间>=? and 时间<=? order by 时间,id",
+                   {yesterday, today}, journal_columns, journal->size());
   bare_day.open(), bare_range.open();
 
   auto ms = bench::alternate_ms(rounds, {journal_day, [&] { bare_day.open(); }, journal_range,
@@ -174,27 +162,33 @@ int main(int argc, char** argv) {
   const int card_rows = list_row_count(members.redemption_list);
   // The floor's view takes the list's size once the list is laid out on screen: before, the
   // hidden list still has a widget's initial size.
-  BareList bare_card(*conn, members.redemption_list->size(),
-                     "select id,卡号,姓名,消费积分,剩余积分,商品名称,兑换数量,详细时间 from 兑换记录 where 卡号=?",
-                     {QString("100007")}, state().redemption_field_names);
+  Floor bare_card(*conn, "select id,卡号,姓名,消费积分,剩余积分,商品名称,兑换数量,详细时间 from 兑换记录 where 卡号=?",
+                  {QString("100007")}, state().redemption_field_names, members.redemption_list->size());
   bare_card.open();
   for (auto& side : bench::alternate_ms(rounds, {card, [&] { bare_card.open(); }})) ms.push_back(std::move(side));
   std::printf("%d journal entries over %d days, %d redemptions of %d cards; %d rounds, sides alternating\n", rows,
               kDays, rows, std::max(1, rows / kRowsPerCard), rounds);
-  std::printf("  journal day:   %s\n", qPrintable(plan_key(*conn, kJournalDayQuery, {today})));
-  std::printf("  journal range: %s\n", qPrintable(plan_key(*conn, kJournalRangeQuery, {yesterday, today})));
-  std::printf("  one card:      %s\n", qPrintable(plan_key(*conn, members::kCardRedemptionsQuery, {QString("100007")})));
-  std::printf("journal page, today (%d rows; floor %d)\n", day_rows, bare_day.rows());
+  std::printf("  journal day:   %s\n", qPrintable(plan_text(*conn, kJournalDayQuery, {today})));
+  std::printf("  journal range: %s\n", qPrintable(plan_text(*conn, kJournalRangeQuery, {yesterday, today})));
+  std::printf("  one card:      %s\n", qPrintable(plan_text(*conn, members::kCardRedemptionsQuery, {QString("100007")})));
+  std::printf("journal page, today (%d rows; floor %d)\n", day_rows, bare_day.list.rows());
   bench::print_side("page opened, painted:", ms[0]);
   bench::print_side("bare indexed query + flat model, painted:", ms[1]);
   bench::print_ratio("ratio page / floor:", ms[0], ms[1], 1.5);
-  std::printf("journal page, two days queried (%d rows; floor %d)\n", range_rows, bare_range.rows());
+  std::printf("journal page, two days queried (%d rows; floor %d)\n", range_rows, bare_range.list.rows());
   bench::print_side("query clicked, painted:", ms[2]);
   bench::print_side("bare indexed query + flat model, painted:", ms[3]);
   bench::print_ratio("ratio page / floor:", ms[2], ms[3], 1.5);
-  std::printf("members page, one card's redemptions (%d rows; floor %d)\n", card_rows, bare_card.rows());
+  std::printf("members page, one card's redemptions (%d rows; floor %d)\n", card_rows, bare_card.list.rows());
   bench::print_side("button clicked, painted:", ms[4]);
   bench::print_side("bare indexed query + flat model, painted:", ms[5]);
   bench::print_ratio("ratio page / floor:", ms[4], ms[5], 1.5);
+  // A side that listed nothing, or not what the other listed, timed other work.
+  const bool listed = day_rows > 0 && range_rows > day_rows && card_rows > 0 && day_rows == bare_day.list.rows() &&
+                      range_rows == bare_range.list.rows() && card_rows == bare_card.list.rows();
+  if (bare_day.failed || bare_range.failed || bare_card.failed || !listed) {
+    std::fprintf(stderr, "the page and its floor did not list the same rows\n");
+    return 1;
+  }
   return 0;
 }

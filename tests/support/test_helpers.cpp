@@ -19,6 +19,14 @@ QString first_value(db::Connection& c, const QString& sql, const db::Values& val
   return r && !r->empty() ? r->rows[0].at(0) : QString("<none>");
 }
 
+std::optional<QueryPlan> query_plan(db::Connection& c, const QString& sql, const db::Values& values) {
+  const std::optional<QString> statement = c.format(sql, values);
+  if (!statement) return std::nullopt;
+  const auto r = c.query("explain " + *statement);
+  if (!r || r->empty()) return std::nullopt;
+  return QueryPlan{r->rows[0]["key"], r->rows[0]["type"], r->rows[0]["rows"].toLongLong()};
+}
+
 EnvOverride::EnvOverride(const char* name, std::optional<QByteArray> value) : name_(name) {
   if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
   if (value) qputenv(name, *value);

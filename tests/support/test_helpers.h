@@ -13,6 +13,14 @@
 // The first column of the first row, or "<none>" when the query failed or found nothing.
 QString first_value(db::Connection& c, const QString& sql, const db::Values& values = {});
 
+// How the server reads a statement (the first row of its EXPLAIN); nullopt when it cannot say.
+struct QueryPlan {
+  QString key;   // the index read by
+  QString type;  // ref, range, ALL ...
+  long long rows = 0;  // the rows the server expects to read
+};
+std::optional<QueryPlan> query_plan(db::Connection& c, const QString& sql, const db::Values& values = {});
+
 // Sets (or unsets, with nullopt) an environment variable and puts the old value back.
 class EnvOverride {
  public:

@@ -3,6 +3,7 @@
 #include "backoffice/stores/journal_entry.h"
 #include "backoffice/stores/points_exchange_store.h"
 #include "test_db.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ class LedgerReads : public ::testing::Test {
                         redemptions.join(',')));
     ASSERT_TRUE(c_->run("analyze table 日记账, 兑换记录"));
   }
-  // The index the statement reads by and how many rows the server expects to read.
-  std::pair<QString, long long> plan(const QString& sql, const db::Values& values) {
-    auto r = c_->query("explain " + c_->format(sql, values).value_or(QString()));
-    EXPECT_TRUE(r && r->rows.size() == 1) << c_->last_error().toStdString();
-    if (!r || r->rows.empty()) return {};
-    return {r->rows[0]["key"], r->rows[0]["rows"].toLongLong()};
-  }
 
   TestDatabase db_;
   std::unique_ptr<db::Connection> c_;
@@ -49,9 +43,10 @@ TEST_F(LedgerReads, JournalDaysAndOneCardsRedemptionsAreReadByIndex) {
       {members::kCardRedemptionsQuery, {QString("100007")}, "卡号", 50},
   };
   for (const Case& c : cases) {
-    const auto [key, rows] = plan(c.sql, c.values);
-    EXPECT_EQ(key, c.key) << c.sql.toStdString();
-    EXPECT_LE(rows, c.at_most) << c.sql.toStdString();
+    const std::optional<QueryPlan> plan = query_plan(*c_, c.sql, c.values);
+    ASSERT_TRUE(plan) << c.sql.toStdString() << ": " << c_->last_error().toStdString();
+    EXPECT_EQ(plan->key, c.key) << c.sql.toStdString();
+    EXPECT_LE(plan->rows, c.at_most) << c.sql.toStdString();
   }
 }
 
