@@ -5,6 +5,7 @@
 
 #include <errmsg.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -247,6 +248,12 @@ bool Connection::refused_by_watch() {
   return true;
 }
 
+void Connection::end_session() {
+  // The server sees the socket close and ends the session; the handle is reopened at its next use.
+  const int fd = static_cast<int>(mariadb().mysql_get_socket(mysql_));
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
 bool Connection::reopen() {
   QString error;
   unsigned code = CR_SERVER_GONE_ERROR;
@@ -386,7 +393,13 @@ bool Connection::send_once(const QByteArray& sql, int leading, bool* answered) {
 
 bool Connection::send(const QByteArray& sql, bool repeatable) {
   unknown_ = false;
-  if (refused_by_watch()) return false;
+  if (refused_by_watch()) {
+    // Statements of the transaction reached the server already: with its COMMIT or ROLLBACK
+    // refused here it would stay open there, and the session's next statements would commit
+    // it. Ended, the session rolls it back, so "not written" stays true.
+    if (in_transaction_ && !begin_pending_) end_session();
+    return false;
+  }
   // The statement's waits (a reconnect's too) tell its notice; a reconnect hook's statements
   // inside it tell theirs and hand back.
   struct Sending {

@@ -239,6 +239,8 @@ class Connection {
   bool send(const QByteArray& sql, bool repeatable);
   bool send_once(const QByteArray& sql, int leading, bool* answered);
   bool reopen();
+  // Ends the server's session (its open transaction rolls back there) without waiting for it.
+  void end_session();
   // True (with the error set) while the server watch says the server does not answer.
   bool refused_by_watch();
   // What every new handle needs: the server's run read and the terminal's lock claimed, in one

@@ -150,3 +150,32 @@ TEST(WriteOutcome, AfterARestartTheLostSessionIsGoneAndTheSessionWithItsIdIsLeft
   EXPECT_LT(timer.elapsed(), 5000) << "a restart is seen, not waited out";
   EXPECT_TRUE(holder->run("commit")) << "the other terminal's session was ended: " << holder->last_error().toStdString();
 }
+
+// A server found not answering between a transaction's statements (the window's watch says so)
+// refuses its COMMIT and ROLLBACK here: what it already holds of the transaction must not stay
+// open there, for the session's next statements to commit behind the cashier's "not written".
+TEST(WriteOutcome, ATransactionRefusedAfterItsFirstStatementIsRolledBackOnTheServer) {
+  TestDatabase database;
+  auto till = database.connect();
+  auto other = database.connect();
+  ASSERT_TRUE(till && other);
+  bool answering = true;
+  till->set_server_watch([&answering] { return answering; }, {});
+  const QString insert =
+      "insert into 日记账 (摘要,收入,支出,操作员,时间,详细时间) values (?,'1.00','','admin','2026-12-13','2026-12-13 10:00:00')";
+  {
+    db::Transaction refused(*till);
+    ASSERT_TRUE(till->run(insert, {QString("refused")}));
+    answering = false;
+    EXPECT_FALSE(refused.commit());
+    EXPECT_EQ(till->failure(), db::Outcome::Failed);
+  }
+  answering = true;
+  {
+    db::Transaction next(*till);
+    ASSERT_TRUE(till->run(insert, {QString("next")}));
+    ASSERT_TRUE(next.commit());
+  }
+  EXPECT_EQ(first_value(*other, "select count(*) from 日记账 where 摘要='refused'"), "0");
+  EXPECT_EQ(first_value(*other, "select count(*) from 日记账 where 摘要='next'"), "1");
+}
