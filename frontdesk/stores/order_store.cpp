@@ -149,7 +149,7 @@ std::vector<std::pair<QString, QString>> changed_bill_columns(const BillRowTexts
 }
 
 db::Outcome update_bill_columns(db::Connection& conn, const std::vector<std::pair<QString, QString>>& columns,
-                                const QString& operator_name, const QString& condition,
+                                const QString& operator_name, const QString& serial, const QString& condition,
                                 const db::Values& condition_values, QString* error) {
   if (columns.empty()) return db::Outcome::Done;
   QString sql = "update 账单 set ";
@@ -158,24 +158,26 @@ db::Outcome update_bill_columns(db::Connection& conn, const std::vector<std::pai
     sql += name + "=?,";
     values.push_back(value);
   }
-  sql += "操作员=?,交班状态='0' where " + condition;
+  sql += "操作员=?,交班状态='0' where 流水=? and " + condition;
   values.push_back(operator_name);
+  values.push_back(serial);
   values.insert(values.end(), condition_values.begin(), condition_values.end());
   if (!conn.run(sql, values)) {
     set_error(error, conn.last_error());
     // An answer lost: the bill holding every value sent shows the write (rewriting the same
     // figures again would change nothing either); one that does not hold them was not written.
+    // The bill is found by its serial alone: settled or cleared since, it still shows the write.
     db::ColumnValues written(columns.begin(), columns.end());
     written.emplace_back("操作员", operator_name);
     written.emplace_back("交班状态", "0");
-    return db::settled(conn, conn.failure(), db::row_holds_where("账单", condition, condition_values, written));
+    return db::settled(conn, conn.failure(), db::row_holds_where("账单", "流水=?", {serial}, written));
   }
   return conn.affected_rows() > 0 ? db::Outcome::Done : db::Outcome::Refused;
 }
 
 db::Outcome rewrite_open_bill(db::Connection& conn, const BillRowTexts& b, QString* error, const BillRowTexts* stored) {
-  return update_bill_columns(conn, changed_bill_columns(stored, b, true), b.operator_name, "流水=? and 结算='0'",
-                             {b.serial}, error);
+  return update_bill_columns(conn, changed_bill_columns(stored, b, true), b.operator_name, b.serial, "结算='0'", {},
+                             error);
 }
 
 QStringList openable_table_states() { return {kTableFree, kTableReserved, kTableDisabled}; }

@@ -53,10 +53,11 @@ struct BillRowTexts {
 std::vector<std::pair<QString, QString>> changed_bill_columns(const BillRowTexts* stored, const BillRowTexts& now,
                                                               bool total);
 
-// Sends "update 账单 set <columns>,操作员=?,交班状态='0' where <condition>", nothing when no column
-// changed (Done). Done when a row matched, Refused when none did, Failed with the server's error.
+// Sends "update 账单 set <columns>,操作员=?,交班状态='0' where 流水=<serial> and <condition>",
+// nothing when no column changed (Done). Done when a row matched, Refused when none did, Failed
+// with the server's error; a lost answer is settled by what the serial's bill holds.
 db::Outcome update_bill_columns(db::Connection& conn, const std::vector<std::pair<QString, QString>>& columns,
-                                const QString& operator_name, const QString& condition,
+                                const QString& operator_name, const QString& serial, const QString& condition,
                                 const db::Values& condition_values, QString* error = nullptr);
 
 // Rewrites the open bill of the serial with the window's figures, only while it is not settled (a

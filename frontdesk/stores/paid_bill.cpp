@@ -58,9 +58,9 @@ db::Outcome rewrite_paid_bill(db::Connection& conn, const QString& table_id, con
   if (!ok) return db::Outcome::Refused;
   // One statement: the table's row is read with a lock, so a clearing committed first is seen and
   // one that comes later waits for this rewrite.
-  return update_bill_columns(conn, changed_bill_columns(stored, b, false), b.operator_name,
-                             "流水=? and 结算='1' and exists (select 1 from 桌台 where 编号=? and 流水=? and 状态 in (?,?))",
-                             {b.serial, table, b.serial, kTableInUse, kTableOvertime}, error);
+  return update_bill_columns(conn, changed_bill_columns(stored, b, false), b.operator_name, b.serial,
+                             "结算='1' and exists (select 1 from 桌台 where 编号=? and 流水=? and 状态 in (?,?))",
+                             {table, b.serial, kTableInUse, kTableOvertime}, error);
 }
 
 QString refund_refusal(const QString& box, Money amount, Money takings) {
