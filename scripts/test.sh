@@ -10,10 +10,9 @@ cleanup() { "$here/scripts/testdb.sh" stop "$dbdir" || true; rm -rf "$dbdir"; }
 trap cleanup EXIT
 
 start_server() {
-  read -r port socket server_pid < <("$here/scripts/testdb.sh" start "$dbdir")
+  read -r port _ server_pid < <("$here/scripts/testdb.sh" start "$dbdir")
   echo "test database server on 127.0.0.1:$port"
   export BUFFETPOS_DB_PORT=$port
-  export BUFFETPOS_TEST_DB_SOCKET=$socket
 }
 start_server
 export QT_QPA_PLATFORM=offscreen

@@ -29,6 +29,7 @@
 #include "frontdesk/stores/front_desk_state.h"
 #include "helpers.h"
 #include "test_db.h"
+#include "test_helpers.h"
 #include "ui_FloorPage.h"
 #include "ui_TableOrderWindow.h"
 
@@ -50,9 +51,17 @@ bool prepare(db::Connection& c, int tables) {
   return true;
 }
 
-QString first_value_of(db::Connection& c, const QString& sql) {
-  auto r = c.query(sql);
-  return r && !r->empty() ? r->rows[0].at(0) : QString();
+// A side that listed other rows than the opening lists did other work than it: counted, and the
+// run then fails.
+int g_wrong_listings = 0;
+int rows_of(QTableView* list) { return list->model() ? list->model()->rowCount() : -1; }
+void expect_rows(QTableView* list, int rows) {
+  if (rows_of(list) != rows) ++g_wrong_listings;
+}
+// The bill's 50 lines in the cart and every good on sale.
+void expect_opening_listed(Ui::TableOrderWindow* form, int goods) {
+  expect_rows(form->临时商品列表框, 50);
+  expect_rows(form->商品列表框, goods);
 }
 
 }  // namespace
@@ -137,7 +146,7 @@ int main(int argc, char** argv) {
     seeded = conn.run("insert into 酒水账单 (流水,名称,数量,单价,商品编号) values ('1',?,'1','5.00',?)",
                       {QString("商品%1").arg(l % 20 + 1), l % 20 + 1});
   const QString order_table =
-      first_value_of(conn, "select 编号 from 桌台 where 桌号='桌001'");
+      first_value(conn, "select 编号 from 桌台 where 桌号='桌001'");
   // What the window lists, read bare (the columns shown), each list's rows into a flat model of
   // the bare form (the view's own, made on the form's first filling): the same work as the
   // window's opening, done the plainest way.
@@ -169,7 +178,8 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> order, keys;
   if (seeded && select_floor_table(order_table)) {
     // The floor's opening: shown modally, painted, closed.
-    set_modal_hook([](QDialog& d) {
+    set_modal_hook([&](QDialog& d) {
+      if (auto* w = dynamic_cast<TableOrderWindow*>(&d)) expect_opening_listed(w->form(), goods);
       d.repaint();
       QApplication::processEvents();
       return int(QDialog::Accepted);
@@ -178,6 +188,7 @@ int main(int argc, char** argv) {
     Ui::TableOrderWindow kept_form;
     kept_form.setupUi(&kept_bare);
     bare_opening(&kept_form);
+    expect_opening_listed(&kept_form, goods);
     kept_bare.show();
     QApplication::processEvents();
     order = bench::alternate_ms(
@@ -186,12 +197,14 @@ int main(int argc, char** argv) {
                    w.show();
                    w.repaint();
                    QApplication::processEvents();
+                   expect_opening_listed(w.form(), goods);
                  },
                  [&] {
                    QDialog d;
                    Ui::TableOrderWindow form;
                    form.setupUi(&d);
                    bare_opening(&form);
+                   expect_opening_listed(&form, goods);
                    d.show();
                    d.repaint();
                    QApplication::processEvents();
@@ -199,6 +212,7 @@ int main(int argc, char** argv) {
                  [&] { open_table_order_window(&page); },
                  [&] {
                    bare_opening(&kept_form);
+                   expect_opening_listed(&kept_form, goods);
                    kept_bare.repaint();
                    QApplication::processEvents();
                  },
@@ -218,14 +232,18 @@ int main(int argc, char** argv) {
     bare_list.resize(list->size());
     bare_list.show();
     QApplication::processEvents();
+    // Odd goods are "SP", even ones "KL": what each keystroke matches.
+    const auto matching = [&] { return key % 2 ? (goods + 1) / 2 : goods / 2; };
     const auto search = [&](const QString& sql) {
       auto rows = conn.query_texts(sql, {db::Value::like("%", ++key % 2 ? "S" : "K", "%")},
                                    {"id", "名称", "数量", "价格"});
       if (rows) bare_model.fill(std::move(*rows));
+      if (!rows || bare_model.rowCount() != matching()) ++g_wrong_listings;
       bare_list.repaint();
     };
     keys = bench::alternate_ms(rounds, {[&] {
                                           initials->setText(++key % 2 ? "S" : "K");
+                                          expect_rows(list, matching());
                                           list->repaint();
                                         },
                                         [&] { search("select id,名称,数量,价格 from 商品 where 拼音 like ? and 状态='0'"); },
@@ -254,10 +272,17 @@ int main(int argc, char** argv) {
     bench::print_side("bare query of the listed columns + model:", keys[1]);
     bench::print_side("the same with select * (pictures):", keys[2]);
     bench::print_ratio("ratio search / bare:", keys[0], keys[1]);
-  } else {
-    std::fprintf(stderr, "the order window's set-up failed: %s\n", qPrintable(conn.last_error()));
   }
   s.db_connection.reset();
   free_statics();
+  if (order.empty()) {
+    std::fprintf(stderr, "the order window's set-up failed: %s\n", qPrintable(conn.last_error()));
+    return 1;
+  }
+  if (g_wrong_listings > 0) {
+    std::fprintf(stderr, "%d openings or keystrokes listed other rows than the bill's 50 lines, the goods on sale "
+                 "or the goods matching\n", g_wrong_listings);
+    return 1;
+  }
   return 0;
 }

@@ -63,8 +63,17 @@ void open_window() {
 }
 
 // A statement the floor could not run would make it cheaper than the window: counted, and the
-// child then fails.
+// run then fails.
 int g_failed_statements = 0;
+void replay(db::Connection& bare, const QStringList& statements) {
+  for (const QString& s : statements)
+    if (!bare.query(s)) ++g_failed_statements;
+}
+bool floor_failed() {
+  if (g_failed_statements == 0) return false;
+  std::fprintf(stderr, "%d of the window's statements failed on the floor's side\n", g_failed_statements);
+  return true;
+}
 
 // Each page's bare form set up in its group, as the window puts the pages' forms there.
 template <typename Form>
@@ -102,8 +111,7 @@ void open_bare_form(db::Connection& bare, const QStringList& statements, bool ev
   }
   // The floor's page is the one shown after a login.
   for (QWidget* group : {form.分组2, form.分组3, form.分组4, form.分组5, form.分组6, form.分组7, form.分组8}) group->hide();
-  for (const QString& s : statements)
-    if (!bare.query(s)) ++g_failed_statements;
+  replay(bare, statements);
   w->show();
   w->repaint();
   QApplication::processEvents();
@@ -168,10 +176,7 @@ int child(const QString& side, const QString& statements_file) {
     if (!upgrade_schema(bare.get()).isEmpty()) return 1;
     show_login_stand_in(false);
     ms = bench::elapsed_ms([&] { open_bare_form(*bare, statements, side == "form"); });
-    if (g_failed_statements > 0) {
-      std::fprintf(stderr, "%d of the window's statements failed on the floor's side\n", g_failed_statements);
-      return 1;
-    }
+    if (floor_failed()) return 1;
   }
   shown_window().reset();
   std::printf("%.3f\n", *ms);
@@ -216,6 +221,10 @@ int main(int argc, char** argv) {
   QStringList statements;
   for (const QStringList& row : logged.value_or(std::vector<QStringList>{}))
     if (!row.value(0).startsWith("select connection_id")) statements << row.value(0);
+  if (statements.isEmpty()) {
+    std::fprintf(stderr, "the server's log gave none of the window's statements\n");
+    return 1;
+  }
   QTemporaryFile statements_file;
   if (!statements_file.open()) return 1;
   statements_file.write(statements.join(QChar(0)).toUtf8());
@@ -234,8 +243,9 @@ int main(int argc, char** argv) {
   const auto later = bench::alternate_ms(rounds,
                                          {open_window, [&] { open_bare_form(*bare, statements, true); },
                                           [&] { open_bare_form(*bare, statements, false); },
-                                          [&] { for (const QString& s : statements) bare->query(s); }},
+                                          [&] { replay(*bare, statements); }},
                                          [] { shown_window().reset(); });
+  if (floor_failed()) return 1;
 
   std::printf("main window after a login, %d rounds, sides alternating; %lld statements\n", rounds,
               static_cast<long long>(statements.size()));

@@ -32,6 +32,7 @@
 #include "frontdesk/stores/front_desk_state.h"
 #include "latency_proxy.h"
 #include "test_db.h"
+#include "test_helpers.h"
 #include "ui_ShiftPage.h"
 #include "ui_TableOrderWindow.h"
 
@@ -86,39 +87,39 @@ int answer(QDialog& d) {
   return d.result();
 }
 
-QString value(db::Connection& c, const QString& sql, const db::Values& v = {}) {
-  auto r = c.query(sql, v);
-  return r && !r->empty() ? r->rows.front().at(0) : QString();
-}
-
 class Bench {
  public:
   Bench(load::LatencyProxy& proxy, db::Connection& direct, db::Connection& floor_conn)
       : proxy_(proxy), direct_(direct), floor_(floor_conn) {}
 
-  // Times one click (painted, events handled) and counts what it sent.
+  // Times one click (the program's windows painted, events handled) and counts what it sent.
   void program(const QString& action, const std::function<void()>& click) {
-    measure(figures_[action].program, click);
+    measure(figures_[action].program, click, true);
   }
   void floor(const QString& action, const std::vector<std::pair<QString, db::Values>>& statements) {
     Figures& f = figures_[action];
     f.has_floor = true;
-    measure(f.floor, [&] {
-      for (const auto& [sql, values] : statements)
-        if (!floor_.run(sql, values)) broken("floor statement failed: " + floor_.last_error());
-    });
+    measure(
+        f.floor,
+        [&] {
+          for (const auto& [sql, values] : statements)
+            if (!floor_.run(sql, values)) broken("floor statement failed: " + floor_.last_error());
+        },
+        false);
   }
   std::map<QString, Figures>& figures() { return figures_; }
 
  private:
-  void measure(Side& side, const std::function<void()>& f) {
+  // The floor paints nothing of its own: the program's windows are repainted on its side only.
+  void measure(Side& side, const std::function<void()>& f, bool repaint_windows) {
     QApplication::processEvents();
     const std::uint64_t c0 = proxy_.commands(), s0 = proxy_.statements();
     QElapsedTimer t;
     t.start();
     f();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) w->repaint();
+    if (repaint_windows)
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->repaint();
     QApplication::processEvents();
     side.ms.push_back(t.nsecsElapsed() / 1e6);
     side.commands.push_back(static_cast<double>(proxy_.commands() - c0));
@@ -137,7 +138,7 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
   const QString table_name = QString("R%1").arg(n, 4, 10, QChar('0'));
   direct.run("insert into 桌台 (桌号,区位) values (?,'一区')", {table_name});
   const QString table = QString::number(direct.insert_id());
-  const QString floor_table = value(direct, "select 编号 from 桌台 where 桌号='FLOOR'");
+  const QString floor_table = first_value(direct, "select 编号 from 桌台 where 桌号='FLOOR'");
   const QString floor_serial = QString("F%1").arg(n);
   const db::Values floor_key{floor_table.toLongLong()};
   const QString look = "select t.编号,t.桌号,t.状态,t.流水,t.时间,z.酒水,z.押金,z.餐具,z.锅底,z.成老童 from 桌台 t "
@@ -153,7 +154,7 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
     b.program("party + on a free table", [&] { w->form()->成人加按钮->click(); });
     b.program("开台", [&] { w->form()->后结算_开台按钮->click(); });
   }
-  if (value(direct, "select 状态 from 桌台 where 编号=?", {table.toLongLong()}) != "使用中")
+  if (first_value(direct, "select 状态 from 桌台 where 编号=?", {table.toLongLong()}) != "使用中")
     broken(QString("round %1: the table was not opened").arg(n));
   b.floor("开台", {{"update 桌台 set 状态='使用中',流水=? where 编号=? and 状态 in ('虚席以待','预留中','停用中')",
                     {floor_serial, floor_table.toLongLong()}},
@@ -172,15 +173,23 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
                                   {"select id,名称,数量,价格 from 商品 where 状态='0'", {}},
                                   {"select 名称 from 分类 where 类型='商品类型'", {}},
                                   {"select id,锅底,价格 from 锅底", {}}});
+  const QString open_serial = first_value(direct, "select 流水 from 桌台 where 编号=?", {table.toLongLong()});
+  // The quantity of the bill's ordered lines, all of them.
+  const auto ordered = [&] {
+    return first_value(direct, "select coalesce(sum(数量),0) from 酒水账单 where 流水=?", {open_serial}).toDouble();
+  };
+  const double before_order = ordered();
   b.program("ordering a line", [&] { w->on_order_goods_double_clicked(1); });
+  const double after_order = ordered();
+  if (after_order <= before_order) broken(QString("round %1: no line was ordered").arg(n));
   b.floor("ordering a line", {{"update 商品 set 数量=数量-1 where id=1 and 数量>=1", {}},
                               {"insert into 酒水账单 (流水,名称,数量,单价,商品编号) values (?,'G1','1','5.00',1)", {floor_serial}},
                               {"update 账单 set 酒水='5.00',现金消费='65.00' where 流水=? and 结算='0'", {floor_serial}}});
   b.program("take back", [&] { w->on_order_cart_double_clicked(1); });
+  if (ordered() >= after_order) broken(QString("round %1: nothing was taken back").arg(n));
   b.floor("take back", {{"delete from 酒水账单 where 流水=? and 商品编号=1", {floor_serial}},
                         {"update 商品 set 数量=数量+1 where id=1", {}},
                         {"update 账单 set 酒水='0.00',现金消费='60.00' where 流水=? and 结算='0'", {floor_serial}}});
-  const QString open_serial = value(direct, "select 流水 from 桌台 where 编号=?", {table.toLongLong()});
   b.program("change table", [&] { w->form()->按钮EX2->click(); });
   b.floor("change table", {{"update 桌台 set 状态='使用中',流水=? where 桌号='FLOOR2' and 状态='虚席以待'", {floor_serial}},
                            {"update 桌台 set 状态='虚席以待',流水='' where 编号=? and 流水=?", {floor_table.toLongLong(), floor_serial}},
@@ -189,13 +198,18 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
   direct.run("update 桌台 set 状态='虚席以待',流水='' where 桌号='FLOOR2'");
   direct.run("update 桌台 set 状态='使用中',流水=? where 编号=?", {floor_serial, floor_table.toLongLong()});
   w.reset();
-  const QString moved_to = value(direct, "select 编号 from 桌台 where 流水=?", {open_serial});
+  const QString moved_to = first_value(direct, "select 编号 from 桌台 where 流水=?", {open_serial});
+  // The bill on another table, that table holding it: a move that did not happen would be timed as one.
+  if (moved_to == "<none>" || moved_to == table ||
+      first_value(direct, "select 桌号 from 账单 where 流水=?", {open_serial}) !=
+          first_value(direct, "select 桌号 from 桌台 where 编号=?", {moved_to.toLongLong()}))
+    broken(QString("round %1: the table was not changed").arg(n));
   b.program("panel again", [&] { select_floor_table(moved_to); });
   b.floor("panel again", {{look, floor_key}});
   w = std::make_unique<TableOrderWindow>();
   w->show();
   b.program("checkout (after the meal)", [&] { w->form()->后结算_结算按钮->click(); });
-  if (value(direct, "select 结算 from 账单 where 流水=?", {open_serial}) != "1")
+  if (first_value(direct, "select 结算 from 账单 where 流水=?", {open_serial}) != "1")
     broken(QString("round %1: the bill was not settled").arg(n));
   b.floor("checkout (after the meal)",
           {{"update 账单 set 结算='1',现金消费='60.00',操作员='admin' where 流水=? and 结算='0'", {floor_serial}},
@@ -223,6 +237,8 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
   w = std::make_unique<TableOrderWindow>();
   w->show();
   b.program("second-consumption line", [&] { w->on_order_goods_double_clicked(1); });
+  if (first_value(direct, "select count(*) from 二消表 where 自动编号=?", {paid_serial}) != "1")
+    broken(QString("round %1: no second-consumption line is pending").arg(n));
   b.floor("second-consumption line",
           {{"update 商品 set 数量=数量-1 where id=1 and 数量>=1", {}},
            {"insert into 二消表 (名称,数量,单价,编号,自动编号,锅底编号) values ('G1','1','5.00',1,?,0)", {floor_serial}}});
@@ -238,7 +254,7 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
            {kBump, {}}});
   w.reset();
   // A refused clearing would be timed as if it were one.
-  if (value(direct, "select 流水 from 桌台 where 编号=?", {paid_table.toLongLong()}) == paid_serial)
+  if (first_value(direct, "select 流水 from 桌台 where 编号=?", {paid_table.toLongLong()}) == paid_serial)
     broken(QString("round %1: the table was not cleared").arg(n));
   direct.run("update 桌台 set 状态='虚席以待',流水='' where 桌号='FLOOR'");
 
@@ -249,7 +265,7 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
                {floor_serial, income});
   shift.fill();
   b.program("hand-over (交班)", [&] { shift.form()->交班按钮->click(); });
-  if (value(direct, "select count(*) from 交班 where 操作员='admin' and 交班状态='0'") != "0")
+  if (first_value(direct, "select count(*) from 交班 where 操作员='admin' and 交班状态='0'") != "0")
     broken(QString("round %1: the shift was not handed over").arg(n));
   b.floor("hand-over (交班)",
           {{"select 收入,支出 from 交班 where 交班状态='0' and 操作员='乙'", {}},
@@ -273,6 +289,10 @@ void print(const char* link, std::map<QString, Figures>& figures, int rounds) {
     };
     std::printf("  %-34s %s | %s\n", action, line(it->second.program).c_str(), line(it->second.floor).c_str());
   }
+  std::printf("%s, ratio program / floor, medians\n", link);
+  for (const char* action : kActions)
+    if (const auto it = figures.find(QString::fromUtf8(action)); it != figures.end() && it->second.has_floor)
+      bench::print_ratio(action, it->second.program.ms, it->second.floor.ms);
 }
 
 }  // namespace
@@ -288,7 +308,9 @@ int main(int argc, char** argv) {
   auto direct = database.connect();
   bool ok = direct && upgrade_schema(direct.get()).isEmpty() && direct->run("update 设置 set 帮助提示='否',打印='否|1|否|1|否|1',无限库存='否',押金='20',餐具='2' where id=1") &&
             direct->run("insert into 分类 (名称,类型) values ('酒水','商品类型')") &&
-            direct->run("insert into 桌台 (桌号,区位) values ('FLOOR','二区'),('FLOOR2','二区')");
+            direct->run("insert into 桌台 (桌号,区位) values ('FLOOR','二区'),('FLOOR2','二区')") &&
+            // A free table in the cashier's area from the first round on, for the change of table.
+            direct->run("insert into 桌台 (桌号,区位) values ('R','一区')");
   for (int g = 1; g <= 20 && ok; ++g)
     ok = direct->run("insert into 商品 (id,名称,价格,数量,拼音,商品类型,状态) values (?,?,'5.00',100000,'SP','酒水','0')",
                      {g, QString("商品%1").arg(g)});
