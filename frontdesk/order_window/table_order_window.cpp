@@ -514,7 +514,7 @@ void TableOrderWindow::load_open_bill() {
   // The bill the floor read with the table at the click just before is taken as it was read.
   // Only while the server answers: a window whose first read failed does not open on it.
   if (settings_read_ && fd.floor_bill && !panel_.serial.isEmpty() && (*fd.floor_bill)["流水"] == serial() &&
-      QDateTime::currentMSecsSinceEpoch() - fd.floor_bill_read_ms < kFloorBillFreshMs) {
+      floor_bill_read_within(kFloorBillFreshMs)) {
     bill.emplace();
     bill->rows.push_back(*fd.floor_bill);
   } else if (db::Connection* conn = connection()) {

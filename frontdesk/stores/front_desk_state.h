@@ -19,8 +19,8 @@ struct FrontDeskState : SubsystemState {
   // The clicked table as the state panel shows it; the order window and the windows it opens
   // work on this snapshot, and leaving the order window writes the new total back into it.
   TablePanel floor_panel;
-  // The bill row read with floor_panel, and when (ms since the epoch): the order window opened at
-  // once after the click takes it instead of reading it again.
+  // The bill row read with floor_panel, and when (ms of a monotonic clock): the order window
+  // opened at once after the click takes it instead of reading it again.
   std::optional<db::Row> floor_bill;
   qint64 floor_bill_read_ms = 0;
   QString admin_table_id;
@@ -49,6 +49,8 @@ constexpr qint64 kFloorBillFreshMs = 2000;
 
 // Keeps the bill row read with the floor's snapshot of the table (none for a free table).
 void keep_floor_bill(std::optional<db::Row> bill);
+// Whether the bill kept last was read less than `ms` ago.
+bool floor_bill_read_within(qint64 ms);
 
 // The one instance, made on first use inside the program state.
 FrontDeskState& front_desk_state();
