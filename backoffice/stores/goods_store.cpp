@@ -30,7 +30,7 @@ AddOutcome add_goods_once(db::Connection& conn, const GoodsValues& values, const
   AddOutcome out;
   db::Transaction t(conn);
   const auto fail = [&] {
-    out.result = conn.outcome_unknown() ? AddResult::Unknown : AddResult::Failed;
+    out.result = db::failure<AddResult>(conn);
     out.error = conn.last_error();
     return out;
   };
@@ -63,19 +63,17 @@ db::Outcome modify_goods_once(db::Connection& conn, std::int64_t id, const Goods
   db::Transaction t(conn);
   if (!t.ok()) return conn.failure();
   if (stock_change) {
-    const auto row = conn.query("select id from 商品 where id=? for update", {db::Value::integer(id)});
+    // One locking read: whether the row is there, and whether it holds the new values already.
+    db::Values held;
+    const QString same = db::holds_condition(modified_columns(values), held);
+    held.push_back(db::Value::integer(id));
+    const auto row = conn.query("select " + same + " as same from 商品 where id=? for update", held);
     if (!row) return conn.failure();
     if (row->empty()) return db::Outcome::Refused;
-    const std::optional<bool> same = db::row_holds("商品", "id", id, modified_columns(values))(conn);
-    if (!same) return conn.failure();
-    *unreadable = *same;
+    *unreadable = row->first("same") == "1";
   }
-  QString sql = "update 商品 set ";
   db::Values bound;
-  for (const auto& [column, value] : modified_columns(values)) {
-    sql += (bound.empty() ? "`" : ",`") + column + "`=?";
-    bound.push_back(value);
-  }
+  QString sql = "update 商品 set " + db::set_list(modified_columns(values), bound);
   if (stock_change) {
     sql += ",数量=数量+?";
     bound.push_back(*stock_change);
@@ -111,8 +109,9 @@ db::Outcome modify_goods(db::Connection& conn, std::int64_t id, const GoodsValue
                          const std::optional<QString>& stock_change) {
   bool unreadable = false;
   const db::Outcome o = modify_goods_once(conn, id, values, stock_change, &unreadable);
-  if (!unreadable) return db::settled(conn, o, db::row_holds("商品", "id", id, modified_columns(values)));
-  return db::settled(conn, o, [](db::Connection&) -> std::optional<bool> { return std::nullopt; });
+  // Nothing to read back: told at once, without waiting for the server.
+  if (unreadable) return o;
+  return db::settled(conn, o, db::row_holds("商品", "id", id, modified_columns(values)));
 }
 
 db::Outcome delete_goods(db::Connection& conn, std::int64_t id) {

@@ -7,21 +7,19 @@
 
 namespace {
 
-LookupChange failed(db::Connection& c) { return c.outcome_unknown() ? LookupChange::Unknown : LookupChange::Failed; }
-
 // Adds a row of `table` whose `name_column` is `name` unless one exists; the check and the insert
 // are one transaction. `table` and the columns are ours.
 LookupChange add_unique_once(db::Connection& c, const QString& table, const QString& name_column, const QString& name,
                              const QString& other_column, const QString& other, std::uint64_t* row) {
   db::Transaction t(c);
-  if (!t.ok()) return failed(c);
+  if (!t.ok()) return db::failure<LookupChange>(c);
   const auto found = c.query("select id from `" + table + "` where `" + name_column + "`=? for update", {name});
-  if (!found) return failed(c);
+  if (!found) return db::failure<LookupChange>(c);
   if (!found->empty()) return LookupChange::NameTaken;
   if (!c.run("insert into `" + table + "` set `" + name_column + "`=?,`" + other_column + "`=?", {name, other}))
-    return failed(c);
+    return db::failure<LookupChange>(c);
   *row = c.insert_id();
-  return t.commit() ? LookupChange::Done : failed(c);
+  return t.commit() ? LookupChange::Done : db::failure<LookupChange>(c);
 }
 
 LookupChange add_unique(db::Connection& c, const QString& table, const QString& name_column, const QString& name,
@@ -33,22 +31,20 @@ LookupChange add_unique(db::Connection& c, const QString& table, const QString& 
 
 // Gives row `id` of `table` these values.
 LookupChange modify_row(db::Connection& c, const QString& table, std::int64_t id, const db::ColumnValues& columns) {
-  QString sql = "update `" + table + "` set ";
   db::Values values;
-  for (const auto& [column, value] : columns) {
-    sql += (values.empty() ? "`" : ",`") + column + "`=?";
-    values.push_back(value);
-  }
+  const QString sql = "update `" + table + "` set " + db::set_list(columns, values);
   values.push_back(db::Value::integer(id));
   const db::Outcome o = c.run_guarded(sql + " where id=?", values, 1);
   if (o == db::Outcome::Refused) return LookupChange::Failed;
-  return db::settled(c, o == db::Outcome::Done ? LookupChange::Done : failed(c), db::row_holds(table, "id", id, columns));
+  return db::settled(c, o == db::Outcome::Done ? LookupChange::Done : db::failure<LookupChange>(c),
+                     db::row_holds(table, "id", id, columns));
 }
 
 LookupChange delete_row(db::Connection& c, const QString& table, std::int64_t id) {
   const db::Outcome o = c.run_guarded("delete from `" + table + "` where id=?", {db::Value::integer(id)}, 1);
   if (o == db::Outcome::Refused) return LookupChange::Failed;
-  return db::settled(c, o == db::Outcome::Done ? LookupChange::Done : failed(c), db::row_gone(table, "id", id));
+  return db::settled(c, o == db::Outcome::Done ? LookupChange::Done : db::failure<LookupChange>(c),
+                     db::row_gone(table, "id", id));
 }
 
 }  // namespace

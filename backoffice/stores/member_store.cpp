@@ -8,7 +8,7 @@ namespace members {
 namespace {
 
 WriteOutcome failed(db::Connection& conn, std::int64_t id = 0) {
-  return {conn.outcome_unknown() ? WriteResult::Unknown : WriteResult::Failed, conn.last_error(), id};
+  return {db::failure<WriteResult>(conn), conn.last_error(), id};
 }
 
 WriteOutcome of_guarded(db::Outcome o, db::Connection& conn) {
@@ -17,10 +17,7 @@ WriteOutcome of_guarded(db::Outcome o, db::Connection& conn) {
 }
 
 WriteOutcome settled(db::Connection& conn, WriteOutcome out, const db::Witness& witness) {
-  if (out.result != WriteResult::Unknown) return out;
-  out.result = db::settled(conn, out.result, witness);
-  // The error stays the one that lost the answer.
-  out.error = out.result == WriteResult::Done ? QString() : conn.last_error();
+  out.result = db::settled(conn, out.result, witness, &out.error);
   return out;
 }
 

@@ -54,13 +54,8 @@ SettingsSaveResult save_settings_row_once(db::Connection& connection, SettingsCo
       result.hotpot_switch_kept = true;
     }
   }
-  QString sql = "update `设置` set ";
   db::Values bound;
-  for (const auto& [column, value] : values) {
-    sql += (bound.empty() ? "`" : ",`") + column + "`=?";
-    bound.emplace_back(value);
-  }
-  sql += " where id=1";
+  const QString sql = "update `设置` set " + db::set_list(values, bound) + " where id=1";
   if (connection.run_guarded(sql, bound, 1) != db::Outcome::Done) return fail();
   if (!bump_refresh_counter(connection)) return fail();
   if (!transaction.commit()) {

@@ -58,45 +58,43 @@ QList<bool> permission_flags(const QString& text) {
 
 namespace {
 
-AccountChange failed(db::Connection& c) { return c.outcome_unknown() ? AccountChange::Unknown : AccountChange::Failed; }
-
 AccountChange add_once(db::Connection& c, const UserAccount& a, std::uint64_t* row) {
   db::Transaction t(c);
-  if (!t.ok()) return failed(c);
+  if (!t.ok()) return db::failure<AccountChange>(c);
   const auto taken = name_taken(c, a.name, 0);
-  if (!taken) return failed(c);
+  if (!taken) return db::failure<AccountChange>(c);
   if (*taken) return AccountChange::NameTaken;
   if (!c.run("INSERT INTO 登录 (姓名,密码,权限,类型,座限) VALUES (?,?,?,?,?)",
              {a.name, a.password, a.permissions, a.role, a.area}))
-    return failed(c);
+    return db::failure<AccountChange>(c);
   *row = c.insert_id();
-  return t.commit() ? AccountChange::Done : failed(c);
+  return t.commit() ? AccountChange::Done : db::failure<AccountChange>(c);
 }
 
 AccountChange modify_once(db::Connection& c, std::int64_t id, const UserAccount& a) {
   db::Transaction t(c);
-  if (!t.ok()) return failed(c);
+  if (!t.ok()) return db::failure<AccountChange>(c);
   const auto taken = name_taken(c, a.name, id);
-  if (!taken) return failed(c);
+  if (!taken) return db::failure<AccountChange>(c);
   if (*taken) return AccountChange::NameTaken;
   const auto remains = settings_holder_remains(c, id, a.permissions);
-  if (!remains) return failed(c);
+  if (!remains) return db::failure<AccountChange>(c);
   if (!*remains) return AccountChange::LockOut;
   if (c.run_guarded("update 登录 set `姓名`=?,`密码`=?,`权限`=?,`类型`=?,`座限`=? where id=?",
                     {a.name, a.password, a.permissions, a.role, a.area, db::Value::integer(id)}) != db::Outcome::Done)
     return AccountChange::Failed;
-  return t.commit() ? AccountChange::Done : failed(c);
+  return t.commit() ? AccountChange::Done : db::failure<AccountChange>(c);
 }
 
 AccountChange delete_once(db::Connection& c, std::int64_t id) {
   db::Transaction t(c);
-  if (!t.ok()) return failed(c);
+  if (!t.ok()) return db::failure<AccountChange>(c);
   const auto remains = settings_holder_remains(c, id, std::nullopt);
-  if (!remains) return failed(c);
+  if (!remains) return db::failure<AccountChange>(c);
   if (!*remains) return AccountChange::LockOut;
   if (c.run_guarded("delete from 登录 where id=?", {db::Value::integer(id)}) != db::Outcome::Done)
     return AccountChange::Failed;
-  return t.commit() ? AccountChange::Done : failed(c);
+  return t.commit() ? AccountChange::Done : db::failure<AccountChange>(c);
 }
 
 }  // namespace

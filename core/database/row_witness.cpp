@@ -1,5 +1,7 @@
 #include "core/database/row_witness.h"
 
+#include <QStringList>
+
 namespace db {
 
 namespace {
@@ -20,11 +22,17 @@ Witness row_holds_where(const QString& table, const QString& condition, const Va
                         const ColumnValues& columns) {
   QString sql = "select 1 from `" + table + "` where (" + condition + ")";
   Values values = condition_values;
+  if (!columns.empty()) sql += " and " + holds_condition(columns, values);
+  return [sql, values](Connection& conn) { return any_row(conn, sql, values); };
+}
+
+QString holds_condition(const ColumnValues& columns, Values& values) {
+  QStringList each;
   for (const auto& [column, value] : columns) {
-    sql += " and binary `" + column + "`<=>binary convert(? using gbk)";
+    each << "binary `" + column + "`<=>binary convert(? using gbk)";
     values.push_back(value);
   }
-  return [sql, values](Connection& conn) { return any_row(conn, sql, values); };
+  return each.isEmpty() ? QStringLiteral("1") : each.join(" and ");
 }
 
 Witness row_gone(const QString& table, const QString& key, std::int64_t id) {

@@ -11,7 +11,6 @@
 #include "frontdesk/order_window/quantity_pad_window.h"
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/stores/front_desk_state.h"
-#include "frontdesk/stores/line_reprice.h"
 #include "frontdesk/stores/order_items.h"
 #include "helpers.h"
 #include "ui_TableOrderWindow.h"
@@ -157,13 +156,11 @@ void TableOrderWindow::on_order_cart_double_clicked(int row) {
   request.keep_stock = keeps_stock();
   request.second_consumption = picks_are_second_consumption();
   const bool goods_line = !list_cell(cart, row, 5).isEmpty();
-  bool nothing_taken = false;
   if (goods_line) {
     const std::optional<QString> typed = ask_quantity(this);
     if (!typed) return;
-    // An empty pad (or a 0) takes back nothing: the line is only priced anew.
-    nothing_taken = kNothingTyped.match(*typed).hasMatch();
-    if (!nothing_taken) {
+    // An empty pad (or a 0) takes back nothing, a count of 0: the line is only priced anew.
+    if (!kNothingTyped.match(*typed).hasMatch()) {
       const std::optional<long long> count = whole_quantity(*typed);
       if (!count) {
         order_information(kNotWhole);
@@ -174,11 +171,9 @@ void TableOrderWindow::on_order_cart_double_clicked(int row) {
   }
   QString error = "没有数据库连接";
   db::Connection* conn = order_connection();
-  // A take-back reads the bill's lines in its transaction; a line only priced anew leaves them to be read.
+  // A take-back (a line only priced anew too) reads the bill's lines in its transaction.
   std::optional<BillLines> lines;
-  const TakeBackResult result = !conn           ? TakeBackResult::Failed
-                                : nothing_taken ? reprice_line(*conn, request, &error)
-                                                : take_back_line(*conn, request, &error, &lines);
+  const TakeBackResult result = conn ? take_back_line(*conn, request, &error, &lines) : TakeBackResult::Failed;
   switch (result) {
     case TakeBackResult::TooMany:
       order_information("您输入的数量不能大于商品的数量");

@@ -259,13 +259,31 @@ TakeBackResult take_back_line_once(db::Connection& conn, const TakeBack& request
     return commit(TakeBackResult::Removed, {}, {});
   }
 
-  const Rate q = Rate::from_text(quantity);
   const long long n = request.count;
+  const db::Value pending_goods = key_or_null(goods_id);
+  if (n == 0) {
+    // Nothing taken back: the line keeps its quantity and its stock, priced at its goods' price
+    // now. Goods deleted since leave nothing to price it at: it keeps what it costs.
+    const auto goods = conn.query("select 价格 from 商品 where id=?", {goods_id});
+    if (!goods) return failed();
+    const QString priced =
+        goods->empty() ? amount
+                       : Money::from_text(goods->first("价格")).times(Rate::from_text(quantity)).to_plain_text();
+    const db::Outcome repriced =
+        conn.run_guarded("update 酒水账单 set 单价=? where id=? and 数量=?", {priced, *line_id, quantity});
+    if (repriced != db::Outcome::Done) return gone_or_failed(repriced);
+    if (request.second_consumption &&
+        !conn.run("update 二消表 set 单价=? where 自动编号=? and 编号=? and 数量=? and 单价=? order by id desc limit 1",
+                  {priced, request.serial, pending_goods, quantity, amount}))
+      return failed();
+    return commit(TakeBackResult::Reduced, quantity, priced);
+  }
+
+  const Rate q = Rate::from_text(quantity);
   // n compared with q = num/den, without rounding
   const __int128 taken = static_cast<__int128>(n) * q.denominator;
   if (taken > q.numerator) return TakeBackResult::TooMany;
   const bool whole_line = taken == q.numerator;
-  const db::Value pending_goods = key_or_null(goods_id);
   QString remaining, rest_amount;
 
   if (whole_line) {

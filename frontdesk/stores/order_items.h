@@ -71,7 +71,9 @@ struct PotbasePick {
 db::Outcome order_potbase(db::Connection& conn, const PotbasePick& pick, QString* error = nullptr,
                           std::optional<BillLines>* lines = nullptr);
 
-// Taking back `count` of a goods line, or removing a hot-pot base line (count is ignored).
+// Taking back `count` of a goods line, or removing a hot-pot base line (count is ignored). A
+// count of 0 (an empty pad) takes back nothing: the goods line keeps its quantity and its stock
+// and is priced anew at its goods' current price, its pending line with it.
 struct TakeBack {
   QString serial;
   QString line_id;  // 酒水账单.id
@@ -82,7 +84,7 @@ struct TakeBack {
 
 enum class TakeBackResult {
   Removed,   // the whole line is gone
-  Reduced,   // the line keeps the rest, at its own unit amount
+  Reduced,   // the line keeps the rest, at its own unit amount (or all of it, priced anew)
   TooMany,   // more than the line holds: nothing changed
   LineGone,  // another terminal removed the line first: nothing changed
   Failed,

@@ -15,7 +15,7 @@ std::optional<std::int64_t> table_key(const QString& text) {
 
 TableAdminResult failed(db::Connection& conn, QString* error) {
   if (error) *error = conn.last_error();
-  return conn.outcome_unknown() ? TableAdminResult::Unknown : TableAdminResult::Failed;
+  return db::failure<TableAdminResult>(conn);
 }
 
 // Runs the write inside one transaction that first takes the change counter's row, then checks
@@ -33,12 +33,6 @@ TableAdminResult write_table(db::Connection& conn, const QString& name, std::int
   if (written != TableAdminResult::Done) return written;
   if (!transaction.commit()) return failed(conn, error);
   return TableAdminResult::Done;
-}
-
-TableAdminResult settled(db::Connection& conn, TableAdminResult result, const db::Witness& witness, QString* error) {
-  result = db::settled(conn, result, witness);
-  if (result != TableAdminResult::Done && error) *error = conn.last_error();
-  return result;
 }
 
 TableAdminResult delete_table_once(db::Connection& conn, std::int64_t id, QString* error) {
@@ -63,7 +57,7 @@ TableAdminResult add_table(db::Connection& conn, const QString& name, const QStr
     row = static_cast<std::int64_t>(conn.insert_id());
     return TableAdminResult::Done;
   });
-  return settled(conn, result, db::row_holds("桌台", "编号", row, {{"桌号", name}}), error);
+  return db::settled(conn, result, db::row_holds("桌台", "编号", row, {{"桌号", name}}), error);
 }
 
 TableAdminResult modify_table(db::Connection& conn, const QString& table_id, const QString& name, const QString& area,
@@ -79,11 +73,11 @@ TableAdminResult modify_table(db::Connection& conn, const QString& table_id, con
     }
     return failed(conn, error);
   });
-  return settled(conn, result, db::row_holds("桌台", "编号", *id, {{"桌号", name}, {"区位", area}}), error);
+  return db::settled(conn, result, db::row_holds("桌台", "编号", *id, {{"桌号", name}, {"区位", area}}), error);
 }
 
 TableAdminResult delete_table(db::Connection& conn, const QString& table_id, QString* error) {
   const std::optional<std::int64_t> id = table_key(table_id);
   if (!id) return TableAdminResult::NoTable;
-  return settled(conn, delete_table_once(conn, *id, error), db::row_gone("桌台", "编号", *id), error);
+  return db::settled(conn, delete_table_once(conn, *id, error), db::row_gone("桌台", "编号", *id), error);
 }

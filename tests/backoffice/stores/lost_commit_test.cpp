@@ -261,6 +261,20 @@ const OtherWrite kOtherWrites[] = {
        return t.value("select concat(数量,'/',单价) from 酒水账单 where 流水=?", {kOpenBill}) + "/" +
               t.value("select 数量 from 商品 where id=1");
      }},
+    {"price a line anew", "COMMIT",
+     [](LostCommit& t) {
+       // The goods cost more since the line was written; an empty pad (a count of 0) prices it anew.
+       EXPECT_TRUE(t.other->run("update 商品 set 价格='9' where id=1"));
+       TakeBack b;
+       b.serial = kOpenBill;
+       b.line_id = t.value("select id from 酒水账单 where 流水=?", {kOpenBill});
+       b.keep_stock = true;
+       return told_take_back(take_back_line(*t.till, b));
+     },
+     [](LostCommit& t) {
+       return t.value("select concat(数量,'/',单价) from 酒水账单 where 流水=?", {kOpenBill}) + "/" +
+              t.value("select 数量 from 商品 where id=1");
+     }},
     {"change table", "COMMIT",
      [](LostCommit& t) {
        MoveTableRequest r;

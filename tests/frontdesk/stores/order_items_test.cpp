@@ -217,6 +217,25 @@ TEST_F(OrderItems, PartOfALineKeepsItsOwnUnitAmountAfterPriceChangeOrDeletion) {
   EXPECT_EQ(take_back_line(*first, {kSerial, "x' or '1'='1", 1, true, false}), TakeBackResult::Failed);
 }
 
+// A count of 0 (an empty pad) takes back nothing: the line and its pending line are priced at
+// the goods' price now, the stock stays, and the bill's lines come back like a take-back's.
+TEST_F(OrderItems, TakingBackNothingPricesTheLineAnew) {
+  ASSERT_EQ(order_goods(*first, pick("1", 3, true, true)).outcome, db::Outcome::Done);  // 13.5
+  ASSERT_TRUE(first->run("update 商品 set 价格='5.20' where id=1"));
+  std::optional<BillLines> after;
+  QString error;
+  EXPECT_EQ(take_back_line(*first, {kSerial, line_id("1"), 0, true, true}, &error, &after), TakeBackResult::Reduced)
+      << error.toStdString();
+  EXPECT_EQ(lines("酒水账单", "商品编号", "流水"), "啤酒:3:15.6:1");
+  EXPECT_EQ(lines("二消表", "编号", "自动编号"), "啤酒:3:15.6:1");
+  EXPECT_EQ(stock(1), "2");
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->cart.size(), 1u);
+  EXPECT_EQ(after->cart[0].mid(1, 3).join(':'), "啤酒:3:15.6");
+  ASSERT_EQ(after->pending.size(), 1u);
+  EXPECT_EQ(after->pending[0].mid(0, 3).join(':'), "啤酒:3:15.6");
+}
+
 TEST_F(OrderItems, PendingLinesFollowTheirLineForThisBillOnly) {
   ASSERT_EQ(order_goods(*first, pick("1", 3, true, true)).outcome, db::Outcome::Done);
   // Another terminal's open window has its own pending line of the same goods and base.
