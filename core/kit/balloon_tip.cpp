@@ -5,14 +5,14 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
+#include "core/kit/floating_label.h"
 
-constexpr int kShownMs = 10000;
+namespace {
 
 class Balloon : public QLabel {
  public:
   Balloon() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
-    setObjectName("气球提示框");
+    setObjectName("气球提示框1");
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet("QLabel { background-color: #ffffe1; color: black; border: 1px solid #767676; padding: 6px; }");
@@ -20,32 +20,57 @@ class Balloon : public QLabel {
     connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
   }
 
-  void show_for(QWidget* window, QPoint global_pos, const QString& text) {
-    if (window_) window_->removeEventFilter(this);
-    window_ = window;
-    if (window_) window_->installEventFilter(this);
-    // Drawn inside its window, not as a window of its own: a small top-level window shown over a
-    // modal dialog was seen never to paint on X servers without a compositor (a black box).
-    if (window_ && parentWidget() != window_) setParent(window_, Qt::Widget);
-    if (!window_ && parentWidget()) setParent(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+  void show_for(QWidget* window, QPoint global_pos, const QString& text, int shown_ms) {
+    hide();
+    timer_.stop();
+    belong_to(window);
     setText(text);
     adjustSize();
     move(parentWidget() ? parentWidget()->mapFromGlobal(global_pos) : global_pos);
-    show();
-    raise();
-    timer_.start(kShownMs);
+    shown_ms_ = shown_ms;
+    waiting_ = window_ && !window_->isVisible();
+    if (!waiting_) show_now();
   }
+
+  void belong_to(QWidget* window) {
+    if (window_ != window) {
+      if (window_) window_->removeEventFilter(this);
+      window_ = window;
+      if (window_) window_->installEventFilter(this);
+    }
+    float_label_in(this, window_);
+  }
+
+  QWidget* owner() const { return window_; }
+  bool waiting() const { return waiting_; }
+  void stop_waiting() { waiting_ = false; }
 
  protected:
   void mousePressEvent(QMouseEvent*) override { hide(); }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) hide();
+    if (watched != window_) return false;
+    if (event->type() == QEvent::Hide || event->type() == QEvent::Close) hide();
+    // After the show event the window is placed and its controls shown: a balloon shown then
+    // stays above them.
+    if (event->type() == QEvent::Show && waiting_) QTimer::singleShot(0, this, [this] {
+        if (!waiting_) return;
+        waiting_ = false;
+        if (window_ && window_->isVisible()) show_now();
+      });
     return false;
   }
 
  private:
+  void show_now() {
+    show();
+    raise();
+    timer_.start(shown_ms_);
+  }
+
   QTimer timer_;
   QPointer<QWidget> window_;
+  int shown_ms_ = kBalloonTipMs;
+  bool waiting_ = false;
 };
 
 QPointer<Balloon>& balloon() {
@@ -53,11 +78,26 @@ QPointer<Balloon>& balloon() {
   return b;
 }
 
+Balloon& the_balloon() {
+  if (!balloon()) balloon() = new Balloon;
+  return *balloon();
+}
+
 }  // namespace
 
-void show_balloon_tip(QWidget* window, QPoint global_pos, const QString& text) {
-  if (!balloon()) balloon() = new Balloon;
-  balloon()->show_for(window, global_pos, text);
+void show_balloon_tip(QWidget* window, QPoint global_pos, const QString& text, int shown_ms) {
+  the_balloon().show_for(window, global_pos, text, shown_ms);
+}
+
+void drop_waiting_balloon_tip(QWidget* window) {
+  if (balloon() && balloon()->owner() == window) balloon()->stop_waiting();
+}
+
+void seat_balloon_tip(QWidget* window) {
+  Balloon& b = the_balloon();
+  if (b.isVisible() || b.waiting()) return;
+  b.hide();
+  b.belong_to(window);
 }
 
 QLabel* visible_balloon_tip() { return balloon() && balloon()->isVisible() ? balloon().data() : nullptr; }

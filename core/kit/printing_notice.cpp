@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "core/kit/floating_label.h"
 #include "receipt_printer.h"
 
 namespace {
@@ -25,10 +26,7 @@ void show_notice() {
   QLabel* label = notice();
   QWidget* front = QApplication::activeModalWidget();
   if (!front) front = QApplication::activeWindow();
-  // Drawn inside the front window rather than as a small window of its own, which X servers
-  // without a compositor were seen to leave unpainted (a black box) over a modal dialog.
-  if (front && label->parentWidget() != front) label->setParent(front, Qt::Widget);
-  if (!front && label->parentWidget()) label->setParent(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+  float_label_in(label, front);
   label->adjustSize();
   QRect over = front ? front->rect() : QRect();
   if (over.isEmpty() && QGuiApplication::primaryScreen()) over = QGuiApplication::primaryScreen()->availableGeometry();

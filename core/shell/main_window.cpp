@@ -9,11 +9,11 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPointer>
-#include <QShowEvent>
 #include <QTimer>
 #include <QLabel>
 
 #include "core/database/connect_params.h"
+#include "core/kit/balloon_tip.h"
 #include "core/kit/skin.h"
 #include "core/kit/skin_picture.h"
 #include "core/kit/toolbar.h"
@@ -43,7 +43,7 @@ QPointer<MainWindow>& registered_main_window() {
 }
 
 constexpr int kSkinCount = 9;
-constexpr int kBalloonMilliseconds = 8000;
+constexpr int kBalloonMilliseconds = 8000;  // how long the opening hint stays
 const char* const kServerAwayText = "数据库服务器没有回应，正在重新连接……";
 const char* const kStatementWaitingText = "正在等待数据库服务器回应……";
 
@@ -73,11 +73,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_uniq
   clock_->setObjectName("时钟1");
   clock_->setInterval(1000);
   clock_->setTimerType(Qt::PreciseTimer);
-  // A child of the window, so it goes with it and never outlives it as a window of its own.
-  balloon_ = new QLabel(this);
-  balloon_->setObjectName("气球提示框1");
-  balloon_->setStyleSheet("background:#ffffe1; border:1px solid #888; border-radius:6px; padding:6px;");
-  balloon_->hide();
+  seat_balloon_tip(this);
   server_notice_ = new QLabel(this);
   server_notice_->setObjectName("数据库状态标签");
   server_notice_->setStyleSheet("background:#fff0f0; color:#c00000; border:1px solid #c00000; padding:4px;");
@@ -164,21 +160,12 @@ void MainWindow::on_main_created() {
                [this] { load_settings(); }, [this] { load_main_images(); }});
   run_loaders({[this] { compute_period_prices(); }, [this] { load_skin_list(); },
                [this] { apply_permissions_to_toolbar(); }});
-  if (s.settings_row.帮助提示 == "是") show_balloon_tip("亲！双击图标可以开台", QPoint(300, 400));
+  if (s.settings_row.帮助提示 == "是")
+    show_balloon_tip(this, mapToGlobal(QPoint(300, 400)), "亲！双击图标可以开台", kBalloonMilliseconds);
   toolbar_select(ui->工具条EX1, page_value(MainPage::Floor));
   const QDate today = program_now().date();
   ui->年标签->setText(QString::number(today.year()));
   ui->月标签->setText(QString::number(today.month()));
-}
-
-void MainWindow::show_balloon_tip(const QString& text, const QPoint& at) {
-  balloon_->setText(text);
-  balloon_->adjustSize();
-  balloon_->move(at);
-  balloon_->raise();
-  balloon_->show();
-  balloon_waits_for_show_ = !isVisible();
-  if (!balloon_waits_for_show_) QTimer::singleShot(kBalloonMilliseconds, balloon_, &QWidget::hide);
 }
 
 void MainWindow::start_card_reader() {
@@ -411,13 +398,6 @@ void MainWindow::on_main_closing() {
 void MainWindow::closeEvent(QCloseEvent* event) {
   on_main_closing();
   event->accept();
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (!balloon_waits_for_show_) return;
-  balloon_waits_for_show_ = false;
-  QTimer::singleShot(kBalloonMilliseconds, balloon_, &QWidget::hide);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

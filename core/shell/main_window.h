@@ -112,15 +112,12 @@ class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void layout_main_pages();
   void load_main_images();
   void load_skin_list();
   void start_card_reader();
-  // A help balloon at a place of the window (its left and top edges), hiding itself after a while.
-  void show_balloon_tip(const QString& text, const QPoint& at);
   void show_page(MainPage page);
   // Builds a page in its group (its `create` hook) unless it was built already: the floor's at
   // the window's creation, every other page's when it is first shown.
@@ -138,8 +135,6 @@ class MainWindow : public QMainWindow {
   bool statement_waiting_ = false;
   std::uint64_t stalled_ticket_ = 0;  // the poll that must answer before statements are sent again
   QTimer* clock_ = nullptr;
-  QLabel* balloon_ = nullptr;
-  bool balloon_waits_for_show_ = false;  // asked for while the window was hidden: its time starts on screen
   bool closed_ = false;
   std::array<bool, kAllMainPages.size() + 1> pages_built_{};  // by page value
 };

@@ -8,6 +8,3 @@ class QWidget;
 // setting 帮助提示 is "是". True when it was asked for. A window not on screen yet shows it once
 // it is: a hint of a window being built would otherwise open under the window, or not at all.
 bool show_help_hint(QWidget* window, const QString& text, QPoint offset);
-
-// Forgets the hints still waiting for the window to show (an opening that never showed it).
-void drop_pending_help_hints(QWidget* window);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/state/program_clock.h"
+#include "core/kit/balloon_tip.h"
 #include "core/kit/list_view.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin.h"
@@ -224,7 +225,7 @@ void TableOrderWindow::reopen() {
   panel_ = front_desk_state().floor_panel;
   tag_.clear();
   hints_.clear();
-  drop_pending_help_hints(this);
+  drop_waiting_balloon_tip(this);
   category_ids_.clear();
   ready_ = true;
   typed_deposit_.clear();

@@ -471,6 +471,7 @@ TEST_F(MainWindowTest, BalloonTipOnlyWhenHelpTipsAreOn) {
     ASSERT_TRUE(c->run("update 设置 set 帮助提示=? where id=1", {help}));
     MainWindow w;
     w.show();
+    QCoreApplication::processEvents();  // the hint asked for at creation shows once the window is on screen
     auto* balloon = w.findChild<QLabel*>("气球提示框1");
     ASSERT_NE(balloon, nullptr);
     const bool shown = balloon->isVisible() && balloon->text() == "亲！双击图标可以开台";
