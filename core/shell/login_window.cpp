@@ -42,8 +42,8 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique
   start_picture_file_decode(account_picture_file());
   if (!state().db_connection)
     connecting_ = std::async(std::launch::async, [] {
-      Connected c{connect_and_upgrade_db(), std::nullopt};
-      if (program_connection_open()) c.update_hint = read_update_hint(*state().db_connection);
+      Connected c{connect_and_upgrade_db(), program_connection_open(), std::nullopt};
+      if (c.connected) c.update_hint = read_update_hint(*state().db_connection);
       return c;
     });
   ui->超级链接框1->setText(QString("<a href=\"%1\">官方网站</a>").arg(web_site_url()));
@@ -77,7 +77,9 @@ void LoginWindow::on_login_created() {
     }
     Connected c = connecting_.get();
     upgrade_errors = c.upgrade_errors;
-    update_hint = c.update_hint;
+    // Read on that connection, or failed there: a server that just failed to answer is not asked
+    // again on this thread, and the value read before stays.
+    if (c.connected) update_hint = c.update_hint.value_or(s.settings_row.新版提示);
   });
   // The program still runs on a partly upgraded database, but the operator must know.
   if (!upgrade_errors.isEmpty()) show_message("数据库升级失败：\n" + upgrade_errors, MessageError, s.skin_picture);

@@ -39,7 +39,8 @@ class LoginWindow : public QWidget {
   // and what the update check reads, read on that connection meanwhile.
   struct Connected {
     QString upgrade_errors;
-    std::optional<QString> update_hint;
+    bool connected = false;
+    std::optional<QString> update_hint;  // nullopt: not read, or the read failed
   };
   std::future<Connected> connecting_;
   bool logged_in_ = false;
