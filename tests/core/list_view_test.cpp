@@ -152,19 +152,20 @@ TEST(ListView, MeasuringByShapeGivesThePlainWidths) {
   model.set_rows(rows);
   plain.setModel(&model);
   EXPECT_EQ(list.verticalHeader()->sizeHint(), plain.verticalHeader()->sizeHint());
-  // A list holding only the widest value of each column's first 200 rows (the rows the list
-  // measures), found plainly, comes out as wide.
+  // Each column as wide as its title, or as its widest value of the first 200 rows (the rows the
+  // list measures) measured plainly, with the margin the list gives a value without digits.
   const QFontMetrics metrics = list.fontMetrics();
-  QStringList widest = {"", ""};
-  for (int r = 0; r < 200; ++r)
-    for (int column = 0; column < 2; ++column)
-      if (metrics.horizontalAdvance(rows[static_cast<size_t>(r)][column]) > metrics.horizontalAdvance(widest[column]))
-        widest[column] = rows[static_cast<size_t>(r)][column];
-  QTableView one_row;
-  list_set_columns(&one_row, {{"编号", 10}, {"名称", 10}});
-  list_set_rows(&one_row, {widest});
-  for (int column = 1; column <= 2; ++column)
-    EXPECT_EQ(list_column_width(&list, column), list_column_width(&one_row, column)) << "column " << column;
+  const QString plain_text = "汉字汉字汉字汉字汉字汉字";
+  QTableView margin_list;
+  list_set_columns(&margin_list, {{"编号", 10}});
+  list_set_rows(&margin_list, {{plain_text}});
+  const int margin = list_column_width(&margin_list, 1) - metrics.horizontalAdvance(plain_text);
+  for (int column = 1; column <= 2; ++column) {
+    int widest = list.horizontalHeader()->sectionSizeHint(column - 1);
+    for (int r = 0; r < 200; ++r)
+      widest = std::max(widest, metrics.horizontalAdvance(rows[static_cast<size_t>(r)][column - 1]) + margin);
+    EXPECT_EQ(list_column_width(&list, column), widest) << "column " << column;
+  }
 }
 
 // The kit paints plain cells and copies header sections itself: every cell and title must come out
