@@ -209,12 +209,9 @@ void start_order_recovery(MainWindow& window) {
   new DatabaseWorker(
       program_connect_params(),
       [now](db::Connection& conn) -> std::function<void()> {
-        const auto recovered = recover_abandoned_orders(conn, now);
-        // Goods back in stock and tables freed show at the next redraw.
-        if (!recovered || recovered->orders == 0) return {};
-        return [] {
-          if (MainWindow* w = main_window()) w->poll_refresh_marker();
-        };
+        // Nothing to show: the goods go back to stock, and no table held these orders.
+        recover_abandoned_orders(conn, now);
+        return {};
       },
       &window);
 }
