@@ -441,10 +441,20 @@ TEST_F(FloorTest, TheOpeningsRecoveryWaitsForAnotherTerminalOffTheWindowThread) 
   auto other = database->connect();
   ASSERT_TRUE(other->run("start transaction"));
   ASSERT_TRUE(other->query("select * from 商品 where id=1 for update"));
+  // The recovery is waiting for the row: the server lists its transaction as waiting for a lock
+  // (a list it refreshes only when nobody asked for 100 ms).
+  const auto recovery_waits = [this] {
+    for (int waited = 0; waited < 10000; waited += 200) {
+      QTest::qWait(200);
+      if (first_value(*terminal, "select count(*) from information_schema.INNODB_TRX where trx_state='LOCK WAIT'") == "1")
+        return true;
+    }
+    return false;
+  };
   QElapsedTimer clock;
   clock.start();
   MainWindow& w = open_main_window();
-  QTest::qWait(1500);  // the recovery waits for the lock meanwhile
+  ASSERT_TRUE(recovery_waits());
   EXPECT_EQ(first_value(*terminal, "select count(*) from 酒水账单"), "1");
   const std::uint64_t ticket = w.poll_refresh_marker();
   EXPECT_TRUE(QTest::qWaitFor([&] { return w.polls_answered() >= ticket; }, 5000)) << "the window thread answers";
@@ -462,7 +472,7 @@ TEST_F(FloorTest, TheOpeningsRecoveryWaitsForAnotherTerminalOffTheWindowThread) 
   ASSERT_TRUE(other->query("select * from 商品 where id=1 for update"));
   window.reset();
   open_main_window();
-  QTest::qWait(300);
+  ASSERT_TRUE(recovery_waits());
   ASSERT_EQ(DatabaseWorker::running(), 1);
   clock.restart();
   window->close();
