@@ -313,6 +313,7 @@ TEST_F(LayoutCheckTest, EverySettingsPageFitsTheScreenAndShowsItsTexts) {
   window.show();
   auto* tabs = window.findChild<QTabWidget*>("选择夹1");
   ASSERT_NE(tabs, nullptr);
+  size_t named_boxes_seen = 0;
   for (int page = 1; page <= tabs->count(); ++page) {
     window.show_settings_page(page);
     const QString name = "SettingsWindow " + tabs->tabText(page - 1);
@@ -324,12 +325,15 @@ TEST_F(LayoutCheckTest, EverySettingsPageFitsTheScreenAndShowsItsTexts) {
     for (const auto& [box, text] : kNamedBoxes) {
       auto* named = panel->findChild<QWidget*>(box);
       if (!named) continue;
+      ++named_boxes_seen;
       QStringList labels;
       for (const QLabel* label : window.findChildren<QLabel*>())
         if (label->buddy() == named) labels << label->text();
       EXPECT_EQ(labels, QStringList{text}) << name.toStdString() << ": " << box;
     }
   }
+  // Each box stands on one page: a renamed one must not drop out of the check unseen.
+  EXPECT_EQ(named_boxes_seen, std::size(kNamedBoxes));
 }
 
 TEST_F(LayoutCheckTest, EveryMainPageFitsAndGrowsWithTheWindow) {
