@@ -90,8 +90,6 @@ ExportResult run_export(db::Connection& conn, const ExportLayout& layout, const 
 
 ExportPlace current_export_place() { return {get_current_directory(), QDate::currentDate()}; }
 
-QString bills_workbook_path(const ExportPlace& place) { return workbook_path(kBillsExportLayout, place); }
-
 ExportResult export_bills_to_xls(db::Connection& conn, const QString& start, const QString& end,
                                  const ExportPlace& place) {
   return run_export(conn, kBillsExportLayout,

@@ -53,9 +53,6 @@ ExportResult export_todays_bills_xls(db::Connection& conn, const ExportPlace& pl
 // Goods with fewer than 10 in stock.
 ExportResult export_low_stock_xls(db::Connection& conn, const ExportPlace& place);
 
-// The file the bills export writes for that day: folder/zd/2014-05-24.xls.
-QString bills_workbook_path(const ExportPlace& place);
-
 // A workbook of zd/ as the bills page lists it: its name up to ".xls", and its full path, which
 // a click opens (never a path rebuilt from the caption).
 struct ExportedWorkbook {

@@ -94,6 +94,8 @@ class XlsExports : public ::testing::Test {
   std::unique_ptr<db::Connection> conn_;
   QTemporaryDir dir_;
   ExportPlace place_{dir_.path(), QDate(2026, 12, 12)};
+  // Where the bills export writes on the place's day.
+  const QString bills_file_ = dir_.path() + "/zd/2026-12-12.xls";
 };
 
 TEST(XlsExportTemplates, ShippedTemplatesAreTheGeneratorsOutput) {
@@ -116,8 +118,7 @@ TEST_F(XlsExports, BillsOfTheRangeInHeaderOrder) {
            "2026-12-13");
   const ExportResult r = export_bills_to_xls(*conn_, "2026-12-11", "2026-12-12", place_);
   ASSERT_TRUE(r.ok()) << r.detail.toStdString();
-  EXPECT_EQ(r.path, dir_.path() + "/zd/2026-12-12.xls");
-  EXPECT_EQ(r.path, bills_workbook_path(place_));
+  EXPECT_EQ(r.path, bills_file_);
   EXPECT_EQ(r.rows, 2);
   const auto rows = sheet_texts(r.path);
   ASSERT_EQ(rows.size(), 3u);
@@ -187,7 +188,7 @@ TEST_F(XlsExports, ValuesFollowTheTemplatesHeaderNames) {
 }
 
 TEST_F(XlsExports, FailuresSayWhatTheUserIsShown) {
-  const QString earlier = bills_workbook_path(place_);
+  const QString earlier = bills_file_;
   struct Case {
     const char* what;
     std::function<void()> arrange;
@@ -280,7 +281,7 @@ TEST_F(XlsExports, ReportMailBillsAreTodaysOnly) {
   const auto rows = sheet_texts(r.path);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].at(0), "2");
-  EXPECT_EQ(r.path, bills_workbook_path(place_));
+  EXPECT_EQ(r.path, bills_file_);
 }
 
 TEST(XlsExportList, ListsXlsFilesOfZdByNameWithFullPaths) {
