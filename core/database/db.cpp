@@ -175,6 +175,8 @@ MYSQL* connect_handle(const ConnectParams& p, QString* error, unsigned* code) {
   const QString host_text = p.host.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : p.host.trimmed();
   const QByteArray host = host_text.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
                    dbname = p.database.toUtf8();
+  // Several statements to a packet (transactions' neighbours, batches): a statement's text is
+  // always ours with every value bound or quoted, so typed text can never add a statement.
   if (!mariadb().mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
                                     dbname.isEmpty() ? nullptr : dbname.constData(), p.port, nullptr,
                                     CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS)) {
