@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/database/row_witness.h"
 #include "helpers.h"
 #include "money.h"
 
@@ -85,8 +86,7 @@ RedeemOutcome redeem_points_once(db::Connection& conn, const Redemption& r, std:
     case db::Outcome::Failed:
     case db::Outcome::Unknown: return failed(conn);
   }
-  if (!tx.commit()) return {conn.outcome_unknown() ? RedeemResult::Unknown : RedeemResult::Failed, remaining,
-                            conn.last_error()};
+  if (!tx.commit()) return {db::failure<RedeemResult>(conn), remaining, conn.last_error()};
   return {RedeemResult::Done, remaining, {}};
 }
 

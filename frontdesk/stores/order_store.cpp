@@ -235,7 +235,7 @@ OpenTableResult open_table_once(db::Connection& conn, const OpenTableRequest& re
   if (!inserted || !conn.run("delete from 流水预留 where 流水=? and 终端=?", {b.serial, conn.alive_lock()}) || !bump_refresh_counter(conn) ||
       !transaction.commit()) {
     set_error(error, conn.last_error());
-    return conn.outcome_unknown() ? OpenTableResult::Unknown : OpenTableResult::Failed;
+    return db::failure<OpenTableResult>(conn);
   }
   return OpenTableResult::Opened;
 }
