@@ -22,6 +22,7 @@
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "pinyin.h"
+#include "stored_text.h"
 #include "ui_GoodsPage.h"
 
 namespace {
@@ -331,6 +332,11 @@ void GoodsPage::on_goods_search_changed() {
   const int cursor = box->cursorPosition();
   box->setText(box->text().toUpper());
   box->setCursorPosition(cursor);
+  // No goods can have such initials: said where the count stands, without a box in the typing.
+  if (const QString refusal = search_refusal("拼音简写查询", box->text()); !refusal.isEmpty()) {
+    list_clear(goods_list());
+    return ui->商品数量标签->setText(refusal);
+  }
   show_count(fill_goods_list("where 拼音 like ?", {db::Value::like("%", box->text(), "%")}), true);
 }
 

@@ -46,6 +46,8 @@ void CardReplaceWindow::on_card_replace_write_clicked() {
     tell(new_number.isEmpty() ? "请输入新卡号！" : kCardNumberTooLongText, MessageError);
     return ui->新卡号编辑框->setFocus();
   }
+  if (const QString refusal = card_change_text_refusal(old_number, new_number); !refusal.isEmpty())
+    return tell(refusal, MessageError);
   db::Connection* conn = state().db_connection.get();
   const std::optional<bool> taken = conn ? card_number_taken(*conn, new_number) : std::nullopt;
   if (!taken) return tell("换卡失败，请重新操作！", MessageError);
@@ -63,6 +65,7 @@ void CardReplaceWindow::on_card_replace_write_clicked() {
     case WriteResult::NumberTaken:
       tell(kCardNumberTakenText, MessageError);
       return ui->新卡号编辑框->setFocus();
+    case WriteResult::Unstorable: return tell(outcome.error, MessageError);
     case WriteResult::Gone: return tell("换卡失败，请重新操作！", MessageError);
     case WriteResult::Failed: return tell("换卡失败，请重新操作！\n" + outcome.error, MessageError);
     case WriteResult::Unknown:

@@ -26,6 +26,7 @@
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ini_file.h"
+#include "stored_text.h"
 #include "ui_MembersPage.h"
 
 namespace {
@@ -194,6 +195,7 @@ void MembersPage::add_member() {
     tell(kCardNumberTooLongText, MessageError);
     return ui->会员_卡号编辑框->setFocus();
   }
+  if (const QString refusal = member_text_refusal(m); !refusal.isEmpty()) return tell(refusal, MessageError);
   db::Connection* conn = state().db_connection.get();
   const std::optional<bool> taken = conn ? card_number_taken(*conn, m.card_number) : std::nullopt;
   if (!taken) return tell("添加失败", MessageError);
@@ -219,6 +221,7 @@ void MembersPage::add_member() {
   switch (added.result) {
     case WriteResult::Done: break;
     case WriteResult::NumberTaken: return refuse_number();
+    case WriteResult::Unstorable: return tell(added.error, MessageError);
     case WriteResult::Gone:
     case WriteResult::Failed: return tell("添加失败\n" + added.error, MessageError);
     case WriteResult::Unknown:
@@ -256,6 +259,7 @@ void MembersPage::modify_member() {
     case WriteResult::NumberTaken:
       tell(kCardNumberTakenText, MessageError);
       return ui->会员_卡号编辑框->setFocus();
+    case WriteResult::Unstorable: return tell(outcome.error, MessageError);
     case WriteResult::Gone: return tell("修改失败", MessageError);
     case WriteResult::Failed: return tell("修改失败\n" + outcome.error, MessageError);
     case WriteResult::Unknown:
@@ -326,6 +330,8 @@ void MembersPage::on_members_row_selected(int row) {
 }
 
 void MembersPage::on_members_search_clicked() {
+  const QString refusal = search_refusal("查询的卡号", ui->会员_查询编辑框->text());
+  if (!refusal.isEmpty()) return tell(refusal, MessageInformation);
   fill_member_list("SELECT * FROM `会员` WHERE `卡号`=?", {ui->会员_查询编辑框->text()});
 }
 

@@ -39,6 +39,7 @@ struct LookupMessages {
 
 // One button of a lookup page: checks the selection, writes, tells and refills on success.
 void act_on_lookup(int button, std::int64_t selected, const LookupMessages& m, QLineEdit* name_box,
+                   const QString& text_refusal,
                    const std::function<LookupChange(int, std::int64_t)>& write, const std::function<void()>& refill) {
   if (button < 1 || button > 3) return;
   if (button == 2 && selected <= 0) return tell(m.no_row_to_modify, MessageInformation);
@@ -48,6 +49,7 @@ void act_on_lookup(int button, std::int64_t selected, const LookupMessages& m, Q
     case LookupChange::EmptyClass: return tell("请选择左侧要添加项目", MessageInformation);
     case LookupChange::EmptyPrice: return tell("请填写价格", MessageInformation);
     case LookupChange::BadPrice: return tell(amount_refusal("锅底价格"), MessageInformation);
+    case LookupChange::Unstorable: return tell(text_refusal, MessageError);
     case LookupChange::NameTaken:
       tell(m.name_taken, MessageError);
       name_box->setFocus();
@@ -102,7 +104,7 @@ void SettingsWindow::on_settings_category_toolbar_clicked(int button) {
   const QString category_class = ui->大类_编辑框->text();
   const LookupMessages messages{"请添加分类名称", "该类型名称已经存在", "请选择要修改的分类", "请选择要删除的行"};
   act_on_lookup(
-      button, selected_id(ui->设置_分类列表框), messages, ui->大类_名称编辑框,
+      button, selected_id(ui->设置_分类列表框), messages, ui->大类_名称编辑框, category_text_refusal(name, category_class),
       [&](int b, std::int64_t id) {
         if (!c) return LookupChange::Failed;
         if (b == 1) return add_category_value(*c, name, category_class);
@@ -136,7 +138,7 @@ void SettingsWindow::on_settings_potbase_toolbar_clicked(int button) {
   const QString price = ui->锅底_价格编辑框->text();
   const LookupMessages messages{"请添加锅底名称", "该锅底名称已经存在", "请选择要修改的锅底行", "请选择要删除的锅底行"};
   act_on_lookup(
-      button, selected_id(ui->锅底_列表框), messages, ui->锅底_名称编辑框,
+      button, selected_id(ui->锅底_列表框), messages, ui->锅底_名称编辑框, hotpot_text_refusal(name, price),
       [&](int b, std::int64_t id) {
         if (!c) return LookupChange::Failed;
         if (b == 1) return add_hotpot_base(*c, name, price);

@@ -115,6 +115,7 @@ void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
     switch (done) {
       case AccountChange::EmptyName: return tell("请输帐号", MessageError);
       case AccountChange::NameTaken: return tell("该用户已存在，请重新输入！", MessageError);
+      case AccountChange::Unstorable: return tell(account_text_refusal(account), MessageError);
       case AccountChange::Done:
         tell("添加成功！", MessageInformation);
         return fill_user_list();
@@ -128,6 +129,7 @@ void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
     switch (done) {
       case AccountChange::EmptyName: return tell("请输帐号", MessageError);
       case AccountChange::NameTaken: return tell("该用户已存在，请重新输入！", MessageError);
+      case AccountChange::Unstorable: return tell(account_text_refusal(account), MessageError);
       case AccountChange::LockOut: return tell(lock_out, MessageError);
       case AccountChange::Done:
         tell("修改成功！", MessageInformation);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "money.h"
+#include "stored_text.h"
 
 namespace goods {
 
@@ -33,6 +34,17 @@ std::optional<Refusal> check_quantity(const GoodsValues& v) {
   return std::nullopt;
 }
 
+// Every text of the form against its column of 商品 (名称, 拼音 and the supplier's two are
+// VARCHAR(255), the others VARCHAR(50)).
+std::optional<Refusal> check_texts(const GoodsValues& v) {
+  const QString refusal =
+      text_refusal({{"商品名称", v.name, 255}, {"价格", v.price, 50}, {"拼音简写", v.initials, 255}, {"单位", v.unit, 50},
+                    {"供应商", v.supplier, 255}, {"电话", v.phone, 255}, {"商品类型", v.type, 50},
+                    {"库存报警", v.alarm, 50}, {"兑换积分", v.points, 50}, {"商品编码", v.code, 50}});
+  if (refusal.isEmpty()) return std::nullopt;
+  return Refusal{refusal, refusal.startsWith("商品名称") ? FormField::Name : FormField::None};
+}
+
 }  // namespace
 
 std::optional<Refusal> check_goods_to_add(const GoodsValues& v, qsizetype picture_bytes) {
@@ -41,7 +53,7 @@ std::optional<Refusal> check_goods_to_add(const GoodsValues& v, qsizetype pictur
   if (auto r = check_price(v)) return r;
   if (auto r = check_quantity(v)) return r;
   if (points_missing(v)) return Refusal{kPointsMissing, FormField::Points};
-  return std::nullopt;
+  return check_texts(v);
 }
 
 std::optional<Refusal> check_goods_to_modify(const GoodsValues& v, qsizetype picture_bytes, bool quantity_changed) {
@@ -51,7 +63,7 @@ std::optional<Refusal> check_goods_to_modify(const GoodsValues& v, qsizetype pic
   if (auto r = check_price(v)) return r;
   if (quantity_changed)
     if (auto r = check_quantity(v)) return r;
-  return std::nullopt;
+  return check_texts(v);
 }
 
 QString picture_too_large_text(qsizetype picture_bytes) {

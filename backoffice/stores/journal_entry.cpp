@@ -2,11 +2,9 @@
 
 #include <QRegularExpression>
 
-#include <tuple>
-
 #include "core/state/unknown_outcome.h"
-#include "gbk.h"
 #include "helpers.h"
+#include "stored_text.h"
 
 JournalAmount check_journal_amount(const QString& typed) {
   const QString text = typed.trimmed();
@@ -30,12 +28,8 @@ JournalAddResult add_journal_entry(db::Connection& conn, const JournalEntry& ent
     result.message = amount.error;
     return result;
   }
-  for (const auto& [caption, text, limit] : {std::tuple{QString("摘要"), entry.summary, 255},
-                                             std::tuple{QString("日期"), entry.date, 50}}) {
-    if (!gbk::holds(text)) result.message = caption + "含有不能保存的字符";
-    else if (text.size() > limit) result.message = caption + "的内容太长，最多" + QString::number(limit) + "个字符";
-    if (!result.message.isEmpty()) return result;
-  }
+  result.message = text_refusal({{"摘要", entry.summary, 255}, {"日期", entry.date, 50}});
+  if (!result.message.isEmpty()) return result;
   const QString column = entry.income ? "`收入`" : "`支出`";
   // One statement, yet in a transaction: its row id, known before the COMMIT, tells whether an
   // unanswered COMMIT was applied.

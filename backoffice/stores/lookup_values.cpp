@@ -4,6 +4,7 @@
 #include "core/database/db.h"
 #include "core/database/row_witness.h"
 #include "money.h"
+#include "stored_text.h"
 
 namespace {
 
@@ -49,14 +50,25 @@ LookupChange delete_row(db::Connection& c, const QString& table, std::int64_t id
 
 }  // namespace
 
+// 分类 and 锅底 hold their texts in VARCHAR(50).
+QString category_text_refusal(const QString& name, const QString& category_class) {
+  return text_refusal({{"分类名称", name, 50}, {"分类类型", category_class, 50}});
+}
+
+QString hotpot_text_refusal(const QString& name, const QString& price) {
+  return text_refusal({{"锅底名称", name, 50}, {"锅底价格", price, 50}});
+}
+
 LookupChange add_category_value(db::Connection& c, const QString& name, const QString& category_class) {
   if (name.isEmpty()) return LookupChange::EmptyName;
   if (category_class.isEmpty()) return LookupChange::EmptyClass;
+  if (!category_text_refusal(name, category_class).isEmpty()) return LookupChange::Unstorable;
   return add_unique(c, "分类", "名称", name, "类型", category_class);
 }
 
 LookupChange modify_category_value(db::Connection& c, std::int64_t id, const QString& name,
                                    const QString& category_class) {
+  if (!category_text_refusal(name, category_class).isEmpty()) return LookupChange::Unstorable;
   return modify_row(c, "分类", id, {{"名称", name}, {"类型", category_class}});
 }
 
@@ -76,11 +88,13 @@ LookupChange check_hotpot_price(const QString& price) {
 LookupChange add_hotpot_base(db::Connection& c, const QString& name, const QString& price) {
   if (name.isEmpty()) return LookupChange::EmptyName;
   if (const LookupChange refused = check_hotpot_price(price); refused != LookupChange::Done) return refused;
+  if (!hotpot_text_refusal(name, price).isEmpty()) return LookupChange::Unstorable;
   return add_unique(c, "锅底", "锅底", name, "价格", price);
 }
 
 LookupChange modify_hotpot_base(db::Connection& c, std::int64_t id, const QString& name, const QString& price) {
   if (const LookupChange refused = check_hotpot_price(price); refused != LookupChange::Done) return refused;
+  if (!hotpot_text_refusal(name, price).isEmpty()) return LookupChange::Unstorable;
   return modify_row(c, "锅底", id, {{"锅底", name}, {"价格", price}});
 }
 

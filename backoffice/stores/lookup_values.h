@@ -18,11 +18,16 @@ enum class LookupChange {
   EmptyPrice,  // a base without a price
   BadPrice,    // a base price that is not a non-negative amount
   NameTaken,   // the name exists already (category values: in any class)
+  Unstorable,  // a text its column cannot hold; nothing was sent (the *_text_refusal says which)
   Failed,      // the server refused, or the row was gone
   Unknown,     // the connection died after the write was sent and reading it back failed too
 };
 
 // Every write whose answer was lost is read back (the row by its id) before it is told.
+
+// Why the typed texts cannot be stored ("类型名称含有不能保存的字符：😀"), empty when they can.
+QString category_text_refusal(const QString& name, const QString& category_class);
+QString hotpot_text_refusal(const QString& name, const QString& price);
 
 LookupChange add_category_value(db::Connection& connection, const QString& name, const QString& category_class);
 LookupChange modify_category_value(db::Connection& connection, std::int64_t id, const QString& name,

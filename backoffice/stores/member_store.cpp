@@ -2,6 +2,7 @@
 
 #include "core/database/row_witness.h"
 #include "gbk.h"
+#include "stored_text.h"
 
 namespace members {
 
@@ -76,6 +77,19 @@ WriteOutcome replace_member_card_once(db::Connection& conn, std::int64_t id, con
 
 }  // namespace
 
+// The columns of 会员 are VARCHAR(50): fifty characters each.
+constexpr int kMemberColumnCharacters = 50;
+
+QString member_text_refusal(const MemberValues& m) {
+  const int n = kMemberColumnCharacters;
+  return text_refusal({{"卡号", m.card_number, n}, {"姓名", m.name, n}, {"性别", m.sex, n}, {"手机", m.mobile, n},
+                       {"生日", m.birthday, n}, {"身份证", m.id_number, n}, {"会员类型", m.member_type, n}});
+}
+
+QString card_change_text_refusal(const QString& old_number, const QString& new_number) {
+  return text_refusal({{"原卡号", old_number, kMemberColumnCharacters}, {"新卡号", new_number, kMemberColumnCharacters}});
+}
+
 bool card_number_fits(const QString& number) { return gbk::byte_length(number) <= kMaxCardNumberBytes; }
 
 std::optional<bool> card_number_taken(db::Connection& conn, const QString& number) {
@@ -85,11 +99,13 @@ std::optional<bool> card_number_taken(db::Connection& conn, const QString& numbe
 }
 
 WriteOutcome add_member(db::Connection& conn, const MemberValues& m, const QString& today) {
+  if (QString refusal = member_text_refusal(m); !refusal.isEmpty()) return {WriteResult::Unstorable, refusal};
   const WriteOutcome out = add_member_once(conn, m, today);
   return settled(conn, out, db::row_inserted("会员", static_cast<std::uint64_t>(out.id), "`卡号`=?", {m.card_number}));
 }
 
 WriteOutcome modify_member(db::Connection& conn, std::int64_t id, const MemberValues& m) {
+  if (QString refusal = member_text_refusal(m); !refusal.isEmpty()) return {WriteResult::Unstorable, refusal};
   return settled(conn, modify_member_once(conn, id, m),
                  db::row_holds("会员", "id", id,
                                {{"卡号", m.card_number}, {"姓名", m.name}, {"性别", m.sex}, {"手机", m.mobile},
@@ -104,6 +120,8 @@ WriteOutcome delete_member(db::Connection& conn, std::int64_t id) {
 
 WriteOutcome replace_member_card(db::Connection& conn, std::int64_t id, const QString& old_number,
                                  const QString& new_number) {
+  if (QString refusal = card_change_text_refusal(old_number, new_number); !refusal.isEmpty())
+    return {WriteResult::Unstorable, refusal};
   return settled(conn, replace_member_card_once(conn, id, old_number, new_number),
                  db::row_holds("会员", "id", id, {{"卡号", new_number}}));
 }

@@ -27,6 +27,7 @@ enum class WriteResult {
   Done,
   NumberTaken,  // another member holds the card number (maybe written by another terminal just now)
   Gone,         // the member (or, for a card change, the old number) is not there any more
+  Unstorable,   // a text its column cannot hold; `error` names the box, nothing was sent
   Failed,       // the server refused, or nothing was written; `error` says why
   Unknown,      // the connection died after the write was sent and reading it back failed too
 };
@@ -39,6 +40,11 @@ struct WriteOutcome {
 // Card numbers fit one card block: 16 GBK bytes.
 inline constexpr int kMaxCardNumberBytes = 16;
 bool card_number_fits(const QString& number);
+
+// Why the form's texts cannot be stored ("姓名含有不能保存的字符：😀"), empty when they can.
+QString member_text_refusal(const MemberValues& member);
+// The same for the two card numbers of a card change.
+QString card_change_text_refusal(const QString& old_number, const QString& new_number);
 
 // Whether a member holds this exact card number; nullopt when the server could not say.
 std::optional<bool> card_number_taken(db::Connection& conn, const QString& number);

@@ -6,6 +6,7 @@
 
 #include "core/state/settings_store.h"
 #include "gbk.h"
+#include "stored_text.h"
 #include "money.h"
 
 namespace {
@@ -189,14 +190,13 @@ std::vector<SettingsRefusal> check_settings_values(const SettingsFormTexts& form
   for (const ColumnSource& source : column_sources()) {
     const QString value = joined(form, source.controls, source.separator);
     if (!gbk::holds(value)) {
-      refuse(source.controls, QString(source.column) + "含有不能保存的字符");
+      refuse(source.controls, unstorable_message(source.column, value));
       continue;
     }
     const auto limit = limits.find(source.column);
     if (limit == limits.end()) continue;
     if (value.size() > limit->characters || gbk::byte_length(value) > limit->bytes)
-      refuse(source.controls,
-             QString(source.column) + "的内容太长，最多" + QString::number(limit->characters) + "个字符");
+      refuse(source.controls, too_long_message(source.column, limit->characters));
   }
   return refused;
 }

@@ -5,6 +5,7 @@
 #include "core/database/db.h"
 #include "core/database/row_witness.h"
 #include "core/state/permissions.h"
+#include "stored_text.h"
 
 namespace {
 
@@ -99,8 +100,15 @@ AccountChange delete_once(db::Connection& c, std::int64_t id) {
 
 }  // namespace
 
+QString account_text_refusal(const UserAccount& a) {
+  // 登录: 权限 is VARCHAR(100), the others VARCHAR(50).
+  return text_refusal({{"用户名", a.name, 50}, {"密码", a.password, 50}, {"权限", a.permissions, 100},
+                       {"管理类型", a.role, 50}, {"区位权限", a.area, 50}});
+}
+
 AccountChange add_user_account(db::Connection& c, const UserAccount& a) {
   if (a.name.isEmpty()) return AccountChange::EmptyName;
+  if (!account_text_refusal(a).isEmpty()) return AccountChange::Unstorable;
   std::uint64_t row = 0;
   const AccountChange change = add_once(c, a, &row);
   return db::settled(c, change, db::row_inserted("登录", row, "`姓名`=?", {a.name}));
@@ -108,6 +116,7 @@ AccountChange add_user_account(db::Connection& c, const UserAccount& a) {
 
 AccountChange modify_user_account(db::Connection& c, std::int64_t id, const UserAccount& a) {
   if (a.name.isEmpty()) return AccountChange::EmptyName;
+  if (!account_text_refusal(a).isEmpty()) return AccountChange::Unstorable;
   return db::settled(c, modify_once(c, id, a),
                  db::row_holds("登录", "id", id,
                                {{"姓名", a.name}, {"密码", a.password}, {"权限", a.permissions}, {"类型", a.role},

@@ -32,9 +32,13 @@ enum class AccountChange {
   EmptyName,   // no name typed
   NameTaken,   // another account has this name (letter case aside)
   LockOut,     // no account could open the settings window any more
+  Unstorable,  // a text its column cannot hold; nothing was sent (account_text_refusal says which)
   Failed,      // the server refused, or the account was gone
   Unknown,     // the connection died after the write was sent and reading it back failed too
 };
+
+// Why the account's texts cannot be stored ("用户名含有不能保存的字符：😀"), empty when they can.
+QString account_text_refusal(const UserAccount& account);
 
 // Each write checks in one transaction, against the rows as they are then; one whose answer was
 // lost is read back (the row by its id) before it is told.

@@ -67,6 +67,8 @@ bool is_valid(const QByteArray& bytes) {
 
 int byte_length(const QString& text) { return static_cast<int>(encode(text).size()); }
 
-bool holds(const QString& text) { return decode(encode(text)) == text; }
+// iconv's GBK is code page 936, which also gives the euro sign a byte (0x80); the server's gbk
+// has no euro sign and refuses it. Otherwise the two hold the same characters.
+bool holds(const QString& text) { return !text.contains(QChar(0x20AC)) && decode(encode(text)) == text; }
 
 }  // namespace gbk

@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QTableView>
 
+#include "core/kit/balloon_tip.h"
 #include "core/kit/list_view.h"
 #include "core/state/unknown_outcome.h"
 #include "frontdesk/order_window/order_window_support.h"
@@ -13,6 +14,7 @@
 #include "frontdesk/stores/front_desk_state.h"
 #include "frontdesk/stores/order_items.h"
 #include "helpers.h"
+#include "stored_text.h"
 #include "ui_TableOrderWindow.h"
 
 namespace {
@@ -42,6 +44,9 @@ void TableOrderWindow::on_order_pinyin_changed() {
     box->setText(upper);
   }
   if (db::Connection* conn = order_connection()) fill_order_goods(offered_goods_by_pinyin(*conn, upper));
+  // Said at the box, whatever the help setting: a search that cannot find anything is no help hint.
+  if (const QString refusal = search_refusal("拼音查询", upper); !refusal.isEmpty())
+    return show_balloon_tip(this, box->mapToGlobal(QPoint(0, box->height())), refusal);
   hint("双击增加商品！", 680, 160);
 }
 

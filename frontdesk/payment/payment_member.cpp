@@ -6,6 +6,7 @@
 #include "core/shell/message_window.h"
 #include "core/state/card_reader_calls.h"
 #include "core/state/program_state.h"
+#include "stored_text.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ void clear_card_hint(QLineEdit* box) { clear_grey_hint(box); }
 
 std::optional<PaymentMember> find_member_by_card(const QString& card_number) {
   const auto error = [](const QString& text) { show_message(text, MessageError, state().skin_picture); };
+  if (const QString refusal = search_refusal("会员卡号", card_number); !refusal.isEmpty()) {
+    error(refusal);
+    return std::nullopt;
+  }
   db::Connection* conn = state().db_connection.get();
   const auto result = conn ? conn->query("select * from 会员 where 卡号=?", {card_number}) : std::nullopt;
   if (!result) {

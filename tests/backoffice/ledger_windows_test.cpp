@@ -112,8 +112,8 @@ TEST_F(LedgerWindows, JournalTextsAColumnCannotKeepAreRefusedBeforeWriting) {
     QString summary;
     QString message;  // empty: written as typed
   } cases[] = {
-      {QString::fromUtf8("😀"), "摘要含有不能保存的字符"},
-      {QString::fromUtf8("한국"), "摘要含有不能保存的字符"},
+      {QString::fromUtf8("😀"), "摘要含有不能保存的字符：😀"},
+      {QString::fromUtf8("한국"), "摘要含有不能保存的字符：한국"},
       {QString(256, QChar(0x83DC)), "摘要的内容太长，最多255个字符"},
       {QString(255, QChar(0x83DC)), ""},
       {QString::fromUtf8("運 % _ \\ '"), ""},
