@@ -138,6 +138,10 @@ void TableAdminPage::on_table_admin_toolbar_clicked(int position) {
   switch (result) {
     case TableAdminResult::EmptyName: return name_refused("请正确填写桌号，请重新输入桌名！");
     case TableAdminResult::Duplicate: return name_refused("该卡桌名已存在，请重新输入桌名！");
+    case TableAdminResult::Unstorable: return name_refused(table_text_refusal(name, area));
+    case TableAdminResult::InUse:
+      error_message(kTableInUseNotDeleted);
+      return fill_table_admin_list();
     case TableAdminResult::NoTable:
     case TableAdminResult::Failed:
       error_message(position == 1 ? "添加失败" : position == 2 ? "修改失败" : "抱歉，删除数据失败！");

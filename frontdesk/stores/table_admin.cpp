@@ -4,6 +4,8 @@
 
 #include "core/database/row_witness.h"
 #include "core/state/refresh_counter.h"
+#include "frontdesk/stores/table_panel.h"
+#include "stored_text.h"
 
 namespace {
 
@@ -21,9 +23,11 @@ TableAdminResult failed(db::Connection& conn, QString* error) {
 // Runs the write inside one transaction that first takes the change counter's row, then checks
 // the name (other than the table `except`) is not taken.
 template <typename Write>
-TableAdminResult write_table(db::Connection& conn, const QString& name, std::int64_t except, QString* error,
+TableAdminResult write_table(db::Connection& conn, const QString& name, const QString& area, std::int64_t except,
+                             QString* error,
                              Write write) {
   if (name.isEmpty()) return TableAdminResult::EmptyName;
+  if (!table_text_refusal(name, area).isEmpty()) return TableAdminResult::Unstorable;
   db::Transaction transaction(conn);
   if (!transaction.ok() || !bump_refresh_counter(conn)) return failed(conn, error);
   const auto same = conn.query("select 编号 from 桌台 where 桌号=? and 编号<>? limit 1 for update", {name, except});
@@ -38,9 +42,15 @@ TableAdminResult write_table(db::Connection& conn, const QString& name, std::int
 TableAdminResult delete_table_once(db::Connection& conn, std::int64_t id, QString* error) {
   db::Transaction transaction(conn);
   if (!transaction.ok()) return failed(conn, error);
-  switch (conn.run_guarded("delete from 桌台 where 编号=?", {id})) {
+  switch (conn.run_guarded("delete from 桌台 where 编号=? and 状态 not in (?,?) and 流水=''",
+                           {id, kTableInUse, kTableOvertime})) {
     case db::Outcome::Done: break;
-    case db::Outcome::Refused: return TableAdminResult::NoTable;
+    case db::Outcome::Refused: {
+      // Matched nothing: the row is gone, or it is kept because it is in use.
+      const auto row = conn.query("select 编号 from 桌台 where 编号=?", {id});
+      if (!row) return failed(conn, error);
+      return row->empty() ? TableAdminResult::NoTable : TableAdminResult::InUse;
+    }
     case db::Outcome::Failed:
     case db::Outcome::Unknown: return failed(conn, error);
   }
@@ -50,9 +60,14 @@ TableAdminResult delete_table_once(db::Connection& conn, std::int64_t id, QStrin
 
 }  // namespace
 
+QString table_text_refusal(const QString& name, const QString& area) {
+  // 桌号 and 区位 are VARCHAR(50).
+  return text_refusal({{"桌号", name, 50}, {"区域", area, 50}});
+}
+
 TableAdminResult add_table(db::Connection& conn, const QString& name, const QString& area, QString* error) {
   std::int64_t row = 0;
-  const TableAdminResult result = write_table(conn, name, 0, error, [&] {
+  const TableAdminResult result = write_table(conn, name, area, 0, error, [&] {
     if (!conn.run("insert into 桌台 set `桌号`=?,`区位`=?", {name, area})) return failed(conn, error);
     row = static_cast<std::int64_t>(conn.insert_id());
     return TableAdminResult::Done;
@@ -64,7 +79,7 @@ TableAdminResult modify_table(db::Connection& conn, const QString& table_id, con
                               QString* error) {
   const std::optional<std::int64_t> id = table_key(table_id);
   if (!id) return name.isEmpty() ? TableAdminResult::EmptyName : TableAdminResult::NoTable;
-  const TableAdminResult result = write_table(conn, name, *id, error, [&] {
+  const TableAdminResult result = write_table(conn, name, area, *id, error, [&] {
     switch (conn.run_guarded("update 桌台 set `桌号`=?,`区位`=? where 编号=?", {name, area, *id})) {
       case db::Outcome::Done: return TableAdminResult::Done;
       case db::Outcome::Refused: return TableAdminResult::NoTable;

@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "commit_forwarder.h"
@@ -86,17 +87,55 @@ TEST_F(TableAdminTest, WritesCheckNamesAndTables) {
   EXPECT_EQ(tables(), "一楼01@三区,一楼02@一区,二楼01@二区,三楼'01@三区");
   EXPECT_EQ(value("select 刷新 from 刷新"), "3");
 
-  // Deleting a table in use removes only its row; the second delete finds nothing.
+  // A table in use, overtime or holding a serial keeps its row (and its bill its way to be settled
+  // and its deposit returned); a free one, a reserved one and a disabled one are deleted; a second
+  // delete finds nothing.
   ASSERT_TRUE(terminal->run("insert into 账单 (流水,桌号,现金消费,结算) values ('20261212183005','一楼02','50.00','0')"));
-  ASSERT_TRUE(terminal->run("insert into 交班 (流水,桌号,消费类型) values ('20261212183005','一楼02','押金')"));
-  ASSERT_TRUE(terminal->run("insert into 酒水账单 (流水,名称,数量) values ('20261212183005','可乐','1')"));
-  const QString in_use = id_of("一楼02");
-  EXPECT_EQ(delete_table(c, in_use), TableAdminResult::Done);
-  EXPECT_EQ(delete_table(c, in_use), TableAdminResult::NoTable);
-  EXPECT_EQ(value("select count(*) from 桌台 where 编号=?", {in_use}), "0");
+  ASSERT_TRUE(terminal->run("insert into 桌台 (桌号,区位,状态,流水) values ('超时01','一区','超时了','20261212183006'),"
+                            "('留号01','一区','虚席以待','20261212183007'),('预留01','一区','预留中',''),"
+                            "('停用01','一区','停用中','')"));
+  const struct {
+    const char* table;
+    TableAdminResult first, second;
+  } deletes[] = {
+      {"一楼02", TableAdminResult::InUse, TableAdminResult::InUse},
+      {"超时01", TableAdminResult::InUse, TableAdminResult::InUse},
+      {"留号01", TableAdminResult::InUse, TableAdminResult::InUse},
+      {"预留01", TableAdminResult::Done, TableAdminResult::NoTable},
+      {"停用01", TableAdminResult::Done, TableAdminResult::NoTable},
+  };
+  for (const auto& d : deletes) {
+    SCOPED_TRACE(d.table);
+    const QString id = id_of(d.table);
+    const QString counter = value("select 刷新 from 刷新");
+    EXPECT_EQ(delete_table(c, id), d.first);
+    EXPECT_EQ(delete_table(c, id), d.second);
+    EXPECT_EQ(value("select count(*) from 桌台 where 编号=?", {id}), d.first == TableAdminResult::Done ? "0" : "1");
+    EXPECT_EQ(value("select 刷新 from 刷新").toInt(), counter.toInt() + (d.first == TableAdminResult::Done));
+  }
   EXPECT_EQ(value("select concat_ws('|',桌号,现金消费,结算) from 账单"), "一楼02|50.00|0");
-  EXPECT_EQ(value("select count(*) from 交班"), "1");
-  EXPECT_EQ(value("select count(*) from 酒水账单"), "1");
+}
+
+// The state is tested by the DELETE itself: a table another terminal opens while the delete waits
+// for its row is kept.
+TEST_F(TableAdminTest, ATableOpenedWhileItsDeleteWaitsIsKept) {
+  const QString id = id_of("一楼01");
+  auto opener = database->connect();
+  auto deleter = database->connect();
+  ASSERT_TRUE(opener->run("begin"));
+  ASSERT_TRUE(opener->run("update 桌台 set 状态='使用中',流水='20261212190000' where 编号=?", {id}));
+  TableAdminResult result = TableAdminResult::Failed;
+  std::thread deleting([&] { result = delete_table(*deleter, id); });
+  bool waiting = false;
+  for (int waited = 0; !waiting && waited < 10000; waited += 100) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waiting = value("select count(*) from information_schema.INNODB_TRX where trx_state='LOCK WAIT'") == "1";
+  }
+  EXPECT_TRUE(waiting) << "the delete waits for the table's row";
+  ASSERT_TRUE(opener->run("commit"));
+  deleting.join();
+  EXPECT_EQ(result, TableAdminResult::InUse);
+  EXPECT_EQ(value("select concat_ws('|',桌号,状态,流水) from 桌台 where 编号=?", {id}), "一楼01|使用中|20261212190000");
 }
 
 TEST_F(TableAdminTest, TwoTerminalsAddingOneNameAtOnceMakeOneRow) {
@@ -209,4 +248,27 @@ TEST_F(TableAdminTest, ADeleteWhoseOutcomeIsUnknownSaysWhereToCheck) {
   state().db_connection = std::move(direct);
 }
 
+// The page says why a table in use stays, and keeps it listed.
+TEST_F(TableAdminTest, PageRefusesToDeleteATableInUse) {
+  TableAdminPage& page = open_page();
+  Ui::TableAdminPage* f = page.form();
+  QToolBar* tools = window->findChild<QToolBar*>("桌号_工具条");
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(captions(f->桌号_列表框), QStringList({"一楼01", "一楼02"}));
+  emit f->桌号_列表框->itemClicked(f->桌号_列表框->item(1));
+  answers->expect_message("该桌台正在使用中，请先结账或清台后再删除！");
+  toolbar_button(tools, 3)->trigger();
+  answers->verify();
+  EXPECT_EQ(captions(f->桌号_列表框), QStringList({"一楼01", "一楼02"}));
+  EXPECT_EQ(value("select concat_ws('|',状态,流水) from 桌台 where 桌号='一楼02'"), "使用中|20261212183005");
+  EXPECT_EQ(value("select 刷新 from 刷新"), "1");
+  // Cleared meanwhile on another terminal: the same click deletes it.
+  ASSERT_TRUE(terminal->run("update 桌台 set 状态='虚席以待',流水='' where 桌号='一楼02'"));
+  answers->expect_message("删除数据成功");
+  toolbar_button(tools, 3)->trigger();
+  answers->verify();
+  EXPECT_EQ(captions(f->桌号_列表框), QStringList({"一楼01"}));
+}
+
 }  // namespace
+
