@@ -10,6 +10,13 @@ namespace {
 // different ones is cut, so the message stays readable.
 constexpr int kNamedCharacters = 10;
 
+// One character as text (fromUcs4 would take a leading U+FEFF for a byte-order mark and drop it).
+QString character(char32_t c) {
+  if (c <= 0xFFFF) return QString(QChar(static_cast<char16_t>(c)));
+  const QChar pair[] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
+  return QString(pair, 2);
+}
+
 }  // namespace
 
 QString unstorable_characters(const QString& text) {
@@ -18,7 +25,7 @@ QString unstorable_characters(const QString& text) {
   QSet<char32_t> seen;
   int named = 0;
   for (const char32_t c : text.toUcs4()) {
-    const QString one = QString::fromUcs4(&c, 1);
+    const QString one = character(c);
     if (seen.contains(c) || gbk::holds(one)) continue;
     seen.insert(c);
     if (++named > kNamedCharacters) return found + "…";
