@@ -35,6 +35,7 @@
 #include "frontdesk/payment/checkout_window.h"
 #include "frontdesk/payment/clear_table_window.h"
 #include "frontdesk/payment/second_consumption_window.h"
+#include "window_openers.h"
 
 namespace {
 
@@ -224,27 +225,7 @@ class InputCorpusTest : public OpenTableTest, public ::testing::WithParamInterfa
     return covered;
   }
 
-  // The main window with every page registered, showing the page of this value.
-  static std::unique_ptr<QWidget> main_window_page(MainPage page) {
-    auto window = std::make_unique<MainWindow>();
-    window->clock()->stop();
-    window->show();
-    window->open_page(page);
-    return window;
-  }
-
-  // Paying first on a free table: the payment reaches the bill, the shift and the member.
-  CheckoutBill bill() {
-    CheckoutBill b;
-    b.labels.table_name = "一楼05";
-    b.labels.serial = "20261212190000";
-    b.labels.total = "238.00";
-    b.labels.deposit = "100.00";
-    b.table_id = table_of("一楼05");
-    b.person_count = "3";
-    b.period_prices = {"28", "38", "18"};
-    return b;
-  }
+  CheckoutBill bill() { return free_table_bill(table_of("一楼05")); }
   std::vector<WindowCase> windows();
 
   QStringList tables_;

@@ -28,6 +28,7 @@
 #include "frontdesk/payment/checkout_window.h"
 #include "frontdesk/payment/second_consumption_window.h"
 #include "money.h"
+#include "window_openers.h"
 
 namespace {
 
@@ -137,38 +138,14 @@ class StoredTextBoxes : public OpenTableTest {
     return {};
   }
 
-  static std::unique_ptr<QWidget> main_window_page(MainPage page) {
-    auto window = std::make_unique<MainWindow>();
-    window->clock()->stop();
-    window->show();
-    window->open_page(page);
-    return window;
-  }
-  static std::unique_ptr<QWidget> settings_window() {
-    auto w = std::make_unique<SettingsWindow>("xtsz");
-    w->show();
-    return w;
-  }
+  static std::unique_ptr<QWidget> settings_window() { return shown_window<SettingsWindow>("xtsz"); }
   static std::unique_ptr<QWidget> settings_maintenance_page() {
-    auto w = std::make_unique<SettingsWindow>("xtsz");
-    w->show();
-    w->show_settings_page(8);
+    std::unique_ptr<QWidget> w = settings_window();
+    static_cast<SettingsWindow&>(*w).show_settings_page(8);
     return w;
   }
   static SettingsWindow& settings(QWidget& w) { return static_cast<SettingsWindow&>(w); }
   static MainWindow& main(QWidget& w) { return static_cast<MainWindow&>(w); }
-  CheckoutBill bill() {
-    CheckoutBill b;
-    b.labels.table_name = "一楼05";
-    b.labels.serial = "20261212190000";
-    b.labels.total = "238.00";
-    b.labels.deposit = "100.00";
-    b.table_id = table_of("一楼05");
-    b.person_count = "3";
-    b.period_prices = {"28", "38", "18"};
-    return b;
-  }
-
   std::vector<BoxCase> cases();
 
   QStringList tables_;
@@ -184,17 +161,11 @@ std::vector<BoxCase> StoredTextBoxes::cases() {
   const auto goods = [] { return main_window_page(MainPage::Goods); };
   const QHash<QString, QString> goods_good = {{"商品_名称编辑框", "雪碧"}, {"商品_价格编辑框", "3.00"}, {"商品_数量编辑框", "5"}};
   const auto card_replace = [this] {
-    auto w = std::make_unique<CardReplaceWindow>(value("select id from 会员 where 卡号='8800123'").toLongLong(), "8800123");
-    w->show();
-    return std::unique_ptr<QWidget>(std::move(w));
+    return shown_window<CardReplaceWindow>(value("select id from 会员 where 卡号='8800123'").toLongLong(), "8800123");
   };
   const QHash<QString, QString> card_good = {{"原卡号编辑框", "8800123"}, {"新卡号编辑框", "8800777"}};
   const QString card_too_long = QString::fromUtf8(members::kCardNumberTooLongText);
-  const auto journal = [] {
-    auto w = std::make_unique<JournalEntryWindow>([] {});
-    w->show();
-    return std::unique_ptr<QWidget>(std::move(w));
-  };
+  const auto journal = [] { return shown_window<JournalEntryWindow>([] {}); };
   const QHash<QString, QString> journal_good = {{"日记账_金额编辑框", "10"}, {"日记账_摘要编辑框", "买菜"}};
   const auto user_add = [](QWidget& w) { settings(w).on_settings_user_toolbar_clicked(1); };
   const QHash<QString, QString> user_good = {{"设置_用户名编辑框", "收银2"}, {"设置_密码编辑框", "123"}};
@@ -208,22 +179,12 @@ std::vector<BoxCase> StoredTextBoxes::cases() {
   const auto tables_add = [](QWidget& w) { TableAdminPage::of(main(w))->on_table_admin_toolbar_clicked(1); };
   const auto tables = [] { return main_window_page(MainPage::Tables); };
   const QHash<QString, QString> table_good = {{"桌号_桌号编辑框", "三楼01"}, {"桌号_区域组合框", "一区"}};
-  const auto checkout = [this] {
-    auto w = std::make_unique<CheckoutWindow>(bill());
-    w->show();
-    return std::unique_ptr<QWidget>(std::move(w));
-  };
-  const auto second_pay = [this] {
-    auto w = std::make_unique<SecondConsumptionWindow>(pending_order());
-    w->show();
-    return std::unique_ptr<QWidget>(std::move(w));
-  };
+  const auto checkout = [this] { return shown_window<CheckoutWindow>(free_table_bill(table_of("一楼05"))); };
+  const auto second_pay = [this] { return shown_window<SecondConsumptionWindow>(pending_order()); };
   const auto order_window = [this] {
     state().period_prices = {"48", "58", "28"};
     EXPECT_TRUE(select_floor_table(table_of("一楼05")));
-    auto w = std::make_unique<TableOrderWindow>();
-    w->show();
-    return std::unique_ptr<QWidget>(std::move(w));
+    return shown_window<TableOrderWindow>();
   };
   const QString no_member = "抱歉没有找到该会员！";
   using E = Expected;
