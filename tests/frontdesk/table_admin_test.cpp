@@ -77,6 +77,10 @@ TEST_F(TableAdminTest, WritesCheckNamesAndTables) {
   EXPECT_EQ(modify_table(c, "1 or 1=1", "一楼09", "一区"), TableAdminResult::NoTable);
   EXPECT_EQ(modify_table(c, "9999", "一楼09", "一区"), TableAdminResult::NoTable);
   EXPECT_EQ(delete_table(c, ""), TableAdminResult::NoTable);
+  EXPECT_EQ(add_table(c, QString::fromUtf8("桌😀"), "一区"), TableAdminResult::Unstorable);
+  EXPECT_EQ(modify_table(c, id_of("一楼01"), "一楼01", QString(51, QChar(0x533A))), TableAdminResult::Unstorable);
+  EXPECT_EQ(table_text_refusal(QString::fromUtf8("桌😀"), "一区"), QString::fromUtf8("桌号含有不能保存的字符：😀"));
+  EXPECT_EQ(table_text_refusal("一楼01", QString(51, QChar(0x533A))), "区域的内容太长，最多50个字符");
   EXPECT_EQ(tables(), before);
   EXPECT_EQ(value("select 刷新 from 刷新"), "1") << "a refusal raises nothing";
 

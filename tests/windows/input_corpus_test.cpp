@@ -1,7 +1,8 @@
 // Bad input in every text box: each box of each window, found by walking the window's widgets,
 // gets every value of the corpus, then its own Enter and the window's main action run. Whatever
-// the window says, the server must never see a statement broken by the text (1064) nor a value
-// its column cannot hold (1366, 1406), and the program must never crash.
+// the window says, the server must never see a statement broken by the text (1064), a value its
+// column cannot hold (1366, 1406) nor one it cannot compare with a column (1267, 1271), and the
+// program must never crash.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -202,7 +203,7 @@ class InputCorpusTest : public OpenTableTest, public ::testing::WithParamInterfa
         QCoreApplication::processEvents();
         std::lock_guard lock(errors_mutex_);
         for (const ServerError& e : errors_)
-          EXPECT_TRUE(e.code != 1064 && e.code != 1366 && e.code != 1406)
+          EXPECT_TRUE(e.code != 1064 && e.code != 1366 && e.code != 1406 && e.code != 1267 && e.code != 1271)
               << c.name.toStdString() << " / " << covered[i].toStdString() << " = " << shown(value).toStdString()
               << ": " << e.code << " " << e.error.toStdString() << "\n  " << e.statement.toStdString();
         // A refusal says so: what the server refused is never passed over in silence.
