@@ -100,6 +100,22 @@ TEST(GoodsInput, ModifyChecksPointsFirstAndTheQuantityOnlyWhenChanged) {
   EXPECT_EQ(goods::check_goods_to_modify(v, 0, false)->message, "请填写商品价格");
 }
 
+// Modifying is checked like adding: the name box gets the focus back, the others name themselves.
+TEST(GoodsInput, TextsTheColumnsCannotHoldAreRefusedOnModifyAsOnAdd) {
+  GoodsValues v = cola();
+  v.name = QString::fromUtf8("可乐😀");
+  for (const auto& refusal : {goods::check_goods_to_add(v, 0), goods::check_goods_to_modify(v, 0, false)}) {
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->message, QString::fromUtf8("商品名称含有不能保存的字符：😀"));
+    EXPECT_EQ(refusal->focus, goods::FormField::Name);
+  }
+  v = cola();
+  v.supplier = QString(256, QChar(0x5546));
+  EXPECT_EQ(goods::check_goods_to_modify(v, 0, false)->message, "供应商的内容太长，最多255个字符");
+  v.supplier = QString(255, QChar(0x5546));
+  EXPECT_FALSE(goods::check_goods_to_modify(v, 0, false));
+}
+
 TEST(GoodsInput, TextsOfPricesQuantitiesAndCounts) {
   EXPECT_EQ(goods::price_text("5"), "5.00");
   EXPECT_EQ(goods::price_text(" 5.5 "), "5.50");
