@@ -24,8 +24,7 @@ TableAdminResult failed(db::Connection& conn, QString* error) {
 // the name (other than the table `except`) is not taken.
 template <typename Write>
 TableAdminResult write_table(db::Connection& conn, const QString& name, const QString& area, std::int64_t except,
-                             QString* error,
-                             Write write) {
+                             QString* error, Write write) {
   if (name.isEmpty()) return TableAdminResult::EmptyName;
   if (!table_text_refusal(name, area).isEmpty()) return TableAdminResult::Unstorable;
   db::Transaction transaction(conn);
@@ -42,7 +41,7 @@ TableAdminResult write_table(db::Connection& conn, const QString& name, const QS
 TableAdminResult delete_table_once(db::Connection& conn, std::int64_t id, QString* error) {
   db::Transaction transaction(conn);
   if (!transaction.ok()) return failed(conn, error);
-  switch (conn.run_guarded("delete from 桌台 where 编号=? and 状态 not in (?,?) and 流水=''",
+  switch (conn.run_guarded("delete from 桌台 where 编号=? and 状态 not in (?,?) and ifnull(流水,'')=''",
                            {id, kTableInUse, kTableOvertime})) {
     case db::Outcome::Done: break;
     case db::Outcome::Refused: {
