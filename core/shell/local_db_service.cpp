@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "core/database/connect_params.h"
+#include "core/kit/busy_notice.h"
 #include "core/state/program_connection.h"
 #include "core/shell/message_window.h"
 #include "core/state/program_end.h"
@@ -15,6 +16,7 @@
 #include "gbk.h"
 #include "helpers.h"
 #include "ini_file.h"
+#include "off_window_thread.h"
 
 namespace {
 
@@ -222,10 +224,17 @@ bool wait_for_database_or_install(const std::function<void()>& after_first_wait)
     if (program_connection_open()) return true;
   }
   show_message("检测没有找到数据库，请点击安装", MessageInformation, s.skin_picture);
-  write_mysql_service_files();
-  run_install_and_start();
-  connect_and_upgrade_db();
-  run_install_and_start();
+  {
+    // The install takes seconds: the user sees that it works, and the scripts run off the window
+    // thread. The connection is in use by the windows' hooks, so it is remade on this thread.
+    const BusyNotice notice(QStringLiteral("正在安装数据库，请稍候……"), QStringLiteral("正在安装数据库提示"));
+    keep_painting_while([] {
+      write_mysql_service_files();
+      run_install_and_start();
+    });
+    connect_and_upgrade_db();
+    keep_painting_while(run_install_and_start);
+  }
   s.mysql_server_version = program_connection_open() ? s.db_connection->server_version() : QString();
   if (!s.mysql_server_version.isEmpty()) {
     show_message("数据库安装成功,点击进入系统吧！", MessageInformation, s.skin_picture);

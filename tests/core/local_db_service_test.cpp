@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,7 +21,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "busy_notice_watch.h"
 #include "core/database/connect_params.h"
+#include "core/kit/busy_notice.h"
 #include "core/state/program_connection.h"
 #include "core/shell/local_db_service.h"
 #include "core/state/program_end.h"
@@ -117,11 +120,19 @@ TEST_F(LocalDbService, FirstStartInstallsTheServerAndTheNextStartFindsItRunning)
   ASSERT_EQ(state().db_connection, nullptr) << "a server already answers on the test's port";
 
   answers->expect_message("检测没有找到数据库，请点击安装").expect_message("数据库安装成功,点击进入系统吧！");
+  // While the install runs the window thread keeps painting and shows what it does.
+  BusyNoticeWatch watch;
   {
     // The install and the server use their own temporary folder: one the system's is not.
     const EnvOverride no_system_tmp("TMPDIR", run_folder.file("no-such-folder").toUtf8());
     ASSERT_TRUE(wait_for_database_or_install());
   }
+  watch.stop();
+  EXPECT_GT(watch.ticks, 3) << "the window thread was held by the install";
+  EXPECT_EQ(watch.text, "正在安装数据库，请稍候……");
+  EXPECT_TRUE(watch.wait_cursor);
+  EXPECT_EQ(visible_busy_notice(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   ASSERT_EQ(answers->messages.size(), 2u);
   EXPECT_EQ(answers->messages[0].caption, "提示！");
   EXPECT_EQ(answers->messages[1].caption, "提示！");
