@@ -16,7 +16,8 @@ const DeviceCalls kMissing = {
     [](void*) {},
     [](void*, const HttpRequest&, const bool*) {
       HttpAnswer a;
-      a.error = QStringLiteral("HTTP client not available");
+      a.error = QStringLiteral("网络组件无法使用");
+      a.failure = TransferFailure::Other;
       return a;
     },
     [](const SmtpAccount&, const SmtpMail*) { return QStringLiteral("无法初始化邮件发送组件"); },

@@ -27,7 +27,8 @@ HttpAnswer HttpSession::get(const HttpRequest& request) {
   last_status_ = 0;
   if (!valid()) {
     HttpAnswer answer;
-    answer.error = QStringLiteral("HTTP client not available");
+    answer.error = QStringLiteral("网络组件无法使用");
+    answer.failure = TransferFailure::Other;
     return answer;
   }
   running_ = true;

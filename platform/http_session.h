@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "transfer_failure.h"
+
 // One HTTP GET at a time over libcurl, polled on the calling thread: between short waits the
 // Qt events are processed (on the window thread), so the window stays responsive and an abort
 // from a window event or the time-out take effect while the request runs.
@@ -34,7 +36,8 @@ struct HttpAnswer {
   QByteArray status_text;  // the reason phrase of the status line
   HttpHeaders headers;     // of the final answer (after redirects)
   QByteArray body;
-  QString error;
+  QString error;  // the library's text
+  TransferFailure failure = TransferFailure::None;  // why it Failed or TimedOut
   std::int64_t elapsed_ms = 0;
 
   // The first header of that name (case-insensitive); empty when there is none.

@@ -1,10 +1,7 @@
 #include "receipt_printer.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
-
 #include "device_calls.h"
+#include "off_window_thread.h"
 #include "receipt_grid.h"
 
 namespace {
@@ -19,17 +16,11 @@ PrintingNotice& printing_notice() {
 // CUPS may take up to the whole wait for a job: never on the window thread, which keeps painting
 // meanwhile and shows that the receipt is on its way.
 PrintResult off_window_thread(const std::function<PrintResult()>& job) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread()) return job();
+  if (!on_window_thread()) return job();
   PrintResult result;
-  QEventLoop loop;
-  const std::unique_ptr<QThread> worker(QThread::create([&] { result = job(); }));
-  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
   const PrintingNotice notice = printing_notice();
   if (notice) notice(true);
-  worker->start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  worker->wait();
+  keep_painting_while([&] { result = job(); });
   if (notice) notice(false);
   return result;
 }

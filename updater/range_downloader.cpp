@@ -138,7 +138,8 @@ bool RangeDownloader::start() {
       break;
     }
     if (answer.end == HttpAnswer::End::Failed && answer.status == 0) {
-      status_text = answer.error;  // no answer at all
+      // No answer at all: why, in the shop's words.
+      status_text = transfer_failure_text(answer.failure, QString::fromUtf8(kUpdateServerName), answer.error);
       break;
     }
     if (answer.status > 299 && answer.status != 416) {

@@ -10,6 +10,7 @@
 #include "ini_file.h"
 #include "process_start.h"
 #include "range_downloader.h"
+#include "transfer_failure.h"
 #include "ui_UpdateWindow.h"
 #include "version_text.h"
 #include "zip_extractor.h"
@@ -94,9 +95,12 @@ void UpdateWindow::on_download_status(const QString& url, int http_status, const
 }
 
 void UpdateWindow::show_download_failure(int http_status, const QString& outcome) {
-  // The server's own status text says little without its number (and may even be empty).
-  const QString number = http_status > 299 ? QString::number(http_status) : QString();
-  ui->标签EX1->setText(QStringLiteral("下载失败：") + QStringList{number, outcome}.join(' ').trimmed());
+  // After an HTTP error the outcome is only the server's reason phrase (maybe empty): the status
+  // says what happened.
+  ui->标签EX1->setText(QStringLiteral("下载失败：") +
+                       (http_status > 299
+                            ? http_status_text(QString::fromUtf8(kUpdateServerName), http_status, outcome.toLatin1())
+                            : outcome));
 }
 
 void UpdateWindow::on_update_extract_progress(int percent) {

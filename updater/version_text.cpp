@@ -12,11 +12,11 @@ VersionAnswer missing(const QString& why) { return {std::nullopt, why}; }
 }  // namespace
 
 VersionAnswer version_text_from_answer(const HttpAnswer& answer) {
+  const QString server = QString::fromUtf8(kUpdateServerName);
   if (answer.end != HttpAnswer::End::Complete)
-    return missing(answer.error.isEmpty() ? QStringLiteral("没有完整的应答") : answer.error);
-  if (!answer.succeeded())
-    return missing(QStringLiteral("服务器应答 ") + QString::number(answer.status) + ' ' +
-                   QString::fromLatin1(answer.status_text));
+    return missing(answer.failure == TransferFailure::None ? QStringLiteral("没有完整的应答")
+                                                           : transfer_failure_text(answer.failure, server, answer.error));
+  if (!answer.succeeded()) return missing(http_status_text(server, answer.status, answer.status_text));
   const QByteArray line = cut_version_text(answer.body);
   if (line.isEmpty()) return missing(QStringLiteral("应答的第一行是空的"));
   if (!is_version_text(line)) return missing(QStringLiteral("应答的第一行不是版本号"));

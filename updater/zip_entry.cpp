@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "gbk.h"
+#include "staged_install.h"
 
 namespace zip_entry {
 
@@ -42,23 +43,25 @@ Attributes attributes(std::uint32_t version_made_by, std::uint32_t external_attr
   constexpr std::uint32_t kDosDirectory = 0x10;
   Attributes a;
   a.kind = name_is_dir || (external_attributes & kDosDirectory) ? Kind::Directory : Kind::File;
-  if ((version_made_by >> 8) != kMadeOnUnix) return a;
   const std::uint32_t mode = external_attributes >> 16;
-  if (mode == 0) return a;  // some tools leave the Unix half empty
-  switch (mode & S_IFMT) {
-    case 0:
-      break;
-    case S_IFREG:
-      a.kind = name_is_dir ? Kind::Refused : Kind::File;
-      break;
-    case S_IFDIR:
-      a.kind = Kind::Directory;
-      break;
-    default:  // links, devices, pipes, sockets
-      a.kind = Kind::Refused;
-      return a;
+  // Off Unix the high half means nothing; some Unix tools leave it empty.
+  const bool has_mode = (version_made_by >> 8) == kMadeOnUnix && mode != 0;
+  if (has_mode) {
+    switch (mode & S_IFMT) {
+      case 0:
+        break;
+      case S_IFREG:
+        if (name_is_dir) a.kind = Kind::Refused;
+        break;
+      case S_IFDIR:
+        a.kind = Kind::Directory;
+        break;
+      default:  // links, devices, pipes, sockets
+        a.kind = Kind::Refused;
+    }
   }
-  a.unix_mode = static_cast<int>(mode & 0777);
+  if (a.kind == Kind::Directory) a.unix_mode = kFolderMode;
+  else if (a.kind == Kind::File && has_mode) a.unix_mode = mode & 0111 ? kExecutableMode : kPlainMode;
   return a;
 }
 

@@ -22,7 +22,11 @@ std::optional<QString> safe_relative_path(const QString& name);
 enum class Kind { File, Directory, Refused };
 struct Attributes {
   Kind kind = Kind::File;
-  int unix_mode = 0;  // permission bits (0777) when the archive was made on Unix, else 0
+  // The mode the entry is installed with, whatever bits the archive asks for (the updater runs
+  // as root; nothing it writes may be writable by others): folders 0755; files 0755 when the
+  // archive marks them executable, else 0644; 0 for a file from an archive made off Unix, which
+  // then takes the executable bit of the file it replaces.
+  int unix_mode = 0;
 };
 // version_made_by and external_attributes as stored in the central directory; name_is_dir when
 // the name ends with "/". Symbolic links and device or pipe entries are refused.

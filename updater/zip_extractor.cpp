@@ -114,7 +114,9 @@ bool stage_file(unzFile zip, Entry& entry, const QString& destination, QString& 
   if (n < 0 || closed != UNZ_OK || written != entry.size) return damaged();
   if (!out.flush()) return fail(QStringLiteral("文件无法写入：") + destination);
   out.close();
-  if (entry.unix_mode && ::chmod(native(destination).constData(), static_cast<mode_t>(entry.unix_mode)) != 0)
+  // Set in every case: neither the archive nor the umask decides what others may do with it.
+  if (::chmod(native(destination).constData(), static_cast<mode_t>(entry.unix_mode ? entry.unix_mode : kPlainMode)) !=
+      0)
     return fail(QStringLiteral("文件权限无法设置：") + destination);
   return true;
 }

@@ -1,10 +1,8 @@
 #include "backoffice/ledger/bills_page.h"
 
 #include <QColor>
-#include <QDesktopServices>
 #include <QListWidget>
 #include <QTableView>
-#include <QUrl>
 
 #include "backoffice/excel/xls_exports.h"
 #include "backoffice/ledger/bill_detail_window.h"
@@ -16,6 +14,7 @@
 #include "core/kit/modal.h"
 #include "core/shell/main_window.h"
 #include "core/shell/message_window.h"
+#include "core/shell/program_links.h"
 #include "core/state/program_state.h"
 #include "helpers.h"
 #include "ui_BillsPage.h"
@@ -125,5 +124,5 @@ void BillsPage::list_exported_files() {
 
 void BillsPage::on_bills_history_item_clicked(int item) {
   if (item < 1 || item > workbook_paths_.size()) return;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(workbook_paths_[item - 1]));
+  open_local_file(workbook_paths_[item - 1]);
 }

@@ -144,7 +144,9 @@ class Steps {
   bool make_folders(QString& error) const {
     for (const QString& folder : plan_.new_folders) {
       if (exists(target(folder))) continue;
-      if (::mkdir(native(target(folder)).constData(), 0777) != 0) {
+      // chmod as well: the umask the installer was started with decides nothing.
+      if (::mkdir(native(target(folder)).constData(), kFolderMode) != 0 ||
+          ::chmod(native(target(folder)).constData(), kFolderMode) != 0) {
         error = QStringLiteral("文件夹无法创建：") + target(folder) + reason();
         return false;
       }
@@ -179,8 +181,10 @@ class Steps {
       if (!exists(staged(relative)) || exists(aside(relative)) ||
           ::lstat(native(target(relative)).constData(), &old) != 0)
         continue;
-      // An archive without Unix modes keeps the mode of the file it replaces (an executable stays one).
-      if (mode == 0 && S_ISREG(old.st_mode)) ::chmod(native(staged(relative)).constData(), old.st_mode & 0777);
+      // An archive without Unix modes keeps the executable bit of the file it replaces (an
+      // executable stays one), never its other bits.
+      if (mode == 0 && S_ISREG(old.st_mode))
+        ::chmod(native(staged(relative)).constData(), old.st_mode & 0111 ? kExecutableMode : kPlainMode);
       if (!QDir().mkpath(aside(parent_of(relative))) ||
           ::rename(native(target(relative)).constData(), native(aside(relative)).constData()) != 0) {
         error = QStringLiteral("文件无法替换：") + target(relative) + reason();

@@ -8,11 +8,18 @@
 // Shared by `update`, which installs, and both programs, which each finish or undo an interrupted
 // installation at start before doing anything else.
 
+// The only modes an installation gives (it runs as root: nothing it writes is writable by others).
+inline constexpr int kFolderMode = 0755;
+inline constexpr int kExecutableMode = 0755;
+inline constexpr int kPlainMode = 0644;
+
 // One unpacked archive entry waiting in the staging folder under its relative path.
 struct StagedItem {
   QString path;  // relative, "/"-separated, already checked to stay below the target
   bool directory = false;
-  int unix_mode = 0;  // permission bits to apply; 0: a new file gets the mode of the one it replaces
+  // One of the modes above; 0: a file that replaces another takes kExecutableMode when the old
+  // one was executable, else kPlainMode (the caller stages it so); a folder is only made kFolderMode when new.
+  int unix_mode = 0;
 };
 
 // Names the installation uses inside the run folder; all begin with ".update-".

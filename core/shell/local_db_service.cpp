@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "core/database/connect_params.h"
+#include "core/kit/busy_notice.h"
 #include "core/state/program_connection.h"
 #include "core/shell/message_window.h"
 #include "core/state/program_end.h"
@@ -15,6 +16,7 @@
 #include "gbk.h"
 #include "helpers.h"
 #include "ini_file.h"
+#include "off_window_thread.h"
 
 namespace {
 
@@ -43,6 +45,11 @@ here=$(cd "$(dirname "$0")" && pwd -P) || exit 1
 ini="$here/my.ini"
 data="$here/data"
 pidfile="$here/mysqld.pid"
+# A temporary folder of its own for the install and the server: nothing another program or
+# server leaves in (or sweeps from) the system's one can clash with the server's files. The
+# server takes its default from TMPDIR, which no blank in the path can split.
+tmp="$here/tmp"
+TMPDIR="$tmp"; export TMPDIR
 port=$(my_print_defaults --defaults-file="$ini" mysqld 2>/dev/null | sed -n 's/^--port=//p' | tail -n 1)
 sock="$here/mysqld.sock"
 # A Unix socket path holds 107 bytes at the most.
@@ -60,11 +67,16 @@ running() {
   [ -r "/proc/$1/stat" ] && ! grep -q ') Z ' "/proc/$1/stat" 2>/dev/null
 }
 
+make_tmp() {
+  [ -d "$tmp" ] || mkdir -m 700 "$tmp"
+}
+
 start_server() {
   answers && return 0
+  make_tmp || return 1
   # setsid: the server outlives the program that ran this script.
   setsid mariadbd --defaults-file="$ini" $as_user --basedir="$here" --datadir="$data" \
-    --socket="$sock" --pid-file="$pidfile" --log-error="$here/mysqld.err" \
+    --tmpdir="$tmp" --socket="$sock" --pid-file="$pidfile" --log-error="$here/mysqld.err" \
     </dev/null >/dev/null 2>&1 &
   pid=$!
   i=0
@@ -99,9 +111,9 @@ db=${BUFFETPOS_DB_NAME:-db_zlv5}
 case $db in ''|*[!A-Za-z0-9_]*) exit 1 ;; esac
 if [ -z "$(ls -A "$data" 2>/dev/null)" ]; then
   server=$(command -v mariadbd) || exit 1
-  mkdir -p "$data" || exit 1
+  mkdir -p "$data" && make_tmp || exit 1
   # mariadb-install-db splits paths at blanks and reads my.ini the same way: so no my.ini,
-  # and the data folder relative to this one.
+  # the data folder relative to this one and the temporary folder from TMPDIR.
   (cd "$here" && mariadb-install-db --no-defaults --basedir="$(dirname "$(dirname "$server")")" \
     --datadir=./data $as_user --auth-root-authentication-method=socket \
     --auth-root-socket-user="$me" --skip-test-db >install.log 2>&1) || {
@@ -171,6 +183,7 @@ void write_mysql_service_files() {
   // Without it 127.0.0.1 would be matched as localhost, whose root logs in by socket only.
   write_ini_value("mysqld", "skip-name-resolve", "1", ini);
   write_ini_value("mysqld", "socket", socket, ini);
+  write_ini_value("mysqld", "tmpdir", base + "tmp", ini);
   write_ini_value("mysqld", "pid-file", base + "mysqld.pid", ini);
   write_ini_value("mysqld", "log-error", base + "mysqld.err", ini);
   // basedir is the shop's folder, so the server's own files are named outright.
@@ -211,10 +224,17 @@ bool wait_for_database_or_install(const std::function<void()>& after_first_wait)
     if (program_connection_open()) return true;
   }
   show_message("检测没有找到数据库，请点击安装", MessageInformation, s.skin_picture);
-  write_mysql_service_files();
-  run_install_and_start();
-  connect_and_upgrade_db();
-  run_install_and_start();
+  {
+    // The install takes seconds: the user sees that it works, and the scripts run off the window
+    // thread. The connection is in use by the windows' hooks, so it is remade on this thread.
+    const BusyNotice notice(QStringLiteral("正在安装数据库，请稍候……"), QStringLiteral("正在安装数据库提示"));
+    keep_painting_while([] {
+      write_mysql_service_files();
+      run_install_and_start();
+    });
+    connect_and_upgrade_db();
+    keep_painting_while(run_install_and_start);
+  }
   s.mysql_server_version = program_connection_open() ? s.db_connection->server_version() : QString();
   if (!s.mysql_server_version.isEmpty()) {
     show_message("数据库安装成功,点击进入系统吧！", MessageInformation, s.skin_picture);

@@ -47,6 +47,8 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique
       return c;
     });
   ui->超级链接框1->setText(QString("<a href=\"%1\">官方网站</a>").arg(web_site_url()));
+  // Opened here rather than by the label, which would say nothing when no browser opens it.
+  connect(ui->超级链接框1, &QLabel::linkActivated, this, [](const QString& link) { open_web_address(link); });
   setAttribute(Qt::WA_DeleteOnClose);
   // Only a choice from the list fills the password: a typed name never switches the account
   // (no inline completion, no selection by a matching name on Enter or on leaving the box).

@@ -1,8 +1,6 @@
 // The main window's small actions: the consumption-mode switch, the staff calls, the release
 // notes and the links, and the buttons of the window frame.
 #include <QAction>
-#include <QDesktopServices>
-#include <QUrl>
 
 #include "core/kit/toolbar.h"
 #include "core/shell/main_pages.h"
@@ -21,11 +19,6 @@
 namespace {
 
 constexpr int kModeFlag = 9;
-
-// A link the program was built without does nothing.
-void open_link(const QString& url) {
-  if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
-}
 
 }  // namespace
 
@@ -68,15 +61,15 @@ void MainWindow::on_floor_call_waiter_clicked() { play_staff_call("呼叫服务�
 void MainWindow::on_floor_call_supervisor_clicked() { play_staff_call("呼叫主管.WAV"); }
 
 void MainWindow::on_floor_release_notes_clicked() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(get_current_directory() + "/本次更新.txt"));
+  open_local_file(get_current_directory() + "/本次更新.txt");
 }
 
-void MainWindow::on_main_support_link_clicked() { open_link(support_chat_url()); }
+void MainWindow::on_main_support_link_clicked() { open_web_address(support_chat_url()); }
 
 void MainWindow::on_main_frame_button_clicked(int number) {
   switch (number) {
     case 1:
-      open_link(web_site_url());
+      open_web_address(web_site_url());
       return;
     case 2:
       open_settings_window("xtsz", this);

@@ -2,8 +2,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <curl/curl.h>
-
+#include "curl_failure.h"
 #include "device_parts.h"
 
 namespace {
@@ -64,7 +63,8 @@ HttpAnswer curl_http_get(void* session, const HttpRequest& request, const bool* 
   HttpAnswer answer;
   CURL* easy = multi ? curl_easy_init() : nullptr;
   if (!easy) {
-    answer.error = QStringLiteral("HTTP client not available");
+    answer.error = QStringLiteral("网络组件无法使用");
+    answer.failure = TransferFailure::Other;
     return answer;
   }
   Transfer transfer{&answer, request.max_body};
@@ -105,6 +105,7 @@ HttpAnswer curl_http_get(void* session, const HttpRequest& request, const bool* 
     }
     if (request.timeout_ms > 0 && clock.elapsed() > request.timeout_ms) {
       answer.end = HttpAnswer::End::TimedOut;
+      answer.failure = TransferFailure::NoAnswerInTime;
       break;
     }
     if (*abort) {
@@ -126,6 +127,7 @@ HttpAnswer curl_http_get(void* session, const HttpRequest& request, const bool* 
       answer.end = HttpAnswer::End::TooLong;
     } else {
       answer.end = HttpAnswer::End::Failed;
+      answer.failure = curl_failure(result);
       answer.error = QString::fromUtf8(error[0] ? error : curl_easy_strerror(result));
     }
   }

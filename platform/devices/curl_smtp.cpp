@@ -1,5 +1,4 @@
 // SMTP over libcurl, for the devices module.
-#include <curl/curl.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -10,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "curl_failure.h"
 #include "device_parts.h"
 #include "smtp_client.h"
 
@@ -144,26 +144,13 @@ class Exchange {
   }
 
  private:
+  // The cause in the shop's words; the server's last reply names the reason of a refusal.
   QString describe(CURLcode code) const {
-    QString what;
-    switch (code) {
-      case CURLE_LOGIN_DENIED: what = QStringLiteral("邮件服务器拒绝登录"); break;
-      case CURLE_COULDNT_RESOLVE_HOST: what = QStringLiteral("找不到邮件服务器"); break;
-      case CURLE_COULDNT_CONNECT: what = QStringLiteral("无法连接邮件服务器"); break;
-      case CURLE_OPERATION_TIMEDOUT: what = QStringLiteral("邮件服务器超时未应答"); break;
-      case CURLE_PEER_FAILED_VERIFICATION:
-      case CURLE_SSL_CACERT_BADFILE:
-      case CURLE_SSL_CONNECT_ERROR: what = QStringLiteral("与邮件服务器的加密连接失败"); break;
-      case CURLE_USE_SSL_FAILED:
-        what = QStringLiteral("邮件服务器不支持加密连接（STARTTLS），为保护密码没有登录");
-        break;
-      case CURLE_SEND_ERROR:
-      case CURLE_RECV_ERROR: what = QStringLiteral("与邮件服务器的连接中断"); break;
-      default: what = QStringLiteral("邮件发送失败"); break;
-    }
-    QString detail = QString::fromUtf8(error_buffer_[0] ? error_buffer_ : curl_easy_strerror(code));
-    if (!trace_.last_reply.isEmpty()) detail += QStringLiteral("；服务器：") + QString::fromUtf8(trace_.last_reply);
-    return what + QStringLiteral("（") + detail + QStringLiteral("）");
+    const QString library = QString::fromUtf8(error_buffer_[0] ? error_buffer_ : curl_easy_strerror(code));
+    QString text = transfer_failure_text(curl_failure(code), QString::fromUtf8(kMailServerName), library);
+    if (!trace_.last_reply.isEmpty())
+      text += QStringLiteral("（服务器：") + QString::fromUtf8(trace_.last_reply) + QStringLiteral("）");
+    return text;
   }
 
   SmtpAccount account_;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "backoffice/ledger/bill_detail_window.h"
+#include "busy_notice_watch.h"
 #include "backoffice/settings/settings_window.h"
 #include "backoffice/stores/printer_choice.h"
 #include "core/kit/printing_notice.h"
@@ -210,22 +211,12 @@ TEST_F(CupsPrintingTest, TheCashierSeesThatTheReceiptIsPrintingUntilCupsAnswers)
     ASSERT_TRUE(c().run("delete from 账单"));
     ASSERT_TRUE(printer->set_default_printer(one.queue));
     printer->set_job_wait_ms(1500);
-    int ticks_while_printing = 0;
-    QString notice;
-    bool waiting_cursor = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      if (!visible_printing_notice()) return;
-      ++ticks_while_printing;
-      notice = visible_printing_notice()->text();
-      waiting_cursor = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-    });
-    watch.start(20);
+    BusyNoticeWatch watch;
     check_out(one.messages);
     watch.stop();
-    EXPECT_GT(ticks_while_printing, 0) << "the window thread was held by CUPS";
-    EXPECT_EQ(notice, "正在打印……");
-    EXPECT_TRUE(waiting_cursor);
+    EXPECT_GT(watch.ticks, 0) << "the window thread was held by CUPS";
+    EXPECT_EQ(watch.text, "正在打印……");
+    EXPECT_TRUE(watch.wait_cursor);
     EXPECT_EQ(visible_printing_notice(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(value("select 结算 from 账单"), "1") << "the payment is kept";

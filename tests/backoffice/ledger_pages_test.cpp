@@ -1,9 +1,13 @@
 #include <algorithm>
 
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -21,6 +25,7 @@
 #include "core/shell/main_window.h"
 #include "core/state/database_worker.h"
 #include "core/state/program_clock.h"
+#include "link_catcher.h"
 #include "program_fixture.h"
 #include "ui_BillDetailWindow.h"
 #include "ui_BillsPage.h"
@@ -211,6 +216,34 @@ TEST_F(LedgerPages, BillsPageListsTodayAndOpensTheDetailOfColumnFourteen) {
   click_cell(list, 1, 2);
   EXPECT_TRUE(list_row_shown_selected(list, 2));
   EXPECT_FALSE(list_row_shown_selected(list, 1));
+}
+
+// An exported workbook opens with the desktop's program; on a till without one the page names the
+// file to open by hand instead of doing nothing.
+TEST_F(LedgerPages, AnExportedWorkbookOpensOrIsNamedForOpeningByHand) {
+  ASSERT_TRUE(QDir().mkpath(run_folder->file("zd")));
+  const QString workbook = run_folder->file("zd/2014-05-24.xls");
+  QFile file(workbook);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  BillsPage* page = open_page<BillsPage>(MainPage::Bills);
+  ASSERT_TRUE(page);
+  QListWidget* history = page->form()->账单_历史列表框;
+  ASSERT_EQ(history->count(), 1);
+  const auto click_first = [history] {
+    QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, history->visualItemRect(history->item(0)).center());
+  };
+
+  LinkCatcher links;
+  QDesktopServices::setUrlHandler("file", &links, "open");
+  click_first();
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(links.opened.size(), 1);
+  EXPECT_EQ(links.opened[0], QUrl::fromLocalFile(workbook));
+
+  answers->expect_message("无法打开文件：这台电脑上没有找到打开它的程序。请手动打开这个文件：\n" + workbook);
+  click_first();
+  answers->verify();
 }
 
 TEST_F(LedgerPages, BillsQueryChecksAndBindsTheTypedDates) {

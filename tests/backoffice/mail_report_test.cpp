@@ -23,6 +23,7 @@
 #include "fake_smtp_server.h"
 #include "helpers.h"
 #include "program_fixture.h"
+#include "test_helpers.h"
 #include "smtp_route.h"
 #include "test_db.h"
 
@@ -144,7 +145,7 @@ TEST(MailSchedule, FireRule) {
 // ---- the report against a real SMTP server ----
 
 // A host name that never resolves: no echo can answer.
-const QByteArray kNoInternet = "no-such-host.invalid";
+const QByteArray kNoInternet = kUnresolvableHost.toLatin1();
 
 // The sessions that spoke SMTP (a client may connect and hang up without a word).
 std::vector<FakeSmtpServer::Session> smtp_sessions(const FakeSmtpServer& server) {

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,7 +21,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "busy_notice_watch.h"
 #include "core/database/connect_params.h"
+#include "core/kit/busy_notice.h"
 #include "core/state/program_connection.h"
 #include "core/shell/local_db_service.h"
 #include "core/state/program_end.h"
@@ -117,7 +120,19 @@ TEST_F(LocalDbService, FirstStartInstallsTheServerAndTheNextStartFindsItRunning)
   ASSERT_EQ(state().db_connection, nullptr) << "a server already answers on the test's port";
 
   answers->expect_message("检测没有找到数据库，请点击安装").expect_message("数据库安装成功,点击进入系统吧！");
-  ASSERT_TRUE(wait_for_database_or_install());
+  // While the install runs the window thread keeps painting and shows what it does.
+  BusyNoticeWatch watch;
+  {
+    // The install and the server use their own temporary folder: one the system's is not.
+    const EnvOverride no_system_tmp("TMPDIR", run_folder.file("no-such-folder").toUtf8());
+    ASSERT_TRUE(wait_for_database_or_install());
+  }
+  watch.stop();
+  EXPECT_GT(watch.ticks, 3) << "the window thread was held by the install";
+  EXPECT_EQ(watch.text, "正在安装数据库，请稍候……");
+  EXPECT_TRUE(watch.wait_cursor);
+  EXPECT_EQ(visible_busy_notice(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   ASSERT_EQ(answers->messages.size(), 2u);
   EXPECT_EQ(answers->messages[0].caption, "提示！");
   EXPECT_EQ(answers->messages[1].caption, "提示！");
@@ -133,11 +148,15 @@ TEST_F(LocalDbService, FirstStartInstallsTheServerAndTheNextStartFindsItRunning)
   EXPECT_EQ(first_value(c, "select count(*) from information_schema.tables where table_schema=database() "
                            "and table_name='二消表'"),
             "1");
+  EXPECT_EQ(first_value(c, "select @@tmpdir"), run_folder.path() + "/mysql/tmp");
+  EXPECT_EQ(QFileInfo(mysql_file("tmp")).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther), 0)
+      << "the server's temporary tables are the shop's data";
 
   // The configuration names this folder and the test's port.
   const QString ini = mysql_file("my.ini");
   EXPECT_EQ(read_ini_value("mysqld", "basedir", ini), run_folder.path() + "/mysql/");
   EXPECT_EQ(read_ini_value("mysqld", "datadir", ini), run_folder.path() + "/mysql/data");
+  EXPECT_EQ(read_ini_value("mysqld", "tmpdir", ini), run_folder.path() + "/mysql/tmp");
   EXPECT_EQ(read_ini_value("mysqld", "port", ini), qgetenv("BUFFETPOS_DB_PORT"));
   EXPECT_EQ(read_ini_value("mysqld", "character-set-server", ini), "gbk") << "the shipped lines stay";
   for (const QString& script : kScripts) {

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include "core/state/program_end.h"
 #include "gbk.h"
 #include "ini_file.h"
+#include "link_catcher.h"
 #include "program_fixture.h"
 #include "ui_LoginWindow.h"
 #include "ui_MainWindow.h"
@@ -153,6 +156,27 @@ TEST_F(Login, WithoutConfigurationTheFormStartsEmpty) {
   EXPECT_EQ(w.form()->口令编辑框->text(), "");
   EXPECT_FALSE(w.form()->选择框EX1->isChecked());
   EXPECT_TRUE(answers->messages.empty());
+}
+
+// The link is opened by the program, which says what to open by hand when nothing opens it.
+TEST_F(Login, TheWebSiteLinkOpensOrSaysWhereToGo) {
+  LoginWindow w;
+  w.show();
+  QLabel* link = w.form()->超级链接框1;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // The label's text is right-aligned: its link ends at the right edge.
+  const QPoint on_link(link->width() - link->fontMetrics().horizontalAdvance(QStringLiteral("官方网站")) / 2 - 2,
+                       link->height() / 2);
+  LinkCatcher links;
+  QDesktopServices::setUrlHandler("http", &links, "open");
+  QTest::mouseClick(link, Qt::LeftButton, {}, on_link);
+  QDesktopServices::unsetUrlHandler("http");
+  ASSERT_EQ(links.opened.size(), 1);
+  EXPECT_EQ(links.opened[0], QUrl(web_site_url()));
+
+  answers->expect_message("无法打开网页：这台电脑上没有找到浏览器。请在浏览器中打开这个地址：\n" + web_site_url());
+  QTest::mouseClick(link, Qt::LeftButton, {}, on_link);
+  answers->verify();
 }
 
 TEST_F(Login, TabAndEnterActWhenReleased) {

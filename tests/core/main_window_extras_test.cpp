@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
 #include <future>
 
 #include "core/kit/toolbar.h"
@@ -263,6 +265,7 @@ TEST_F(MainWindowExtras, StaffCallsPlayTheirOwnSounds) {
 }
 
 TEST_F(MainWindowExtras, ReleaseNotesWebSiteAndChatOpenInTheBrowser) {
+  ASSERT_TRUE(QFile::copy(QStringLiteral(BUFFETPOS_RUN_DIR "/本次更新.txt"), run_folder->file("本次更新.txt")));
   MainWindow w;
   w.form()->本次更新->click();
   w.form()->官网按钮->click();
@@ -283,6 +286,37 @@ TEST_F(MainWindowExtras, ReleaseNotesWebSiteAndChatOpenInTheBrowser) {
   EXPECT_EQ(support_chat_url("", "AB"), "");
   EXPECT_EQ(support_chat_url("chat.example", ""), "");
   EXPECT_EQ(support_chat_url("chat.example", "AB"), "http://chat.example/authd?IDKEY=AB");
+}
+
+// A till without a browser (here: no handler, and the offscreen platform opens nothing): each
+// link says what to open by hand instead of doing nothing.
+TEST_F(MainWindowExtras, LinksThatNothingOpensNameWhatToOpenByHand) {
+  for (const char* scheme : {"file", "http"}) QDesktopServices::unsetUrlHandler(scheme);
+  const QString notes = run_folder->file("本次更新.txt");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(BUFFETPOS_RUN_DIR "/本次更新.txt"), notes));
+  const QString no_browser = "无法打开网页：这台电脑上没有找到浏览器。请在浏览器中打开这个地址：\n";
+  MainWindow w;
+  struct Case {
+    const char* what;
+    QAbstractButton* button;
+    QString message;
+    std::function<void()> arrange = [] {};
+  };
+  const Case cases[] = {
+      {"release notes", w.form()->本次更新, "无法打开文件：这台电脑上没有找到打开它的程序。请手动打开这个文件：\n" + notes},
+      {"web site", w.form()->官网按钮, no_browser + web_site_url()},
+      {"support chat", w.form()->超级按钮EX3, no_browser + support_chat_url()},
+      {"release notes missing", w.form()->本次更新, "文件不存在：" + notes, [&] { QFile::remove(notes); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    answers->expect_message(c.message);
+    c.button->click();
+    answers->verify();
+    EXPECT_EQ(answers->messages.back().caption, "错误！");
+  }
+  EXPECT_TRUE(links.opened.empty());
 }
 
 TEST_F(MainWindowExtras, FrameButtons) {

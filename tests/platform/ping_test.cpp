@@ -6,7 +6,7 @@
 TEST(Ping, ResolvesAndEchoesTheLoopback) {
   EXPECT_EQ(resolve_host_address("localhost"), "127.0.0.1");
   EXPECT_EQ(resolve_host_address("127.0.0.1"), "127.0.0.1");
-  EXPECT_EQ(resolve_host_address("no-such-host.invalid"), "");
+  EXPECT_EQ(resolve_host_address(kUnresolvableHost.toLatin1()), "");
   // The set-up script installs the ping program, so some way of sending an echo always exists.
   EXPECT_EQ(ping_address("127.0.0.1", 2000), PingResult::Answered);
   EXPECT_EQ(ping_address("", 2000), PingResult::NoAnswer);

@@ -10,6 +10,7 @@
 
 #include "fake_smtp_server.h"
 #include "smtp_client.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -182,12 +183,15 @@ TEST(SmtpLogin, FailuresComeBackAsTexts) {
   SmtpAccount unreachable = account_for(server);
   unreachable.port = closed_port();
 
-  const QString wrong = smtp_check_login(account_for(server, QStringLiteral("wrong")));
-  EXPECT_TRUE(wrong.contains(QStringLiteral("拒绝登录"))) << wrong.toStdString();
-  EXPECT_TRUE(wrong.contains(QStringLiteral("535"))) << wrong.toStdString();
+  SmtpAccount unknown = account_for(server);
+  unknown.host = kUnresolvableHost;
+  unknown.connect_address.clear();
 
-  const QString refused = smtp_check_login(unreachable);
-  EXPECT_TRUE(refused.contains(QStringLiteral("无法连接"))) << refused.toStdString();
+  // The cause in the shop's words first; the server's own reply after it, the library's English never.
+  const QString wrong = smtp_check_login(account_for(server, QStringLiteral("wrong")));
+  EXPECT_TRUE(wrong.startsWith(QStringLiteral("邮件服务器拒绝登录（服务器：535"))) << wrong.toStdString();
+  EXPECT_EQ(smtp_check_login(unreachable), QStringLiteral("邮件服务器无法连接"));
+  EXPECT_EQ(smtp_check_login(unknown), QStringLiteral("找不到邮件服务器的名字"));
 
   // A server that offers no login must not pass for one that accepted ours.
   const QString skipped = smtp_check_login(account_for(no_auth));
@@ -213,7 +217,7 @@ TEST(SmtpLogin, StalledServerEndsWithinTheTimeOut) {
     QElapsedTimer timer;
     timer.start();
     const QString error = send ? smtp_send(account, mail) : smtp_check_login(account);
-    EXPECT_TRUE(error.contains(QStringLiteral("超时"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("邮件服务器在规定时间内没有回应"))) << error.toStdString();
     EXPECT_LT(timer.elapsed(), 3000);
   }
 }
@@ -227,7 +231,8 @@ TEST(SmtpTls, NoLoginWithoutEncryption) {
   const QString login = smtp_check_login(account_for(server));
   const QString send = smtp_send(account_for(server), plain_mail());
   for (const QString& error : {login, send})
-    EXPECT_TRUE(error.contains(QStringLiteral("不支持加密连接"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("邮件服务器不支持加密连接（STARTTLS），为保护密码没有登录")))
+        << error.toStdString();
   ASSERT_TRUE(server.wait_for_ended_sessions(2, 5000));
   for (const auto& session : server.sessions()) {
     EXPECT_TRUE(session.sent("EHLO"));
@@ -324,7 +329,7 @@ TEST(SmtpTls, UntrustedOrMisnamedCertificateSendsNoPassword) {
       account.ca_file = c.trusted_file;
       if (mode == FakeSmtpServer::Tls::Implicit) account.implicit_tls_port = server.port();
       const QString error = smtp_check_login(account);
-      EXPECT_TRUE(error.contains(QStringLiteral("加密连接失败"))) << c.what << ": " << error.toStdString();
+      EXPECT_TRUE(error.startsWith(QStringLiteral("与邮件服务器的加密连接失败"))) << c.what << ": " << error.toStdString();
       ASSERT_TRUE(server.wait_for_ended_sessions(1, 5000));
       EXPECT_FALSE(server.sessions().at(0).sent("AUTH")) << c.what;
     }

@@ -10,6 +10,11 @@
 
 #include "core/database/db.h"
 
+// A host name that resolves nowhere, found out on this machine: its 64-letter label is longer than
+// a DNS query can carry, so the resolver gives up without asking a name server (a plain name under
+// .invalid would still be sent to the configured one).
+inline const QString kUnresolvableHost = QString(64, QChar('x')) + QStringLiteral(".invalid");
+
 // The first column of the first row, or "<none>" when the query failed or found nothing.
 QString first_value(db::Connection& c, const QString& sql, const db::Values& values = {});
 

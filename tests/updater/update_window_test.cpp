@@ -19,6 +19,8 @@
 #include "permission_bits.h"
 #include "range_downloader.h"
 #include "run_folder.h"
+#include "silent_listener.h"
+#include "test_helpers.h"
 #include "test_http_server.h"
 #include "test_zip_maker.h"
 #include "update_window.h"
@@ -154,8 +156,9 @@ TEST_F(UpdateWindowTest, AClickDownloadsInstallsRecordsTheVersionAndRestarts) {
   const Case cases[] = {
       {"version served", Mode::Normal, "2.0", "2.0", {}},
       {"version with a line end", Mode::Normal, "2.1\r\n", "2.1", {}},
-      {"version missing", Mode::NotFound, "2.0", "1.0", "服务器应答 404 Not Found"},
-      {"server error", Mode::ServerError, "2.0", "1.0", "服务器应答 500 Internal Server Error"},
+      {"version missing", Mode::NotFound, "2.0", "1.0", "更新服务器回答 HTTP 404：没有这个文件（Not Found）"},
+      {"server error", Mode::ServerError, "2.0", "1.0",
+       "更新服务器回答 HTTP 500：服务器内部出错（Internal Server Error）"},
       {"version empty", Mode::Normal, "", "1.0", "应答的第一行是空的"},
       {"blank first line", Mode::Normal, "\r\n2.0", "1.0", "应答的第一行是空的"},
       {"an HTML page", Mode::Normal, "<!DOCTYPE html>\n<html><body>2.0</body></html>", "1.0", "应答的第一行不是版本号"},
@@ -262,14 +265,22 @@ TEST_F(UpdateWindowTest, AFailureIsShownAndTheButtonTriesAgain) {
   struct Case {
     const char* what;
     std::function<void()> arrange;
-    QString shown;  // how 标签EX1 begins
+    QString shown;  // what 标签EX1 says
   };
+  const auto download_from = [&](const QString& url) {
+    return [this, url] { ASSERT_TRUE(write_ini_value(kSection, "下载地址", url, ini())); };
+  };
+  const SilentListener silent;
+  // The causes in the shop's words, never the library's English.
   const Case cases[] = {
-      {"not found", [&] { server.set_mode("/app.zip", Mode::NotFound); }, "下载失败：404 Not Found"},
+      {"not found", [&] { server.set_mode("/app.zip", Mode::NotFound); },
+       "下载失败：更新服务器回答 HTTP 404：没有这个文件（Not Found）"},
       {"ranges ignored", [&] { server.set_mode("/app.zip", Mode::IgnoreRange); }, "下载失败：服务器不支持断点续传！"},
-      {"connection refused",
-       [&] { ASSERT_TRUE(write_ini_value(kSection, "下载地址", "http://127.0.0.1:1/app.zip", ini())); },
-       "下载失败：Failed to connect to 127.0.0.1 port 1"},
+      {"connection refused", download_from("http://127.0.0.1:1/app.zip"), "下载失败：更新服务器无法连接"},
+      {"unknown host", download_from(QStringLiteral("http://%1/app.zip").arg(kUnresolvableHost)),
+       "下载失败：找不到更新服务器的名字"},
+      {"no answer", download_from(QStringLiteral("http://127.0.0.1:%1/app.zip").arg(silent.port())),
+       "下载失败：数据下载超时，建议重试。"},
       {"timed out", [&] { server.set_mode("/app.zip", Mode::Stall, 1); }, "下载失败：数据下载超时，建议重试。"},
       {"damaged archive", [&] { serve_archive("buffetpos", true); },
        "安装失败：压缩包中的文件已损坏：data/readme.txt"},
@@ -289,7 +300,7 @@ TEST_F(UpdateWindowTest, AFailureIsShownAndTheButtonTriesAgain) {
     w.show();
     click(w);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(label(w).startsWith(c.shown)) << label(w).toStdString();
+    EXPECT_EQ(label(w), c.shown);
     EXPECT_TRUE(control<QPushButton>(w, "下载按钮")->isEnabled());
     EXPECT_EQ(read_ini_value(kSection, "版本", ini()), "1.0");
     EXPECT_FALSE(QFile::exists(run.file("data/readme.txt")));

@@ -76,16 +76,24 @@ TEST(ZipEntry, KindsAndModesFromTheAttributes) {
     Kind kind;
     int mode;
   };
+  // Installed modes are 0755 / 0644 whatever the archive asks for.
   const Case cases[] = {
       {unix_made, (S_IFREG | 0755u) << 16, false, Kind::File, 0755},
       {unix_made, (S_IFREG | 04755u) << 16, false, Kind::File, 0755},  // no set-user-id
+      {unix_made, (S_IFREG | 0777u) << 16, false, Kind::File, 0755},
+      {unix_made, (S_IFREG | 0666u) << 16, false, Kind::File, 0644},
+      {unix_made, (S_IFREG | 0600u) << 16, false, Kind::File, 0644},
+      {unix_made, (S_IFREG | 0744u) << 16, false, Kind::File, 0755},
+      {unix_made, 0666u << 16, false, Kind::File, 0644},  // permission bits without a kind
       {unix_made, (S_IFDIR | 0755u) << 16 | 0x10, true, Kind::Directory, 0755},
+      {unix_made, (S_IFDIR | 0777u) << 16, true, Kind::Directory, 0755},
+      {unix_made, (S_IFDIR | 0700u) << 16, true, Kind::Directory, 0755},
       {unix_made, (S_IFLNK | 0777u) << 16, false, Kind::Refused, 0},
       {unix_made, (S_IFIFO | 0644u) << 16, false, Kind::Refused, 0},
-      {unix_made, (S_IFREG | 0644u) << 16, true, Kind::Refused, 0644},  // a file named like a folder
+      {unix_made, (S_IFREG | 0644u) << 16, true, Kind::Refused, 0},  // a file named like a folder
       {unix_made, 0, false, Kind::File, 0},
       {dos_made, 0x20, false, Kind::File, 0},
-      {dos_made, 0x10, false, Kind::Directory, 0},
+      {dos_made, 0x10, false, Kind::Directory, 0755},
       {dos_made, (S_IFLNK | 0777u) << 16, false, Kind::File, 0},  // high half means nothing off Unix
   };
   for (const Case& c : cases) {

@@ -187,24 +187,50 @@ TEST_F(ZipExtractorTest, NamesWithoutTheUtf8FlagAreGbkEvenWhenTheyReadAsUtf8) {
   EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);  // skin, 图片, 系统
 }
 
-TEST_F(ZipExtractorTest, FolderEntriesGetTheirModes) {
-  ASSERT_TRUE(make_zip(archive, {
-                                    {"skin/", {}, S_IFDIR | 0750},      // an existing folder
-                                    {"private/", {}, S_IFDIR | 0700},   // a new one
-                                    {"docs/", {}, S_IFDIR | 0555},      // read-only, yet it gets its file
-                                    {"docs/manual.txt", "manual", kPlain},
-                                    {"shared/", {}},                    // made on Windows: no mode
-                                }));
-  ASSERT_TRUE(zip.extract(archive, target)) << zip.error();
-  const auto mode_of = [&](const char* folder) { return QFileInfo(target + "/" + folder).permissions(); };
-  using P = QFile::Permission;
-  EXPECT_EQ(mode_of("skin"), P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadUser | P::WriteUser | P::ExeUser |
-                                 P::ReadGroup | P::ExeGroup);
-  EXPECT_EQ(mode_of("private"), P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadUser | P::WriteUser | P::ExeUser);
-  EXPECT_EQ(read(target + "/docs/manual.txt"), "manual");
-  EXPECT_FALSE(mode_of("docs") & P::WriteOwner);
-  EXPECT_TRUE(QFileInfo(target + "/shared").isDir());
-  ::chmod(QFile::encodeName(target + "/docs").constData(), 0755);
+// The updater runs as root: whatever the archive or the umask says, nothing it installs may be
+// writable by others.
+TEST_F(ZipExtractorTest, EverythingIsInstalled0755Or0644WhateverTheArchiveSays) {
+  write(target + "/tool", "old tool");
+  write(target + "/notes.txt", "old notes");
+  ::chmod(QFile::encodeName(target + "/tool").constData(), 0777);       // old executable, world-writable
+  ::chmod(QFile::encodeName(target + "/notes.txt").constData(), 0666);  // old plain file, world-writable
+  ::chmod(QFile::encodeName(target + "/skin").constData(), 0777);
+  struct Case {
+    ZipItem item;
+    int mode;  // as installed
+  };
+  const Case cases[] = {
+      {{"skin/", {}, S_IFDIR | 0777}, 0755},            // an existing folder
+      {{"private/", {}, S_IFDIR | 0700}, 0755},         // a new one
+      {{"docs/", {}, S_IFDIR | 0555}, 0755},            // read-only in the archive
+      {{"shared/", {}}, 0755},                          // made on Windows: no mode
+      {{"docs/manual.txt", "manual", S_IFREG | 0666}, 0644},
+      {{"docs/secret.txt", "secret", S_IFREG | 0600}, 0644},
+      {{"bin/run.sh", "run", S_IFREG | 0777}, 0755},    // "bin" is made for it, named nowhere
+      {{"bin/setuid", "suid", S_IFREG | 06775}, 0755},
+      {{"bin/owner-only", "x", S_IFREG | 0700}, 0755},
+      {{"new.txt", "new"}, 0644},                       // no mode, new
+      {{"tool", "new tool"}, 0755},                     // no mode: the old one was executable
+      {{"notes.txt", "new notes"}, 0644},               // no mode: the old one was not
+  };
+  std::vector<ZipItem> items;
+  for (const Case& c : cases) items.push_back(c.item);
+  ASSERT_TRUE(make_zip(archive, items));
+  const mode_t umask_before = ::umask(0);  // the widest a starting installer could have
+  const bool done = zip.extract(archive, target);
+  ::umask(umask_before);
+  ASSERT_TRUE(done) << zip.error();
+  const auto mode_of = [&](const QString& relative) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(target + "/" + relative).constData(), &st);
+    return static_cast<int>(st.st_mode & 07777);
+  };
+  for (const Case& c : cases) {
+    const QString relative = QString::fromUtf8(c.item.name).chopped(c.item.name.endsWith('/') ? 1 : 0);
+    EXPECT_EQ(mode_of(relative), c.mode) << relative.toStdString() << " archived " << std::oct << c.item.unix_mode;
+    if (!c.item.name.endsWith('/')) EXPECT_EQ(read(target + "/" + relative), c.item.data);
+  }
+  EXPECT_EQ(mode_of("bin"), 0755);
 }
 
 // Folders and files that refuse the update at each step of putting it in place; the runner is
