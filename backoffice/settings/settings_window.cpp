@@ -16,6 +16,7 @@
 #include "backoffice/settings/settings_page_tools.h"
 #include "backoffice/stores/back_office_state.h"
 #include "backoffice/stores/settings_save.h"
+#include "core/kit/enter_key.h"
 #include "core/kit/list_view.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
@@ -42,6 +43,7 @@ constexpr int kPageFrame = 40;
 SettingsWindow::SettingsWindow(const QString& tag, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::SettingsWindow>()), tag_(tag) {
   ui->setupUi(this);
+  keep_enter_off_buttons(this);
   align_caption_words(ui->标签_25, {ui->大类_编辑框, ui->大类_名称编辑框});
   align_caption_words(ui->标签_26, {ui->锅底_名称编辑框, ui->锅底_价格编辑框});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/kit/enter_key.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/message_window.h"
@@ -21,11 +22,8 @@ SecondConsumptionWindow::SecondConsumptionWindow(const SecondPayOrder& order, QW
   ui->setupUi(this);
   align_caption_words(ui->标签EX6, {ui->金额标签EX2, ui->结算应收标签, ui->找零标签});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  // No key collects: Return must never press a button here.
-  for (QPushButton* button : findChildren<QPushButton*>()) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
+  // No key collects: Enter presses no button here.
+  keep_enter_off_buttons(this);
   bind_amount_keypad(this, ui->结算_金额编辑框);
   connect(ui->查询按钮, &QPushButton::clicked, this, &SecondConsumptionWindow::on_second_pay_query_clicked);
   connect(ui->读卡按钮, &QPushButton::clicked, this, &SecondConsumptionWindow::on_second_pay_read_card_clicked);
