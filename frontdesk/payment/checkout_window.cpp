@@ -84,10 +84,10 @@ void CheckoutWindow::show_receivable() {
 
 void CheckoutWindow::update_checkout_change() {
   // Nothing received yet is no change to hand back, and no shortfall either: the box is empty at
-  // opening and after every discount until the cashier types.
+  // opening and after every discount until the cashier types. Zero is shown as every change is.
   const QString received = ui->结算_金额编辑框->text();
-  ui->找零标签->setText(received.isEmpty() ? Money().to_text()
-                                          : amounts_.change(Money::from_text(received)).to_plain_text());
+  const Money change = received.isEmpty() ? Money() : amounts_.change(Money::from_text(received));
+  ui->找零标签->setText(change.to_plain_text());
 }
 
 void CheckoutWindow::on_checkout_amount_changed() { update_checkout_change(); }

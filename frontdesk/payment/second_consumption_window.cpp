@@ -15,6 +15,7 @@
 #include "frontdesk/payment/payment_member.h"
 #include "frontdesk/receipt/receipt_print.h"
 #include "frontdesk/stores/front_desk_state.h"
+#include "money.h"
 #include "ui_SecondConsumptionWindow.h"
 
 SecondConsumptionWindow::SecondConsumptionWindow(const SecondPayOrder& order, QWidget* parent)
@@ -47,6 +48,8 @@ void SecondConsumptionWindow::on_second_pay_created() {
   show_card_hint(ui->读卡编辑框);
   ui->结算应收标签->setText(second_pay_due_text(order_.this_visit));
   ui->标签EX10->setText("应收金额： " + ui->结算应收标签->text());
+  // Nothing typed yet: no change, shown in the format of every change.
+  ui->找零标签->setText(Money().to_plain_text());
 }
 
 void SecondConsumptionWindow::update_second_pay_change() {
