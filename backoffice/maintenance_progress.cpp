@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/kit/enter_key.h"
 #include "core/kit/modal.h"
 #include "core/shell/message_window.h"
 #include "core/shell/settings_window_hooks.h"
@@ -37,6 +38,8 @@ class MaintenanceProgressWindow : public QDialog {
     layout->addWidget(bar);
     layout->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, &MaintenanceProgressWindow::reject);
+    // Enter must not stop a backup or a restore half way: only Esc, the close box and a click do.
+    keep_enter_off_buttons(this);
     connect(task_, &MaintenanceTask::progress, this, &MaintenanceProgressWindow::show_progress);
     show_progress(0);
   }

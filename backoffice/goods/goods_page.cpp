@@ -114,9 +114,21 @@ void GoodsPage::fill_category_list() {
 }
 
 void GoodsPage::refresh_goods_lists() {
-  refresh_goods_list();
+  const auto chosen_id = [](QTableView* list) {
+    const int row = list_current_row(list);
+    return row > 0 ? list_cell(list, row, 1) : QString();
+  };
+  const QString goods = chosen_id(goods_list()), category = chosen_id(ui->商品分类_列表框);
+  const QString type = ui->商品_类型组合框->currentText(), unit = ui->商品_单位组合框->currentText();
+  show_count(fill_goods_list(shown_tail_, shown_values_), shown_filtered_);
   fill_category_list();
   load_goods_type_and_unit_lists();
+  if (!goods.isEmpty()) list_select_row_holding(goods_list(), 1, goods);
+  if (!category.isEmpty()) list_select_row_holding(ui->商品分类_列表框, 1, category);
+  for (auto [box, text] : {std::pair{ui->商品_类型组合框, type}, std::pair{ui->商品_单位组合框, unit}}) {
+    if (const int kept = box->findText(text); kept >= 0) box->setCurrentIndex(kept);
+    else if (box->isEditable()) box->setEditText(text);
+  }
 }
 
 void GoodsPage::load_goods_type_and_unit_lists() {
@@ -135,10 +147,13 @@ void GoodsPage::load_goods_type_and_unit_lists() {
 }
 
 int GoodsPage::fill_goods_list(const QString& tail, const db::Values& values) {
+  shown_tail_ = tail;
+  shown_values_ = values;
   return fill_list_from_query(connection(), goods::goods_list_sql(tail), state().goods_field_names, goods_list(), values);
 }
 
 void GoodsPage::show_count(int count, bool filtered) {
+  shown_filtered_ = filtered;
   ui->商品数量标签->setText(goods::goods_count_text(count, filtered));
 }
 

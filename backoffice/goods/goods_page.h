@@ -37,7 +37,8 @@ class GoodsPage : public QWidget {
   void refresh_goods_list();
   // The goods categories of the side list.
   void fill_category_list();
-  // Every list of the page from the database again, the form as it is.
+  // Every list of the page from the database again, as the page showed it: the goods and the
+  // category chosen, the type and unit chosen and the rest of the form stay.
   void refresh_goods_lists();
 
   void on_goods_toolbar_clicked(int position);
@@ -79,6 +80,10 @@ class GoodsPage : public QWidget {
   std::unique_ptr<PictureChooser> chooser_;
   QByteArray picture_;
   QString shown_quantity_;  // the quantity the last row click put into the form
+  // What the goods list shows now: the query's tail and values, and whether it is narrowed.
+  QString shown_tail_;
+  db::Values shown_values_;
+  bool shown_filtered_ = false;
 };
 
 // Puts the goods page into every main window made from now on (MainPage::Goods in the page registry)

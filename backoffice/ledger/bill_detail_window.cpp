@@ -3,6 +3,7 @@
 #include <QTableView>
 
 #include "backoffice/stores/back_office_state.h"
+#include "core/kit/enter_key.h"
 #include "core/kit/list_view.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/message_window.h"
@@ -29,6 +30,7 @@ bool whole_number(const QString& text) {
 BillDetailWindow::BillDetailWindow(const BillKey& bill, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::BillDetailWindow>()), bill_(bill) {
   ui->setupUi(this);
+  keep_enter_off_buttons(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   connect(ui->补打按钮, &QPushButton::clicked, this, &BillDetailWindow::print_bill_detail_receipt);
   on_bill_detail_created();

@@ -1,6 +1,7 @@
 #include "backoffice/ledger/journal_entry_window.h"
 
 #include "backoffice/stores/journal_entry.h"
+#include "core/kit/enter_key.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/message_window.h"
 #include "core/state/program_clock.h"
@@ -11,6 +12,7 @@
 JournalEntryWindow::JournalEntryWindow(std::function<void()> after_entry, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::JournalEntryWindow>()), after_entry_(std::move(after_entry)) {
   ui->setupUi(this);
+  keep_enter_off_buttons(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   connect(ui->日记账_添加按钮, &QPushButton::clicked, this, &JournalEntryWindow::on_journal_entry_add_clicked);
   on_journal_entry_created();

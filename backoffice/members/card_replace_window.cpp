@@ -4,6 +4,7 @@
 #include "backoffice/stores/member_card.h"
 #include "backoffice/stores/member_store.h"
 #include "backoffice/stores/members_texts.h"
+#include "core/kit/enter_key.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/message_window.h"
 #include "core/state/program_clock.h"
@@ -19,6 +20,7 @@ void tell(const QString& text, int type) { show_message(text, type, state().skin
 CardReplaceWindow::CardReplaceWindow(std::int64_t member_id, const QString& card_number, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::CardReplaceWindow>()), member_id_(member_id) {
   ui->setupUi(this);
+  keep_enter_off_buttons(this);
   connect(ui->按钮EX1, &QPushButton::clicked, this, &CardReplaceWindow::on_card_replace_auto_clicked);
   connect(ui->写卡按钮, &QPushButton::clicked, this, &CardReplaceWindow::on_card_replace_write_clicked);
   connect(ui->按钮EX2, &QPushButton::clicked, this, &CardReplaceWindow::on_card_replace_exit_clicked);

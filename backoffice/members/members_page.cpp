@@ -122,6 +122,15 @@ int MembersPage::fill_member_list(const QString& sql, const db::Values& values) 
 
 void MembersPage::refresh_member_list() { show_member_count(fill_member_list("select * from 会员")); }
 
+void MembersPage::show_member_changed(std::int64_t id) {
+  refresh_member_list();
+  const int row = list_select_row_holding(member_list(), 1, QString::number(id));
+  if (row == 0) return;
+  ui->会员_卡号编辑框->setText(list_cell(member_list(), row, 2));
+  ui->会员_消费积分编辑框->setText(list_cell(member_list(), row, 9));
+  ui->会员_已兑积分编辑框->setText(list_cell(member_list(), row, 10));
+}
+
 void MembersPage::refresh_members_lists() {
   const QString type = ui->会员_会员类型->currentText();
   load_member_types();
@@ -162,7 +171,7 @@ void MembersPage::on_members_toolbar_clicked(int position) {
     case 4: {
       if (selected_member_id() == 0) return tell("请选择要参加积分兑换的会员，然后再试！", MessageInformation);
       PointsExchangeWindow window(selected_member(), &main_);
-      if (open_modal(window) == QDialog::Accepted) refresh_member_list();
+      if (open_modal(window) == QDialog::Accepted) show_member_changed(selected_member_id());
       return;
     }
     case 5:
@@ -172,7 +181,7 @@ void MembersPage::on_members_toolbar_clicked(int position) {
     case 7: {
       if (selected_member_id() == 0) return tell("请选择要换卡的会员，再试！", MessageInformation);
       CardReplaceWindow window(selected_member_id(), selected_member().card_number, &main_);
-      if (open_modal(window) == QDialog::Accepted) refresh_member_list();
+      if (open_modal(window) == QDialog::Accepted) show_member_changed(selected_member_id());
       return;
     }
     case 8: return show_member_list();

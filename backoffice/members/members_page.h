@@ -31,6 +31,9 @@ class MembersPage : public QWidget {
   void load_member_types();
   // Refills the member list from the database and counts the members.
   void refresh_member_list();
+  // After a window changed the member's stored card number or points: the list again, the member
+  // still chosen and the form showing those stored figures (the other boxes keep what was typed).
+  void show_member_changed(std::int64_t id);
   // The member list and the member types again from the database, the form as it is.
   void refresh_members_lists();
 

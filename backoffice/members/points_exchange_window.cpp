@@ -2,6 +2,7 @@
 
 #include "backoffice/stores/back_office_state.h"
 #include "backoffice/stores/points_exchange_store.h"
+#include "core/kit/enter_key.h"
 #include "core/kit/skin.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/message_window.h"
@@ -39,6 +40,7 @@ void put_on_lines(QLabel* captions, std::initializer_list<QLabel*> values) {
 PointsExchangeWindow::PointsExchangeWindow(const SelectedMember& member, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::PointsExchangeWindow>()), member_(member) {
   ui->setupUi(this);
+  keep_enter_off_buttons(this);
   connect(ui->图标列表框EX1, &QListWidget::itemClicked, this, &PointsExchangeWindow::on_points_goods_clicked);
   connect(ui->积分_兑换按钮, &QPushButton::clicked, this, &PointsExchangeWindow::on_points_exchange_clicked);
   on_points_created();

@@ -16,6 +16,7 @@
 #include "backoffice/settings/settings_page_tools.h"
 #include "backoffice/stores/back_office_state.h"
 #include "backoffice/stores/settings_save.h"
+#include "core/kit/enter_key.h"
 #include "core/kit/list_view.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
@@ -42,8 +43,17 @@ constexpr int kPageFrame = 40;
 SettingsWindow::SettingsWindow(const QString& tag, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::SettingsWindow>()), tag_(tag) {
   ui->setupUi(this);
+  keep_enter_off_buttons(this);
   align_caption_words(ui->标签_25, {ui->大类_编辑框, ui->大类_名称编辑框});
   align_caption_words(ui->标签_26, {ui->锅底_名称编辑框, ui->锅底_价格编辑框});
+  // Each period's caption row: a word over each price box, the period's name over its start box
+  // (the normal period has no times: its remark stands where they would).
+  align_caption_words(ui->标签_7, {ui->设置_正常老人编辑框, ui->设置_正常成人编辑框, ui->设置_正常儿童编辑框,
+                                  ui->设置_中午开始编辑框});
+  align_caption_words(ui->标签_8, {ui->设置_中午老人编辑框, ui->设置_中午成人编辑框, ui->设置_中午儿童编辑框,
+                                  ui->设置_中午开始编辑框, ui->标签_9});
+  align_caption_words(ui->标签_10, {ui->设置_夜晚老人编辑框, ui->设置_夜晚成人编辑框, ui->设置_夜晚儿童编辑框,
+                                   ui->设置_夜晚开始编辑框, ui->标签_11});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   bind_handlers();
   bind_printer_pages(*this);

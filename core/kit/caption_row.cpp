@@ -37,7 +37,10 @@ QStringList words_of(const QString& text, int count) {
 
 class CaptionWords : public QObject {
  public:
+  static constexpr const char* kName = "caption_words";
+
   CaptionWords(QLabel* caption, const QList<QWidget*>& controls) : QObject(caption), caption_(caption) {
+    setObjectName(kName);
     for (QWidget* c : controls) controls_ << c;
     caption->installEventFilter(this);
   }
@@ -107,3 +110,7 @@ class CaptionGap : public QObject {
 void place_in_caption_gap(QLabel* caption, QWidget* value) { new CaptionGap(caption, value); }
 
 void align_caption_words(QLabel* caption, const QList<QWidget*>& controls) { new CaptionWords(caption, controls); }
+
+bool caption_words_aligned(const QLabel* caption) {
+  return caption->findChild<QObject*>(CaptionWords::kName, Qt::FindDirectChildrenOnly) != nullptr;
+}

@@ -476,6 +476,18 @@ int list_current_row(QTableView* list) {
   return current.row() + 1;
 }
 
+int list_select_row_holding(QTableView* list, int column, const QString& text) {
+  const int rows = list_row_count(list);
+  for (int row = 1; row <= rows; ++row) {
+    if (list_cell(list, row, column) != text) continue;
+    QModelIndex index = list_model(list)->index(row - 1, 0);
+    if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(list->model())) index = proxy->mapFromSource(index);
+    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return row;
+  }
+  return 0;
+}
+
 void list_show_rows_selected(QTableView* list, const std::vector<int>& rows) {
   TextRowsModel* model = list_model(list);
   model->set_marked_rows(rows);

@@ -71,6 +71,10 @@ void list_set_rows(QTableView* list, std::vector<QStringList> rows);
 void list_set_table(QTableView* list, db::TextTable table);
 // The model row (from 1) of the view's current row, 0 when none.
 int list_current_row(QTableView* list);
+// Makes the first row whose cell in `column` holds `text` the current and selected row, as a
+// click would (a list filled anew keeps the row the user had chosen); its model row from 1, or 0
+// when no row holds it.
+int list_select_row_holding(QTableView* list, int column, const QString& text);
 // The given rows (model rows from 1) are shown as selected rows until the rows change, whatever
 // the user clicks; the view's selection is left alone. A selection of thousands of scattered rows
 // would be searched range by range for every cell painted; a mark is read off its row.

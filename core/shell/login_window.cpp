@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "core/state/program_connection.h"
+#include "core/kit/enter_key.h"
 #include "core/kit/skin.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/local_db_service.h"
@@ -59,8 +60,9 @@ LoginWindow::LoginWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique
   QObject::disconnect(ui->组合框_帐户->lineEdit(), &QLineEdit::returnPressed, ui->组合框_帐户, nullptr);
   connect(ui->组合框_帐户, &QComboBox::activated, this, &LoginWindow::on_login_account_selected);
   connect(ui->登录按钮, &QPushButton::clicked, this, &LoginWindow::on_login_clicked);
-  // The released key counts wherever the focus is (the combo box keeps its edit's releases).
+  // The released Tab counts wherever the focus is (the combo box keeps its edit's releases).
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  act_on_enter_release(this, [this] { on_login_clicked(); });
   on_login_created();
 }
 
@@ -116,12 +118,10 @@ void LoginWindow::on_login_account_selected() {
 }
 
 void LoginWindow::on_login_key(int key) {
-  if (key == Qt::Key_Tab) {
-    if (ui->组合框_帐户->hasFocus()) ui->口令编辑框->setFocus(Qt::TabFocusReason);
-    else ui->组合框_帐户->setFocus(Qt::TabFocusReason);
-  } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    on_login_clicked();
-  }
+  // Enter's release logs in (bound in the constructor).
+  if (key != Qt::Key_Tab) return;
+  if (ui->组合框_帐户->hasFocus()) ui->口令编辑框->setFocus(Qt::TabFocusReason);
+  else ui->组合框_帐户->setFocus(Qt::TabFocusReason);
 }
 
 void LoginWindow::on_login_clicked() {

@@ -44,7 +44,8 @@ void MainWindow::on_floor_mode_toolbar_clicked(int position) {
       show_message("设置失败", MessageError, s.skin_picture);
       return;
     case db::Outcome::Unknown:
-      show_message(unknown_outcome_message("切换消费模式", "设置页面查看当前的消费模式，", result.error), MessageError,
+      show_message(unknown_outcome_message("切换消费模式", "前台页面上方的消费模式按钮（F1 先结算模式 / F2 后结算模式）查看当前的模式，",
+                                           result.error), MessageError,
                    s.skin_picture);
       return;
     case db::Outcome::Done:

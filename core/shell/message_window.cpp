@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QKeyEvent>
 
+#include "core/kit/enter_key.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin.h"
 #include "core/state/program_state.h"
@@ -30,6 +31,7 @@ MessageWindow::MessageWindow(QWidget* parent) : QDialog(parent), ui(std::make_un
   ui->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   connect(ui->按钮EX1, &QPushButton::clicked, this, &MessageWindow::on_message_ok_clicked);
+  act_on_enter_release(this, [this] { on_message_ok_clicked(); });
   on_message_created();
 }
 
@@ -51,21 +53,11 @@ void MessageWindow::on_message_created() {
 
 void MessageWindow::on_message_ok_clicked() { done(QDialog::Accepted); }
 
-void MessageWindow::on_message_key(int key) {
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) on_message_ok_clicked();
-}
-
 void MessageWindow::keyPressEvent(QKeyEvent* event) {
-  // The box closes on the release of Enter only: the press may still belong to the window
-  // behind it, and Escape does not dismiss a message the user has not read.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+  // Escape does not dismiss a message the user has not read.
+  if (event->key() == Qt::Key_Escape) {
     event->accept();
     return;
   }
   QDialog::keyPressEvent(event);
-}
-
-void MessageWindow::keyReleaseEvent(QKeyEvent* event) {
-  if (event->isAutoRepeat()) return;
-  on_message_key(event->key());
 }

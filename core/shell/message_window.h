@@ -23,11 +23,9 @@ class MessageWindow : public QDialog {
 
   void on_message_created();
   void on_message_ok_clicked();
-  void on_message_key(int key);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   std::unique_ptr<Ui::MessageWindow> ui;

@@ -36,7 +36,10 @@ void use_chinese_font() {
 void set_up_application(QApplication& app) {
   load_qt_chinese_texts(app);
   use_chinese_font();
-  app.setApplicationDisplayName(kProgramDisplayName);
+  // The program's name stands only where a window has no title of its own (Qt's fallback is the
+  // application name, the binary's unless set). As the display name Qt would append it to every
+  // title, and the window manager would then cut the longer titles in the middle.
+  app.setApplicationName(kProgramDisplayName);
   install_printing_notice();
 }
 

@@ -10,11 +10,11 @@ void start_program(const QString& run_folder = {});
 // the session's size (the session's own font where that one is missing).
 void use_chinese_font();
 // What the program sets on its application object before anything is shown: Qt's Chinese texts,
-// the Chinese font, the display name and the printing notice.
+// the Chinese font, the program's name and the printing notice.
 void set_up_application(QApplication& app);
 // The process entry of buffetpos: runs until the last window is gone.
 int program_entry(int argc, char** argv);
 
 inline const QString kChineseFontFamily = QStringLiteral("WenQuanYi Micro Hei");
-// The program's name where a window has no title of its own (and after a title in the title bar).
+// The program's name where a window has no title of its own; nothing is added to a window's title.
 inline const QString kProgramDisplayName = QStringLiteral("Zelvar系列自助餐版");

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QToolBar>
 
+#include "core/kit/enter_key.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
 #include "core/kit/toolbar.h"
@@ -26,6 +27,7 @@ db::Connection* connection() { return state().db_connection.get(); }
 ChangeTableWindow::ChangeTableWindow(const TablePanel& from, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::ChangeTableWindow>()), from_(from) {
   ui->setupUi(this);
+  keep_enter_off_buttons(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   connect(ui->工具条_分类, &QToolBar::actionTriggered, this,
           [this](QAction* a) { on_change_table_area_clicked(toolbar_position(ui->工具条_分类, a)); });

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QToolBar>
 
+#include "core/kit/caption_row.h"
 #include "core/kit/toolbar.h"
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
@@ -46,6 +47,7 @@ TableAdminPage* TableAdminPage::of(MainWindow& window) { return window.findChild
 
 TableAdminPage::TableAdminPage(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TableAdminPage>()) {
   ui->setupUi(this);
+  align_caption_words(ui->标签EX22, {ui->桌号_区域组合框, ui->桌号_桌号编辑框});
   PictureGroup& pictures = *shell_state().main_image_list;
   picture_ = load_table_icon_picture(pictures);
   add_toolbar_buttons(ui->桌号_工具条, kTableButtons, false);

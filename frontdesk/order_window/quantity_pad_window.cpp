@@ -1,10 +1,10 @@
 #include "frontdesk/order_window/quantity_pad_window.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "core/kit/enter_key.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
 #include "ui_QuantityPadWindow.h"
@@ -19,6 +19,7 @@ QuantityPadWindow::QuantityPadWindow(QWidget* parent)
     connect(digits[d], &QPushButton::clicked, this, [this, d] { on_quantity_digit_clicked(d); });
   connect(ui->清除按钮, &QPushButton::clicked, this, &QuantityPadWindow::on_quantity_backspace_clicked);
   connect(ui->按钮EX1, &QPushButton::clicked, this, &QuantityPadWindow::on_quantity_ok_clicked);
+  act_on_enter_release(this, [this] { on_quantity_ok_clicked(); });
   on_quantity_created();
 }
 
@@ -41,18 +42,6 @@ void QuantityPadWindow::on_quantity_backspace_clicked() {
 void QuantityPadWindow::on_quantity_ok_clicked() {
   quantity_ = ui->编辑框EX1->text();
   done(QDialog::Accepted);
-}
-
-void QuantityPadWindow::on_quantity_key(int key) {
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) on_quantity_ok_clicked();
-}
-
-void QuantityPadWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    on_quantity_key(event->key());
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 std::optional<QString> ask_quantity(QWidget* parent) {

@@ -21,14 +21,10 @@ class QuantityPadWindow : public QDialog {
   void on_quantity_digit_clicked(int digit);
   void on_quantity_backspace_clicked();
   void on_quantity_ok_clicked();
-  void on_quantity_key(int key);
 
   Ui::QuantityPadWindow* form() const { return ui.get(); }
   // The text confirmed with OK or Enter; empty until then.
   const QString& quantity() const { return quantity_; }
-
- protected:
-  void keyPressEvent(class QKeyEvent* event) override;
 
  private:
   std::unique_ptr<Ui::QuantityPadWindow> ui;

@@ -14,6 +14,7 @@
 
 #include "core/state/program_clock.h"
 #include "core/kit/balloon_tip.h"
+#include "core/kit/enter_key.h"
 #include "core/kit/list_view.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin.h"
@@ -126,6 +127,7 @@ int open_table_order_window(QWidget* parent) {
 TableOrderWindow::TableOrderWindow(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TableOrderWindow>()), panel_(front_desk_state().floor_panel) {
   ui->setupUi(this);
+  keep_enter_off_buttons(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   ui->标签EX16->hide();
   ui->后结算_押金编辑框->hide();

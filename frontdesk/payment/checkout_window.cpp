@@ -2,10 +2,10 @@
 #include "frontdesk/payment/checkout_window.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/kit/enter_key.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/message_window.h"
@@ -42,8 +42,9 @@ CheckoutWindow::CheckoutWindow(const CheckoutBill& bill, QWidget* parent)
   connect(ui->收银按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_collect_clicked);
   connect(ui->结算_金额编辑框, &QLineEdit::textChanged, this, &CheckoutWindow::on_checkout_amount_changed);
   connect(ui->打折组合框, &QComboBox::currentIndexChanged, this, &CheckoutWindow::on_checkout_discount_selected);
-  // Keys count wherever the focus is; the card box clears its hint when it is entered.
-  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  act_on_enter_release(this, [this] { on_checkout_collect_clicked(); });
+  // The card box clears its hint when it is entered.
+  ui->读卡编辑框->installEventFilter(this);
   on_checkout_created();
 }
 
@@ -83,10 +84,10 @@ void CheckoutWindow::show_receivable() {
 
 void CheckoutWindow::update_checkout_change() {
   // Nothing received yet is no change to hand back, and no shortfall either: the box is empty at
-  // opening and after every discount until the cashier types.
+  // opening and after every discount until the cashier types. Zero is shown as every change is.
   const QString received = ui->结算_金额编辑框->text();
-  ui->找零标签->setText(received.isEmpty() ? Money().to_text()
-                                          : amounts_.change(Money::from_text(received)).to_plain_text());
+  const Money change = received.isEmpty() ? Money() : amounts_.change(Money::from_text(received));
+  ui->找零标签->setText(change.to_plain_text());
 }
 
 void CheckoutWindow::on_checkout_amount_changed() { update_checkout_change(); }
@@ -169,44 +170,9 @@ void CheckoutWindow::on_checkout_collect_clicked() {
   done(QDialog::Accepted);
 }
 
-void CheckoutWindow::on_checkout_key(int key) {
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) on_checkout_collect_clicked();
-}
-
 bool CheckoutWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-    keyPressEvent(key);
-    return true;
-  }
-  if (event->type() == QEvent::KeyRelease) {
-    keyReleaseEvent(static_cast<QKeyEvent*>(event));
-    return true;
-  }
   if (event->type() == QEvent::FocusIn && watched == ui->读卡编辑框) on_checkout_card_entered();
   return QDialog::eventFilter(watched, event);
-}
-
-void CheckoutWindow::keyPressEvent(QKeyEvent* event) {
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (!enter) {
-    QDialog::keyPressEvent(event);
-    return;
-  }
-  // Enter never presses a button here; its release collects.
-  if (!event->isAutoRepeat()) enter_down_ = true;
-  event->accept();
-}
-
-void CheckoutWindow::keyReleaseEvent(QKeyEvent* event) {
-  if (event->isAutoRepeat()) return;
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  // Only the release of a press this window saw: the Enter that confirmed a message box
-  // above it must not collect again.
-  if (enter && !enter_down_) return;
-  enter_down_ = false;
-  on_checkout_key(event->key());
 }
 
 bool open_checkout_window(const CheckoutBill& bill, QWidget* order_window) {

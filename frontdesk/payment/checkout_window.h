@@ -29,7 +29,6 @@ class CheckoutWindow : public QDialog {
   ConsumptionMode mode() const { return amounts_.mode(); }
 
   void on_checkout_created();
-  void on_checkout_key(int key);
   void on_checkout_discount_selected();
   void on_checkout_amount_changed();
   void on_checkout_round_clicked();
@@ -43,8 +42,6 @@ class CheckoutWindow : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void update_checkout_change();
@@ -57,7 +54,6 @@ class CheckoutWindow : public QDialog {
   CheckoutBill bill_;
   CheckoutAmounts amounts_;
   bool collected_ = false;
-  bool enter_down_ = false;  // an Enter press reached this window; its release may collect
 };
 
 // Opens the checkout modally over the order window. True when the bill was collected: the

@@ -1,9 +1,9 @@
 #include "frontdesk/payment/clear_table_window.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/kit/enter_key.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/message_window.h"
@@ -13,18 +13,12 @@
 #include "frontdesk/stores/front_desk_state.h"
 #include "ui_ClearTableWindow.h"
 
-namespace {
-bool is_enter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
-}  // namespace
-
 ClearTableWindow::ClearTableWindow(const ClearTableOrder& order, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::ClearTableWindow>()), order_(order) {
   ui->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  ui->按钮EX7->setAutoDefault(false);
   connect(ui->按钮EX7, &QPushButton::clicked, this, &ClearTableWindow::on_clear_table_confirm_clicked);
-  // Enter counts wherever the focus is.
-  ui->清台编辑框->installEventFilter(this);
+  act_on_enter_release(this, [this] { on_clear_table_confirm_clicked(); });
   on_clear_table_created();
 }
 
@@ -67,41 +61,6 @@ void ClearTableWindow::on_clear_table_confirm_clicked() {
                     clear_table_receipt_values(s.settings_row, order_.labels, order_.order_prices, request.now));
   if (!printed.ok) show_message(printed.error, MessageError, s.skin_picture);
   done(QDialog::Accepted);
-}
-
-void ClearTableWindow::on_clear_table_key(int key) {
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) on_clear_table_confirm_clicked();
-}
-
-bool ClearTableWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && is_enter(static_cast<QKeyEvent*>(event))) {
-    keyPressEvent(static_cast<QKeyEvent*>(event));
-    return true;
-  }
-  if (event->type() == QEvent::KeyRelease) {
-    keyReleaseEvent(static_cast<QKeyEvent*>(event));
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
-void ClearTableWindow::keyPressEvent(QKeyEvent* event) {
-  if (!is_enter(event)) {
-    QDialog::keyPressEvent(event);
-    return;
-  }
-  // Enter never presses a button here; its release confirms.
-  if (!event->isAutoRepeat()) enter_down_ = true;
-  event->accept();
-}
-
-void ClearTableWindow::keyReleaseEvent(QKeyEvent* event) {
-  if (event->isAutoRepeat()) return;
-  // Only the release of a press this window saw: the Enter that confirmed a message box above
-  // it must not confirm again.
-  if (is_enter(event) && !enter_down_) return;
-  enter_down_ = false;
-  on_clear_table_key(event->key());
 }
 
 bool open_clear_table_window(const ClearTableOrder& order, QWidget* order_window) {

@@ -21,21 +21,14 @@ class ClearTableWindow : public QDialog {
   bool cleared() const { return cleared_; }
 
   void on_clear_table_created();
-  void on_clear_table_key(int key);
   void on_clear_table_confirm_clicked();
 
   Ui::ClearTableWindow* form() const { return ui.get(); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   std::unique_ptr<Ui::ClearTableWindow> ui;
   ClearTableOrder order_;
   bool cleared_ = false;
-  bool enter_down_ = false;  // an Enter press reached this window; its release may confirm
 };
 
 // Opens the clearing modally over the order window. True only after a committed clearing: the

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/kit/enter_key.h"
 #include "core/kit/modal.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/message_window.h"
@@ -14,6 +15,7 @@
 #include "frontdesk/payment/payment_member.h"
 #include "frontdesk/receipt/receipt_print.h"
 #include "frontdesk/stores/front_desk_state.h"
+#include "money.h"
 #include "ui_SecondConsumptionWindow.h"
 
 SecondConsumptionWindow::SecondConsumptionWindow(const SecondPayOrder& order, QWidget* parent)
@@ -21,11 +23,8 @@ SecondConsumptionWindow::SecondConsumptionWindow(const SecondPayOrder& order, QW
   ui->setupUi(this);
   align_caption_words(ui->标签EX6, {ui->金额标签EX2, ui->结算应收标签, ui->找零标签});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  // No key collects: Return must never press a button here.
-  for (QPushButton* button : findChildren<QPushButton*>()) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
+  // No key collects: Enter presses no button here.
+  keep_enter_off_buttons(this);
   bind_amount_keypad(this, ui->结算_金额编辑框);
   connect(ui->查询按钮, &QPushButton::clicked, this, &SecondConsumptionWindow::on_second_pay_query_clicked);
   connect(ui->读卡按钮, &QPushButton::clicked, this, &SecondConsumptionWindow::on_second_pay_read_card_clicked);
@@ -49,6 +48,8 @@ void SecondConsumptionWindow::on_second_pay_created() {
   show_card_hint(ui->读卡编辑框);
   ui->结算应收标签->setText(second_pay_due_text(order_.this_visit));
   ui->标签EX10->setText("应收金额： " + ui->结算应收标签->text());
+  // Nothing typed yet: no change, shown in the format of every change.
+  ui->找零标签->setText(Money().to_plain_text());
 }
 
 void SecondConsumptionWindow::update_second_pay_change() {

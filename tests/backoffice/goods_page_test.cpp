@@ -21,6 +21,7 @@
 
 #include "backoffice/goods/goods_page.h"
 #include "backoffice/goods/picture_chooser.h"
+#include "backoffice/settings/settings_window.h"
 #include "core/kit/list_view.h"
 #include "core/kit/toolbar.h"
 #include "core/shell/main_pages.h"
@@ -456,6 +457,39 @@ TEST_F(GoodsPageTest, TypeFilterSortsAndLowStock) {
   choose(2);
   EXPECT_EQ(column(2), QStringList({"薯条", "鸡翅"}));
   EXPECT_EQ(ui->商品数量标签->text(), "找到商品数量【 2 】个");
+}
+
+// Closing the settings window, even unchanged, leaves the page as it was: the goods chosen (so
+// that 修改 still knows it), the list narrowed to its category, and the form with its type and unit.
+TEST_F(GoodsPageTest, ClosingTheSettingsWindowKeepsTheChosenGoodsAndTheForm) {
+  ASSERT_TRUE(c().run("insert into 分类 (名称,类型) values ('饮料','商品类型'),('个','商品单位'),('酒类','商品类型'),('瓶','商品单位')"));
+  add_row("可乐", 5);
+  add_row("啤酒", 24, "酒类");
+  add_row("白酒", 6, "酒类");
+  ASSERT_TRUE(c().run("update 商品 set 单位='瓶' where 商品类型='酒类'"));
+  register_settings_window();
+  open_page();
+  click_row(ui->商品分类_列表框, 2);
+  ASSERT_EQ(column(2), QStringList({"啤酒", "白酒"}));
+  click_row(ui->商品_列表框, 1);
+  ui->商品_价格编辑框->setText("8.00");
+  answers->expect_dialog("SettingsWindow", [](QDialog& d) {
+    d.reject();
+    return d.result();
+  });
+  QTest::mouseClick(ui->商品_类型添加按钮, Qt::LeftButton);
+  answers->verify();
+  EXPECT_EQ(column(2), QStringList({"啤酒", "白酒"}));
+  EXPECT_EQ(list_current_row(ui->商品_列表框), 1);
+  EXPECT_EQ(list_current_row(ui->商品分类_列表框), 2);
+  EXPECT_EQ(ui->商品_名称编辑框->text(), "啤酒");
+  EXPECT_EQ(ui->商品_价格编辑框->text(), "8.00");
+  EXPECT_EQ(ui->商品_类型组合框->currentText(), "酒类");
+  EXPECT_EQ(ui->商品_单位组合框->currentText(), "瓶");
+  answers->expect_message("修改商品成功");
+  press(3);
+  answers->verify();
+  EXPECT_EQ(first_value(c(), "select 价格 from 商品 where 名称='啤酒'"), "8.00");
 }
 
 TEST_F(GoodsPageTest, TheAddButtonsBesideTypeAndUnitOpenTheCategoryPage) {

@@ -190,6 +190,9 @@ TEST_F(CardReplaceTest, OpensFromThePageForTheSelectedRowAndRefreshesTheList) {
   answers->expect_message("换卡成功！请用新卡消费！");
   press(7);
   EXPECT_EQ(list_cell(list(), 1, 2), "800");
+  // The member stays chosen and the form shows the new number: 修改 must not write the old one back.
+  EXPECT_EQ(list_current_row(list()), 1);
+  EXPECT_EQ(f()->会员_卡号编辑框->text(), "800");
   answers->expect_dialog("CardReplaceWindow", [](QDialog& d) {
     d.findChild<QPushButton*>("按钮EX2")->click();
     EXPECT_FALSE(d.isVisible());

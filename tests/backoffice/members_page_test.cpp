@@ -326,7 +326,7 @@ TEST_F(MembersPageTest, RedemptionListsTakeThePlaceOfTheMemberList) {
   EXPECT_EQ(list_given_width(redemptions, 2), 200);
 }
 
-TEST_F(MembersPageTest, PointsExchangeOpensForTheSelectedMemberAndRefreshesTheList) {
+TEST_F(MembersPageTest, PointsExchangeOpensForTheSelectedMemberAndShowsTheStoredPoints) {
   seed_member("123", "2", "100");
   ASSERT_TRUE(conn().run("insert into 商品 set 名称='毛巾', 积分='100', 状态='1', 数量=3"));
   open_page();
@@ -346,6 +346,10 @@ TEST_F(MembersPageTest, PointsExchangeOpensForTheSelectedMemberAndRefreshesTheLi
   press(4);
   EXPECT_EQ(list_cell(list(), 1, 9), "0.00");
   EXPECT_EQ(list_cell(list(), 1, 10), "105.00");
+  // The form above the list shows the stored figures, for the member still chosen.
+  EXPECT_EQ(list_current_row(list()), 1);
+  EXPECT_EQ(f()->会员_消费积分编辑框->text(), "0.00");
+  EXPECT_EQ(f()->会员_已兑积分编辑框->text(), "105.00");
 }
 
 }  // namespace

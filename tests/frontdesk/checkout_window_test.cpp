@@ -145,7 +145,7 @@ TEST_F(CheckoutWindowTest, AfterTheMealDiscountRoundKeypadMemberAndEnterCollectO
 
 // The change is what goes back to the guest: nothing before the cashier has typed what was
 // received, whatever the discount, rounding or dropping of small change; then received minus
-// the receivable shown.
+// the receivable shown. Zero and every other change are shown in one format, the plain number.
 TEST_F(CheckoutWindowTest, TheChangeStartsAtZeroAndFollowsTheAmountReceived) {
   struct Case {
     const char* mode;
@@ -157,20 +157,20 @@ TEST_F(CheckoutWindowTest, TheChangeStartsAtZeroAndFollowsTheAmountReceived) {
     state().settings_row.消费模式 = c.mode;
     auto w = open_window(bill());
     Ui::CheckoutWindow* f = w->form();
-    EXPECT_EQ(f->找零标签->text(), "0.00") << "at opening";
+    EXPECT_EQ(f->找零标签->text(), "0") << "at opening";
     f->打折组合框->setCurrentIndex(2);
-    EXPECT_EQ(f->找零标签->text(), "0.00") << "after a discount";
+    EXPECT_EQ(f->找零标签->text(), "0") << "after a discount";
     click(f->四舍五入按钮);
-    EXPECT_EQ(f->找零标签->text(), "0.00") << "after rounding";
+    EXPECT_EQ(f->找零标签->text(), "0") << "after rounding";
     click(f->抹零按钮);
-    EXPECT_EQ(f->找零标签->text(), "0.00") << "after dropping small change";
+    EXPECT_EQ(f->找零标签->text(), "0") << "after dropping small change";
     type_on_keypad(*w, "300");
     EXPECT_EQ(f->找零标签->text(), c.change_of_300);
     f->打折组合框->setCurrentIndex(0);
     EXPECT_EQ(f->找零标签->text(), c.change_without_discount)
         << "a change shown against an older receivable would hand back the wrong amount";
     type_on_keypad(*w, "<<<");
-    EXPECT_EQ(f->找零标签->text(), "0.00") << "the amount taken away again";
+    EXPECT_EQ(f->找零标签->text(), "0") << "the amount taken away again";
   }
 }
 

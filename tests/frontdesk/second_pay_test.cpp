@@ -113,6 +113,7 @@ TEST_F(SecondPayTest, WindowShowsTheDueTakesTheKeypadAndAMember) {
   EXPECT_EQ(f->收银按钮->text(), "二 次 消 费 结 算");
   for (QPushButton* b : w->findChildren<QPushButton*>()) EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
 
+  EXPECT_EQ(f->找零标签->text(), "0") << "nothing typed yet, in the format of every change";
   for (const char* name : {"按钮5", "按钮0", "点按钮", "按钮5", "清除按钮", "清除按钮"})
     click(control<QPushButton>(w.get(), name));
   EXPECT_EQ(f->结算_金额编辑框->text(), "50");
