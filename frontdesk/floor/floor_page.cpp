@@ -209,8 +209,13 @@ void start_order_recovery(MainWindow& window) {
   new DatabaseWorker(
       program_connect_params(),
       [now](db::Connection& conn) -> std::function<void()> {
-        // Nothing to show: the goods go back to stock, and no table held these orders.
-        recover_abandoned_orders(conn, now);
+        // Nothing to show: the goods go back to stock, and no table held these orders. A row
+        // another terminal holds refuses it after the lock wait: it tries again for a while (a
+        // terminal gone silent holds its rows until the server ends its transaction).
+        constexpr int kTries = 10;
+        for (int tries = 1; !recover_abandoned_orders(conn, now) && db::is_row_held(conn.last_errno()) && tries < kTries;
+             ++tries) {
+        }
         return {};
       },
       &window);
