@@ -31,6 +31,7 @@
 #include "helpers.h"
 #include "ini_file.h"
 #include "ui_TableOrderWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -524,7 +525,7 @@ void TableOrderWindow::load_open_bill() {
   if (!bill && !panel_.serial.isEmpty()) {
     // Shown empty, the window would write its empty figures over the open bill at the next click.
     ready_ = false;
-    show_error("读取账单失败，请稍后再试！" + (connection() ? "\n" + connection()->last_error() : QString()));
+    show_error(with_reason("读取账单失败，请稍后再试！", failure_reason(connection())));
     return;
   }
   const db::Row row = bill && !bill->empty() ? bill->rows.front() : db::Row();
@@ -764,7 +765,7 @@ void TableOrderWindow::on_order_open_table_clicked() {
   }
   db::Connection* conn = connection();
   if (!conn) {
-    show_error("开台失败");
+    show_error(with_reason("开台失败", kNoConnectionReason));
     return;
   }
   // The figures follow the prices frozen into the bill at this moment.
@@ -796,7 +797,7 @@ void TableOrderWindow::on_order_open_table_clicked() {
       show_error("开台失败：这次点单已被其他收银台收回（所点商品已退回库存），请退出后重新开台！");
       return;
     case OpenTableResult::Failed:
-      show_error(error.isEmpty() ? QString("开台失败") : "开台失败\n" + error);
+      show_error(with_reason("开台失败", error));
       return;
     case OpenTableResult::Unknown:
       show_error(unknown_outcome_message("开台", bill_to_check(request.bill.serial), error));
