@@ -157,22 +157,35 @@ TEST(DroppedTill, ItsTransactionEndsWithinTheIdleTimeOutAndItsRetryIsDoneOnceIts
 }
 
 // Without an idle time-out on the server's side, the till itself ends its old session when its
-// path comes back: the rows are free the moment it has reconnected.
+// path comes back, whether its next statement reopens the connection or a connection opened
+// elsewhere (the program's poller) takes its place: the rows are free the moment it is back.
 TEST(DroppedTill, ItsReconnectEndsTheSessionItLeftInsideATransaction) {
-  Tills t;
-  t.open_dropped(0);
-  ASSERT_TRUE(t.dropped);
-  const long long left = static_cast<long long>(t.dropped->session_id());
-  const QString sessions = "select count(*) from information_schema.PROCESSLIST where ID=?";
-  t.forwarder.arm(CommitForwarder::Loss::PathDropped, "insert into 酒水账单", true);
-  EXPECT_EQ(order_goods(*t.dropped, Tills::beer()).outcome, db::Outcome::Failed);
-  EXPECT_EQ(first_value(*t.other, sessions, {left}), "1") << "the server still holds the session";
-  t.forwarder.admit();
-  ASSERT_TRUE(t.dropped->query("select 1"));
-  // KILL returns before the session has rolled back and gone.
-  for (int waited = 0; waited < 3000 && first_value(*t.other, sessions, {left}) != "0"; waited += 10) QThread::msleep(10);
-  EXPECT_EQ(first_value(*t.other, sessions, {left}), "0");
-  const Clock::time_point attempt = Clock::now();
-  EXPECT_EQ(order_goods(*t.other, Tills::beer()).outcome, db::Outcome::Done);
-  EXPECT_LT(seconds_since(attempt), 1.0) << "the rows were free at once";
+  for (const bool taken_over : {false, true}) {
+    SCOPED_TRACE(taken_over ? "a fresh connection taken over" : "reopened by the next statement");
+    Tills t;
+    t.open_dropped(0);
+    ASSERT_TRUE(t.dropped);
+    const long long left = static_cast<long long>(t.dropped->session_id());
+    const QString sessions = "select count(*) from information_schema.PROCESSLIST where ID=?";
+    t.forwarder.arm(CommitForwarder::Loss::PathDropped, "insert into 酒水账单", true);
+    EXPECT_EQ(order_goods(*t.dropped, Tills::beer()).outcome, db::Outcome::Failed);
+    EXPECT_EQ(first_value(*t.other, sessions, {left}), "1") << "the server still holds the session";
+    t.forwarder.admit();
+    if (taken_over) {
+      db::ConnectParams p = t.database.params();
+      p.port = t.forwarder.port();
+      const auto fresh = db::Connection::open(p);
+      ASSERT_TRUE(fresh);
+      ASSERT_TRUE(t.dropped->take_over(*fresh));
+    } else {
+      ASSERT_TRUE(t.dropped->query("select 1"));
+    }
+    // KILL returns before the session has rolled back and gone.
+    for (int waited = 0; waited < 3000 && first_value(*t.other, sessions, {left}) != "0"; waited += 10)
+      QThread::msleep(10);
+    EXPECT_EQ(first_value(*t.other, sessions, {left}), "0");
+    const Clock::time_point attempt = Clock::now();
+    EXPECT_EQ(order_goods(*t.other, Tills::beer()).outcome, db::Outcome::Done);
+    EXPECT_LT(seconds_since(attempt), 1.0) << "the rows were free at once";
+  }
 }
