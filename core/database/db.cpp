@@ -492,7 +492,7 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     // were sent while its beginning still waits.
     if (in_transaction_ && !(with_ahead && begin_pending_)) {
       abandon_session();
-      set_error(CR_SERVER_GONE_ERROR, "the connection was lost inside a transaction");
+      set_error(CR_SERVER_GONE_ERROR, "与数据库服务器的连接已中断");
       return false;
     }
     if (!reopen()) return false;
@@ -865,6 +865,11 @@ Transaction::~Transaction() {
       conn_.run("ROLLBACK");
       conn_.set_error(code, text);
       conn_.unknown_ = unknown;
+      // A lost COMMIT's session is resolve_unknown's to settle: one still running it is waited for.
+      if (unknown) {
+        conn_.abandoned_session_ = 0;
+        conn_.abandoned_run_ = 0;
+      }
     }
     conn_.ahead_.clear();
     conn_.ahead_count_ = 0;
