@@ -207,9 +207,9 @@ void GoodsPage::insert_picture() {
   const QString file = chooser_->choose("请选商品图片");
   if (file.isEmpty()) return;
   QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return tell("读取图片失败：" + f.errorString(), MessageError);
+  if (!f.open(QIODevice::ReadOnly)) return tell(with_reason("读取图片失败", f.errorString()), MessageError);
   const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return tell("读取图片失败：" + f.errorString(), MessageError);
+  if (f.error() != QFileDevice::NoError) return tell(with_reason("读取图片失败", f.errorString()), MessageError);
   show_picture_bytes(bytes);
 }
 

@@ -73,7 +73,7 @@ bool BillsPage::fill(const QString& sql, const QStringList& dates) {
   db::Values values(dates.begin(), dates.end());
   const auto filled = fill_bill_list(s.db_connection.get(), sql, values, s.bill_field_names, list_);
   if (!filled) {
-    show_message(kListQueryFailed + failure_reason(s.db_connection.get()), MessageError,
+    show_message(with_reason(kListQueryFailed, failure_reason(s.db_connection.get())), MessageError,
                  s.skin_picture);
     return false;
   }

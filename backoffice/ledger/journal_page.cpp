@@ -44,7 +44,7 @@ bool JournalPage::fill(const QString& sql, const QStringList& dates) {
   const db::Values values(dates.begin(), dates.end());
   const auto totals = fill_journal_list(s.db_connection.get(), sql, values, s.journal_field_names, list_);
   if (!totals) {
-    show_message(kListQueryFailed + failure_reason(s.db_connection.get()), MessageError,
+    show_message(with_reason(kListQueryFailed, failure_reason(s.db_connection.get())), MessageError,
                  s.skin_picture);
     return false;
   }

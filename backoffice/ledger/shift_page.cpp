@@ -41,7 +41,7 @@ bool ShiftPage::fill(bool quietly) {
   if (!totals) {
     // An empty list the query did not read is not "nothing to hand over".
     shown_.reset();
-    if (!quietly) show_message(kListQueryFailed + failure_reason(s.db_connection.get()), MessageError, s.skin_picture);
+    if (!quietly) show_message(with_reason(kListQueryFailed, failure_reason(s.db_connection.get())), MessageError, s.skin_picture);
     return false;
   }
   shown_ = *totals;

@@ -76,12 +76,12 @@ auto row(TableOrderWindow* w, void (TableOrderWindow::*handler)(int)) {
 }  // namespace
 
 bool select_floor_table(const QString& table_id) {
-  QString error = "没有数据库连接";
+  QString error = kNoConnectionReason;
   std::optional<TablePanel> panel;
   std::optional<db::Row> bill;
   if (db::Connection* conn = connection()) panel = read_table_panel(*conn, table_id, &error, &bill);
   if (!panel) {
-    show_error("读取桌台失败：" + error);
+    show_error(with_reason("读取桌台失败", error));
     return false;
   }
   FrontDeskState& fd = front_desk_state();
@@ -654,7 +654,7 @@ void TableOrderWindow::recalc_order(bool pending_shown) {
     if (written == db::Outcome::Unknown)
       show_error(unknown_outcome_message("账单保存", bill_to_check(now.serial), error));
     if (written == db::Outcome::Failed) {
-      show_error("账单保存失败：" + error);
+      show_error(with_reason("账单保存失败", error));
     } else if (written == db::Outcome::Refused && open) {
       table_changed_ = pay_first;
       show_error(pay_first ? kPaidBillTableChanged : QString("该账单已经结算或不存在，修改没有保存！"));

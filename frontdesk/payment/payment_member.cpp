@@ -23,7 +23,7 @@ std::optional<PaymentMember> find_member_by_card(const QString& card_number) {
   db::Connection* conn = state().db_connection.get();
   const auto result = conn ? conn->query("select * from 会员 where 卡号=?", {card_number}) : std::nullopt;
   if (!result) {
-    error("查询会员失败：" + failure_reason(conn));
+    error(with_reason("查询会员失败", failure_reason(conn)));
     return std::nullopt;
   }
   if (result->empty()) {

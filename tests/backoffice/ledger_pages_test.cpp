@@ -119,7 +119,7 @@ TEST_F(LedgerPages, ShiftPageHandsOverWhatItShows) {
 TEST_F(LedgerPages, ShiftPageWhoseListWasNotReadSaysWhyAndNeverNothingToHandOver) {
   add_shift_row("100.00", "");
   conn().set_server_watch([] { return false; }, {});
-  answers->expect_message("查询失败！数据库服务器没有回应");
+  answers->expect_message("查询失败！\n数据库服务器没有回应");
   ShiftPage* page = open_page<ShiftPage>(MainPage::Shift);
   ASSERT_TRUE(page);
   answers->verify();

@@ -432,11 +432,11 @@ TEST_F(FloorTest, ATableGoneSinceTheRedrawKeepsThePanelOfTheLastClick) {
   page().on_floor_table_clicked(position_of("A1"));
   ASSERT_TRUE(terminal->run("delete from 桌台 where 编号=?", {gone}));
   // No order window may open: the answers fail the test on any window they do not expect.
-  answers->expect_message("读取桌台失败：该桌台已不存在");
+  answers->expect_message("读取桌台失败\n该桌台已不存在");
   page().on_floor_table_clicked(position_of("A2"));
   EXPECT_EQ(front_desk_state().selected_table_id, QString::number(kept));
   EXPECT_EQ(page().form()->主窗口_桌号标签->text(), "A1");
-  answers->expect_message("读取桌台失败：该桌台已不存在");
+  answers->expect_message("读取桌台失败\n该桌台已不存在");
   page().on_floor_table_double_clicked(position_of("A2"));
   answers->verify();
 }
