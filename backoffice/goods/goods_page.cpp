@@ -24,6 +24,7 @@
 #include "pinyin.h"
 #include "stored_text.h"
 #include "ui_GoodsPage.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -222,9 +223,9 @@ void GoodsPage::insert_picture() {
   const QString file = chooser_->choose("请选商品图片");
   if (file.isEmpty()) return;
   QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return tell("读取图片失败：" + f.errorString(), MessageError);
+  if (!f.open(QIODevice::ReadOnly)) return tell(with_reason("读取图片失败", f.errorString()), MessageError);
   const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return tell("读取图片失败：" + f.errorString(), MessageError);
+  if (f.error() != QFileDevice::NoError) return tell(with_reason("读取图片失败", f.errorString()), MessageError);
   show_picture_bytes(bytes);
 }
 
@@ -235,7 +236,7 @@ void GoodsPage::add_goods() {
     return focus_field(refusal->focus);
   }
   db::Connection* conn = connection();
-  if (!conn) return tell("添加失败", MessageError);
+  if (!conn) return tell(with_reason("添加失败", kNoConnectionReason), MessageError);
   v.price = goods::price_text(v.price);
   const goods::AddOutcome outcome = goods::add_goods(*conn, v, picture_);
   switch (outcome.result) {
@@ -246,7 +247,7 @@ void GoodsPage::add_goods() {
     case goods::AddResult::CodeTaken:
       tell("该商品编号已经存在，点击是按钮系统会自动分配新编号！", MessageError);
       return propose_code();
-    case goods::AddResult::Failed: return tell("添加失败\n" + outcome.error, MessageError);
+    case goods::AddResult::Failed: return tell(with_reason("添加失败", outcome.error), MessageError);
     case goods::AddResult::Unknown:
       tell(unknown_outcome_message("添加商品", record_to_check("商品列表", "商品" + v.name), outcome.error), MessageError);
       return refresh_goods_list();
@@ -273,7 +274,7 @@ void GoodsPage::modify_goods() {
     tell("修改编辑失败：该商品已被删除", MessageError);
     return refresh_goods_list();
   }
-  if (outcome == db::Outcome::Failed) return tell("修改编辑失败\n" + (conn ? conn->last_error() : QString()), MessageError);
+  if (outcome == db::Outcome::Failed) return tell(with_reason("修改编辑失败", failure_reason(conn)), MessageError);
   if (outcome == db::Outcome::Unknown) {
     tell(unknown_outcome_message("修改商品", record_to_check("商品列表", "商品" + v.name + "的资料和数量"), conn->last_error()),
          MessageError);
@@ -295,7 +296,8 @@ void GoodsPage::delete_goods() {
     return refresh_goods_list();
   }
   if (outcome != db::Outcome::Done) {
-    tell("抱歉，删除数据失败！", MessageError);
+    tell(with_reason("抱歉，删除数据失败！", outcome == db::Outcome::Refused ? QString("该商品已被删除") : failure_reason(conn)),
+         MessageError);
     if (outcome == db::Outcome::Refused) refresh_goods_list();
     return;
   }

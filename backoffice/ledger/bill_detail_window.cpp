@@ -14,6 +14,7 @@
 #include "helpers.h"
 #include "money.h"
 #include "ui_BillDetailWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool BillDetailWindow::load_bill_detail() {
       found = conn->query("select * from 账单 where 流水=? order by id limit 1", {bill_.serial});
   }
   if (!found) {
-    show_message(kBillReadFailed + (conn ? conn->last_error() : QString()), MessageError, state().skin_picture);
+    show_message(with_reason(kBillReadFailed, failure_reason(conn)), MessageError, state().skin_picture);
     return false;
   }
   const db::Result& bill = *found;
@@ -101,7 +102,7 @@ bool BillDetailWindow::load_bill_items() {
                     : std::nullopt;
   if (!items) {
     list_clear(ui->临时商品列表框);
-    show_message(kBillReadFailed + (conn ? conn->last_error() : QString()), MessageError, state().skin_picture);
+    show_message(with_reason(kBillReadFailed, failure_reason(conn)), MessageError, state().skin_picture);
     return false;
   }
   for (QStringList& row : *items) row[3] = Money::from_text(row[3]).to_text();

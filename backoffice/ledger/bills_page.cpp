@@ -18,6 +18,7 @@
 #include "core/state/program_state.h"
 #include "helpers.h"
 #include "ui_BillsPage.h"
+#include "core/state/failure_text.h"
 
 namespace {
 constexpr int kDetailColumn = 14;
@@ -71,7 +72,7 @@ bool BillsPage::fill(const QString& sql, const QStringList& dates) {
   db::Values values(dates.begin(), dates.end());
   const auto filled = fill_bill_list(s.db_connection.get(), sql, values, s.bill_field_names, list_);
   if (!filled) {
-    show_message(kListQueryFailed + (s.db_connection ? s.db_connection->last_error() : QString()), MessageError,
+    show_message(with_reason(kListQueryFailed, failure_reason(s.db_connection.get())), MessageError,
                  s.skin_picture);
     return false;
   }
@@ -107,8 +108,8 @@ void BillsPage::on_bills_export_clicked() {
   list_exported_files();
   if (result.ok()) show_message(kExportDone, MessageInformation, s.skin_picture);
   else if (result.system_box)
-    system_message_box(&window_, kExportBoxTitle, result.message, QMessageBox::Ok);
-  else show_message(result.message, MessageError, s.skin_picture);
+    system_message_box(&window_, kExportBoxTitle, with_reason(result.message, result.detail), QMessageBox::Ok);
+  else show_message(with_reason(result.message, result.detail), MessageError, s.skin_picture);
 }
 
 void BillsPage::list_exported_files() {

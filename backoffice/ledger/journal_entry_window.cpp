@@ -8,6 +8,7 @@
 #include "core/state/program_state.h"
 #include "helpers.h"
 #include "ui_JournalEntryWindow.h"
+#include "core/state/failure_text.h"
 
 JournalEntryWindow::JournalEntryWindow(std::function<void()> after_entry, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::JournalEntryWindow>()), after_entry_(std::move(after_entry)) {
@@ -39,7 +40,7 @@ void JournalEntryWindow::on_journal_entry_add_clicked() {
     show_message(amount.error, MessageError, s.skin_picture);
     return;
   }
-  JournalAddResult result{false, false, kJournalAddFailed, QString()};
+  JournalAddResult result{false, false, with_reason(kJournalAddFailed, kNoConnectionReason), kNoConnectionReason};
   if (s.db_connection) result = add_journal_entry(*s.db_connection, entry);
   show_message(result.message, result.written ? MessageInformation : MessageError, s.skin_picture);
   if (result.written && after_entry_) after_entry_();

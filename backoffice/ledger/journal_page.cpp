@@ -12,6 +12,7 @@
 #include "core/shell/message_window.h"
 #include "core/state/program_state.h"
 #include "ui_JournalPage.h"
+#include "core/state/failure_text.h"
 
 JournalPage::JournalPage(MainWindow& window)
     : ui(std::make_unique<Ui::JournalPage>()), window_(window) {
@@ -43,7 +44,7 @@ bool JournalPage::fill(const QString& sql, const QStringList& dates) {
   const db::Values values(dates.begin(), dates.end());
   const auto totals = fill_journal_list(s.db_connection.get(), sql, values, s.journal_field_names, list_);
   if (!totals) {
-    show_message(kListQueryFailed + (s.db_connection ? s.db_connection->last_error() : QString()), MessageError,
+    show_message(with_reason(kListQueryFailed, failure_reason(s.db_connection.get())), MessageError,
                  s.skin_picture);
     return false;
   }

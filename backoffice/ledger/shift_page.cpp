@@ -10,6 +10,7 @@
 #include "core/state/program_state.h"
 #include "frontdesk/floor/floor_page.h"
 #include "ui_ShiftPage.h"
+#include "core/state/failure_text.h"
 
 ShiftPage::ShiftPage(MainWindow& window)
     : ui(std::make_unique<Ui::ShiftPage>()) {
@@ -33,24 +34,34 @@ void ShiftPage::load() {
   fill();
 }
 
-bool ShiftPage::fill() {
+bool ShiftPage::fill(bool quietly) {
   const ProgramState& s = state();
   const auto totals = fill_shift_list(s.db_connection.get(), kOpenShiftQuery, {s.current_user_name},
                                       s.shift_field_names, list_);
   if (!totals) {
-    show_message(kListQueryFailed + (s.db_connection ? s.db_connection->last_error() : QString()), MessageError,
-                 s.skin_picture);
+    // An empty list the query did not read is not "nothing to hand over".
+    shown_.reset();
+    if (!quietly) show_message(with_reason(kListQueryFailed, failure_reason(s.db_connection.get())), MessageError, s.skin_picture);
     return false;
   }
   shown_ = *totals;
-  ui->交班_标签->setText(shift_totals_text(shown_));
+  ui->交班_标签->setText(shift_totals_text(*shown_));
   return true;
 }
 
 void ShiftPage::on_shift_handover_clicked() {
   const ProgramState& s = state();
+  if (!shown_) {
+    // Nothing was shown to hand over: the list is read again for the operator to check first.
+    const bool read = fill(true);
+    show_message(read ? kHandoverChanged
+                      : with_reason(kHandoverFailed, kHandoverListUnread + failure_reason(s.db_connection.get())),
+                 MessageError, s.skin_picture);
+    return;
+  }
   HandoverResult result;
-  if (s.db_connection) result = hand_over_shift(*s.db_connection, s.current_user_name, shown_, program_now());
+  result.error = kNoConnectionReason;
+  if (s.db_connection) result = hand_over_shift(*s.db_connection, s.current_user_name, *shown_, program_now());
   if (result.status == HandoverStatus::Changed) fill();
   const bool done = result.status == HandoverStatus::Done;
   show_message(result.message(), done ? MessageInformation : MessageError, s.skin_picture);

@@ -2,6 +2,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "backoffice/stores/ledger_totals.h"
 
@@ -20,8 +21,8 @@ class ShiftPage : public QWidget {
 
   // Greets the operator and lists the open movements.
   void load();
-  // Refills the list; false (the user was told) when the query failed.
-  bool fill();
+  // Refills the list; false (the user was told, unless `quietly`) when the query failed.
+  bool fill(bool quietly = false);
   void on_shift_handover_clicked();
   Ui::ShiftPage* form() const { return ui.get(); }
   QTableView* list() const { return list_; }
@@ -29,5 +30,6 @@ class ShiftPage : public QWidget {
  private:
   std::unique_ptr<Ui::ShiftPage> ui;
   QTableView* list_;
-  CashTotals shown_;  // what the list shows, the only amount a hand-over may book
+  // What the list shows, the only amount a hand-over may book; none while the list was not read.
+  std::optional<CashTotals> shown_;
 };

@@ -12,6 +12,7 @@
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ui_CardReplaceWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
@@ -52,7 +53,7 @@ void CardReplaceWindow::on_card_replace_write_clicked() {
     return tell(refusal, MessageError);
   db::Connection* conn = state().db_connection.get();
   const std::optional<bool> taken = conn ? card_number_taken(*conn, new_number) : std::nullopt;
-  if (!taken) return tell("换卡失败，请重新操作！", MessageError);
+  if (!taken) return tell(with_reason("换卡失败，请重新操作！", failure_reason(conn)), MessageError);
   if (*taken) {
     tell(kCardNumberTakenText, MessageError);
     return ui->新卡号编辑框->setFocus();
@@ -68,8 +69,8 @@ void CardReplaceWindow::on_card_replace_write_clicked() {
       tell(kCardNumberTakenText, MessageError);
       return ui->新卡号编辑框->setFocus();
     case WriteResult::Unstorable: return tell(outcome.error, MessageError);
-    case WriteResult::Gone: return tell("换卡失败，请重新操作！", MessageError);
-    case WriteResult::Failed: return tell("换卡失败，请重新操作！\n" + outcome.error, MessageError);
+    case WriteResult::Gone: return tell(with_reason("换卡失败，请重新操作！", "原卡号不是该会员的卡号，或该会员已被注销"), MessageError);
+    case WriteResult::Failed: return tell(with_reason("换卡失败，请重新操作！", outcome.error), MessageError);
     case WriteResult::Unknown:
       // The card keeps its number until the member is known to have the new one.
       return tell(unknown_outcome_message("换卡", record_to_check("会员列表", "卡号" + new_number + "的会员"), outcome.error),

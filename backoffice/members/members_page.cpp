@@ -28,6 +28,7 @@
 #include "ini_file.h"
 #include "stored_text.h"
 #include "ui_MembersPage.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ void MembersPage::add_member() {
   if (const QString refusal = member_text_refusal(m); !refusal.isEmpty()) return tell(refusal, MessageError);
   db::Connection* conn = state().db_connection.get();
   const std::optional<bool> taken = conn ? card_number_taken(*conn, m.card_number) : std::nullopt;
-  if (!taken) return tell("添加失败", MessageError);
+  if (!taken) return tell(with_reason("添加失败", failure_reason(conn)), MessageError);
   const auto refuse_number = [this] {
     tell("该卡已开卡，请点击是系统会自动分配一个新卡号！", MessageError);
     propose_card_number();
@@ -232,7 +233,7 @@ void MembersPage::add_member() {
     case WriteResult::NumberTaken: return refuse_number();
     case WriteResult::Unstorable: return tell(added.error, MessageError);
     case WriteResult::Gone:
-    case WriteResult::Failed: return tell("添加失败\n" + added.error, MessageError);
+    case WriteResult::Failed: return tell(with_reason("添加失败", added.error), MessageError);
     case WriteResult::Unknown:
       // No card is written for a member that may not be stored; the list shows whether it is.
       tell(unknown_outcome_message("添加会员", record_to_check("会员列表", "卡号" + m.card_number + "的会员"), added.error),
@@ -269,8 +270,8 @@ void MembersPage::modify_member() {
       tell(kCardNumberTakenText, MessageError);
       return ui->会员_卡号编辑框->setFocus();
     case WriteResult::Unstorable: return tell(outcome.error, MessageError);
-    case WriteResult::Gone: return tell("修改失败", MessageError);
-    case WriteResult::Failed: return tell("修改失败\n" + outcome.error, MessageError);
+    case WriteResult::Gone: return tell(with_reason("修改失败", kMemberGoneReason), MessageError);
+    case WriteResult::Failed: return tell(with_reason("修改失败", conn ? outcome.error : kNoConnectionReason), MessageError);
     case WriteResult::Unknown:
       tell(unknown_outcome_message("修改会员", record_to_check("会员列表", "该会员的资料"), outcome.error), MessageError);
       return refresh_member_list();
@@ -295,7 +296,11 @@ void MembersPage::delete_member() {
     tell(unknown_outcome_message("注销会员", record_to_check("会员列表", "该会员是否还在"), outcome.error), MessageError);
     return refresh_member_list();
   }
-  if (outcome.result != members::WriteResult::Done) return tell("抱歉，删除数据失败！", MessageError);
+  if (outcome.result != members::WriteResult::Done)
+    return tell(with_reason("抱歉，删除数据失败！", !conn                                             ? kNoConnectionReason
+                                                   : outcome.result == members::WriteResult::Gone ? QString(members::kMemberGoneReason)
+                                                                                                  : outcome.error),
+                MessageError);
   tell("删除数据成功", MessageInformation);
   refresh_member_list();
   propose_card_number();

@@ -11,6 +11,7 @@
 #include "helpers.h"
 #include "money.h"
 #include "ui_PointsExchangeWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void PointsExchangeWindow::on_points_exchange_clicked() {
   if (Money::from_text(cost) > Money::from_text(ui->积分_积分标签->text()))
     return tell("对不起，您的积分不足；不能兑换此商品！", MessageError);
   db::Connection* conn = state().db_connection.get();
-  if (!conn) return tell("积分兑换失败！", MessageInformation);
+  if (!conn) return tell(with_reason("积分兑换失败！", kNoConnectionReason), MessageInformation);
   const members::Redemption redemption{member_.id, back_office_state().selected_reward_goods_id.toLongLong(),
                                        ui->积分_商品名称->text(), cost, program_now(),
                                        state().settings_row.无限库存 == "否"};
@@ -113,8 +114,9 @@ void PointsExchangeWindow::on_points_exchange_clicked() {
     case members::RedeemResult::TooFewPoints: return tell("对不起，您的积分不足；不能兑换此商品！", MessageError);
     case members::RedeemResult::OutOfStock: return tell("该商品库存不足，不能兑换！", MessageError);
     case members::RedeemResult::BadCost: return tell("该商品的所需积分应为不小于0的数，不能兑换！", MessageError);
-    case members::RedeemResult::Refused: return tell("积分兑换失败！", MessageInformation);
-    case members::RedeemResult::Failed: return tell("积分兑换失败！\n" + outcome.error, MessageInformation);
+    case members::RedeemResult::Refused:
+      return tell(with_reason("积分兑换失败！", "该会员已被注销，或该商品已被下架、删除或改价"), MessageInformation);
+    case members::RedeemResult::Failed: return tell(with_reason("积分兑换失败！", outcome.error), MessageInformation);
     case members::RedeemResult::Unknown:
       return tell(unknown_outcome_message("积分兑换", "兑换记录页面查看该会员的兑换，", outcome.error), MessageError);
   }

@@ -18,6 +18,7 @@
 #include "helpers.h"
 #include "money.h"
 #include "ui_SettingsWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ void act_on_lookup(int button, std::int64_t selected, const LookupMessages& m, Q
       tell(button == 1 ? "添加成功" : button == 2 ? "修改成功" : "删除数据成功", MessageInformation);
       return refill();
     case LookupChange::Failed:
-      return tell(button == 1 ? "添加失败" : button == 2 ? "修改失败" : "抱歉，删除数据失败！", MessageError);
+      return tell(with_reason(button == 1 ? "添加失败" : button == 2 ? "修改失败" : "抱歉，删除数据失败！",
+                              failure_reason(state().db_connection.get(), "该行已被其他收银台删除")),
+                  MessageError);
     case LookupChange::Unknown: {
       db::Connection* c = state().db_connection.get();
       tell(unknown_outcome_message(button == 1 ? "添加" : button == 2 ? "修改" : "删除",

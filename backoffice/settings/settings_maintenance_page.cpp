@@ -18,6 +18,7 @@
 #include "core/state/refresh_counter.h"
 #include "helpers.h"
 #include "ui_SettingsWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ void on_settings_delete_clicked(SettingsWindow& window) {
       check_purge_request(ui->设置_数据库表名组合框->currentText(), ui->设置_开始日期->text(), ui->设置_结束日期->text());
   if (!request.valid()) return tell(request.message, false);
   db::Connection* conn = state().db_connection.get();
-  if (!conn) return tell("数据库连接失败！", false);
+  if (!conn) return tell(with_reason(kPurgeFailedMessage, kNoConnectionReason), false);
   const auto rows = count_rows_to_purge(*conn, request);
-  if (!rows) return tell(QString(kPurgeFailedMessage) + "：" + conn->last_error(), false);
+  if (!rows) return tell(with_reason(kPurgeFailedMessage, failure_reason(conn)), false);
   if (!confirmed_destruction(&window, purge_question(request, *rows))) return;
   const PurgeResult r = purge_rows_between(*conn, request);
   tell(r.message, r.outcome == db::Outcome::Done);

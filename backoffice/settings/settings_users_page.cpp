@@ -13,6 +13,7 @@
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ui_SettingsWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
                             permission_text(checked_permissions()), ui->设置_类型组合框->currentText(),
                             ui->设置_区组合框->currentText()};
   const QString lock_out = "至少要保留一个有“系统设置”权限的帐号！";
+  const QString account_gone = "该帐号已被其他收银台删除";
   // A write whose outcome is unknown: the list is read again for the check the message asks for.
   const auto unknown = [&](const QString& action, const QString& what) {
     tell(unknown_outcome_message(action, record_to_check("用户列表", what), c->last_error()), MessageError);
@@ -120,7 +122,7 @@ void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
         tell("添加成功！", MessageInformation);
         return fill_user_list();
       case AccountChange::Unknown: return unknown("添加帐号", "帐号" + account.name);
-      default: return tell("添加失败！", MessageError);
+      default: return tell(with_reason("添加失败！", failure_reason(c)), MessageError);
     }
   }
   if (button == 2) {
@@ -135,7 +137,7 @@ void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
         tell("修改成功！", MessageInformation);
         return fill_user_list();
       case AccountChange::Unknown: return unknown("修改帐号", "帐号" + account.name);
-      default: return tell("修改失败！", MessageError);
+      default: return tell(with_reason("修改失败！", failure_reason(c, account_gone)), MessageError);
     }
   }
   if (button == 3) {
@@ -147,7 +149,7 @@ void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
         tell("删除完成！", MessageInformation);
         return fill_user_list();
       case AccountChange::Unknown: return unknown("删除帐号", "该帐号是否还在");
-      default: return tell("删除失败！", MessageError);
+      default: return tell(with_reason("删除失败！", failure_reason(c, account_gone)), MessageError);
     }
   }
 }

@@ -27,6 +27,7 @@
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ui_SettingsWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ void SettingsWindow::save_settings() {
     return;
   }
   if (!result.saved) {
-    show_message("修改失败", MessageError, s.skin_picture);
+    show_message(with_reason("修改失败", c ? result.error : kNoConnectionReason), MessageError, s.skin_picture);
     return;
   }
   apply_saved_settings();

@@ -1,4 +1,5 @@
 #include "backoffice/stores/database_purge.h"
+#include "core/state/failure_text.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -9,7 +10,7 @@ namespace {
 const char* const kNotHeldBill = "(流水 is null or 流水 not in (select 流水 from 桌台 where 流水<>''))";
 
 PurgeResult failed(const QString& detail) {
-  return {db::Outcome::Failed, QString::fromUtf8(kPurgeFailedMessage) + "：" + detail, 0};
+  return {db::Outcome::Failed, with_reason(QString::fromUtf8(kPurgeFailedMessage), detail), 0};
 }
 
 }  // namespace

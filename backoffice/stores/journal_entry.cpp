@@ -5,6 +5,7 @@
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "stored_text.h"
+#include "core/state/failure_text.h"
 
 JournalAmount check_journal_amount(const QString& typed) {
   const QString text = typed.trimmed();
@@ -51,6 +52,6 @@ JournalAddResult add_journal_entry(db::Connection& conn, const JournalEntry& ent
   if (!result.written) result.error = conn.last_error();
   result.message = result.written   ? kJournalAdded
                    : result.unknown ? unknown_outcome_message("添加日记账", "日记账页面查看当天的账目，", result.error)
-                                    : kJournalAddFailed;
+                                    : with_reason(kJournalAddFailed, result.error);
   return result;
 }

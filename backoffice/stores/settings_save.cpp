@@ -38,7 +38,7 @@ SettingsSaveResult save_settings_row_once(db::Connection& connection, SettingsCo
   const auto stored = connection.query("select `锅底` from `设置` where id=1 for update");
   if (!stored) return fail();
   if (stored->empty()) {
-    result.error = "no settings row";
+    result.error = "设置表中没有系统设置的数据行";
     return result;
   }
   for (auto& [column, value] : values) {

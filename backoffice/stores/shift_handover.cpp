@@ -2,6 +2,7 @@
 
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
+#include "core/state/failure_text.h"
 
 QString HandoverResult::message() const {
   switch (status) {
@@ -9,11 +10,11 @@ QString HandoverResult::message() const {
     case HandoverStatus::Negative: return kHandoverNegative;
     case HandoverStatus::NothingOpen: return kHandoverNothingOpen;
     case HandoverStatus::Changed: return kHandoverChanged;
-    case HandoverStatus::Failed: break;
+    case HandoverStatus::Failed: return with_reason(kHandoverFailed, error);
     case HandoverStatus::Unknown:
       return unknown_outcome_message("交班", "交班页面和日记账页面查看本次交班，", error);
   }
-  return kHandoverFailed;
+  return with_reason(kHandoverFailed, error);
 }
 
 namespace {

@@ -21,7 +21,7 @@ enum class HandoverStatus {
 struct HandoverResult {
   HandoverStatus status = HandoverStatus::Failed;
   Money booked;   // the journal income written (Done), or perhaps written (Unknown)
-  QString error;  // the server's words (Failed, Unknown)
+  QString error;  // why (Failed, Unknown): the server's words
   // What the operator is told.
   QString message() const;
 };
@@ -31,6 +31,8 @@ inline const QString kHandoverNegative = QStringLiteral("交班失败！现在�
 inline const QString kHandoverNothingOpen = QStringLiteral("交班失败！没有可交班的项目,施主请回把！");
 inline const QString kHandoverChanged = QStringLiteral("交班失败！交班项目已有变动，列表已刷新，请核对后再交班。");
 inline const QString kHandoverFailed = QStringLiteral("交班失败！");
+// Before why the list of open rows could not be read.
+inline const QString kHandoverListUnread = QStringLiteral("没有读到交班列表：");
 
 // The operator's rows not handed over yet (the page's list).
 inline const QString kOpenShiftQuery = QStringLiteral("select * from `交班` where 交班状态='0' AND `操作员`=?");

@@ -663,7 +663,7 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
   }
   // The terminals' COMMITs pass a forwarder that loses or holds one now and then.
   std::unique_ptr<CommitForwarder> forwarder;
-  if (options.lost_commits > 0 || options.held_commits > 0) {
+  if (options.lost_commits > 0 || options.held_commits > 0 || options.dropped_paths > 0) {
     forwarder = std::make_unique<CommitForwarder>(s.proxy_port ? s.proxy_port : server.port());
     s.proxy_port = forwarder->port();
   }
@@ -687,8 +687,10 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
     });
 
   // Faults spread evenly over the run, kills, stalls, lost and held COMMITs taking turns.
-  const std::vector<QString> plan = with_stock_switches(
-      fault_plan(options.kills, options.stalls, options.lost_commits, options.held_commits), options.stock_switches);
+  const std::vector<QString> plan = with_dropped_paths(
+      with_stock_switches(fault_plan(options.kills, options.stalls, options.lost_commits, options.held_commits),
+                          options.stock_switches),
+      options.dropped_paths);
   // Held past the terminals' read time-out, and handed on while the terminal reads its outcome back.
   const int hold_ms = static_cast<int>(1000 * server.params(database).read_timeout) + 2000;
   int held = 0;

@@ -27,6 +27,7 @@ struct LoadOptions {
   // COMMITs held past the read time-out by a hop that reaches the server from a port of its own
   // (as a NAT or a proxy does), then handed on.
   int held_commits = 0;
+  int dropped_paths = 0;  // a terminal's path dies mid-order, back after the server's idle time-out
   bool watch_locks = false;  // sample lock waits and count conflicts by statement
 };
 
@@ -39,7 +40,7 @@ struct TerminalFigures {
 };
 
 struct FaultFigures {
-  QString kind;             // "kill", "stall", "lost COMMIT", "lost answer", "held COMMIT" or "stock setting switched"
+  QString kind;  // "kill", "stall", "lost COMMIT", "lost answer", "held COMMIT", "dropped path" or "stock setting switched"
   double server_back_ms = 0;  // until the server answered again (kill: restart)
   double recovered_ms = 0;    // from the fault until every terminal had done an operation again
   bool invariants_held = true;

@@ -19,7 +19,38 @@ std::vector<QString> fault_plan(int kills, int stalls, int lost, int held) {
   return plan;
 }
 
+std::vector<QString> with_dropped_paths(std::vector<QString> plan, int dropped) {
+  std::vector<QString> out;
+  const size_t turns = std::max(plan.size(), static_cast<size_t>(std::max(dropped, 0)));
+  for (size_t turn = 0; turn < turns; ++turn) {
+    if (turn < plan.size()) out.push_back(plan[turn]);
+    if (static_cast<int>(turn) < dropped) out.push_back(kDroppedPathFault);
+  }
+  return out;
+}
+
+namespace {
+
+// An order line is written only inside the order's transaction, after its stock (and table)
+// were locked. The path stays down, new connections cut too, until the server's idle time-out
+// has ended that transaction and a second more.
+bool drop_a_path(CommitForwarder& forwarder) {
+  const int before = forwarder.losses();
+  forwarder.arm(CommitForwarder::Loss::PathDropped, "insert into 酒水账单", true);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (forwarder.losses() == before && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  forwarder.disarm();
+  const bool dropped = forwarder.losses() > before;
+  if (dropped) std::this_thread::sleep_for(std::chrono::seconds(db::ConnectParams{}.idle_transaction_timeout + 1));
+  forwarder.admit();
+  return dropped;
+}
+
+}  // namespace
+
 bool lose_a_commit(CommitForwarder& forwarder, const QString& turn, int hold_ms) {
+  if (turn == kDroppedPathFault) return drop_a_path(forwarder);
   const int before = forwarder.losses();
   forwarder.arm(turn == kLostAnswerFault   ? CommitForwarder::Loss::AnswerAfterServer
                 : turn == kHeldCommitFault ? CommitForwarder::Loss::HeldThenForwarded

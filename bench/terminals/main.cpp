@@ -6,6 +6,7 @@
 //   bench_terminals [terminals (4)] [operations (2000)] [kills (0)] [stalls (0)] [tables (12)] [seed (1)]
 //                   [latency ms each way (0)] [lost COMMITs or answers (0)] [stock setting switches (0)]
 //                   [COMMITs held past the read time-out by a port-changing hop (0)]
+//                   [paths of a terminal dropped mid-order, packets swallowed both ways (0)]
 //   bench_terminals scan [operations per run (4000)] [tables (12)]
 //     K = 1, 2, 4, 8 without faults: all terminals' operations per second beside the floor, K
 //     connections each running bare transactions of four statements.
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     options.lost_commits = arg(8, 0);
     options.stock_switches = arg(9, 0);
     options.held_commits = arg(10, 0);
+    options.dropped_paths = arg(11, 0);
     options.watch_locks = true;
     load::ShopShape shape;
     shape.tables = arg(5, 12);
@@ -87,9 +89,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%d terminals, %d operations, %d tables, %d kills, %d stalls, %d lost COMMITs, %d held COMMITs, "
-                "%d ms latency each way, %d stock setting switches, port %u\n",
+                "%d ms latency each way, %d stock setting switches, %d paths dropped, port %u\n",
                 options.terminals, options.operations, shape.tables, options.kills, options.stalls, options.lost_commits,
-                options.held_commits, options.latency_ms, options.stock_switches, server.port());
+                options.held_commits, options.latency_ms, options.stock_switches, options.dropped_paths, server.port());
     const load::LoadReport report = load::run_load(server, "buffetpos_load", shop, options);
     std::printf("%s", report.text().toUtf8().constData());
     return report.all_held() ? 0 : 2;

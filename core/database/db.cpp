@@ -1,6 +1,7 @@
 #include "core/database/db.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <errmsg.h>
@@ -233,6 +234,8 @@ void Connection::record_error() {
   last_errno_ = mariadb().mysql_errno(mysql_);
   last_error_ = QString::fromUtf8(mariadb().mysql_error(mysql_));
   if (const ErrorHook hook = current_error_hook()) hook(last_errno_, last_error_, QString::fromUtf8(statement_));
+  // The server answers: another till holds what the statement needs, and the cashier is told so.
+  if (is_row_held(last_errno_)) last_error_ = row_held_error(QString::fromUtf8(statement_));
 }
 
 void Connection::set_error(unsigned code, const QString& text) {
@@ -256,6 +259,53 @@ void Connection::end_session() {
   if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
+unsigned long Connection::session_id() const { return mariadb().mysql_thread_id(mysql_); }
+
+void Connection::abandon_session() {
+  abandoned_session_ = session_id();
+  abandoned_run_ = server_run_;
+}
+
+void Connection::end_abandoned_session() {
+  const unsigned long id = abandoned_session_;
+  const std::int64_t run = abandoned_run_;
+  abandoned_session_ = 0;
+  abandoned_run_ = 0;
+  // In another run the id may be another terminal's session; ours went with the run before.
+  if (id == 0 || run == 0 || run != server_run_ || id == session_id()) return;
+  const QByteArray sql = "kill " + QByteArray::number(static_cast<qulonglong>(id));
+  ++statements_sent_;
+  ++round_trips_;
+  // Refused when the session has ended meanwhile (by its idle time-out, or its close arrived).
+  mariadb().mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size()));
+}
+
+bool is_row_held(unsigned code) { return code == 1205 || code == 1213; }
+
+QString row_held_error(const QString& sql) {
+  // The rows a statement waits for are those of the tables it names; a packet may name several.
+  struct Held {
+    const char* table;
+    const char* words;
+  };
+  static const Held kHeld[] = {{"桌台", "桌台"},     {"商品", "商品"},     {"会员", "会员"},
+                               {"账单", "账单"},     {"酒水账单", "账单"}, {"二消表", "账单"},
+                               {"流水预留", "账单"}, {"交班", "交班记录"}, {"日记账", "日记账"}};
+  static const QRegularExpression kNamed(R"((?:update|into|from|join)\s+`?([^\s`(,;]+))",
+                                         QRegularExpression::CaseInsensitiveOption);
+  QStringList named;
+  for (auto it = kNamed.globalMatch(sql); it.hasNext();) named << it.next().captured(1);
+  QStringList words;
+  for (const Held& h : kHeld)
+    if (named.contains(QString::fromUtf8(h.table)) && !words.contains(QString::fromUtf8(h.words)))
+      words << QString::fromUtf8(h.words);
+  QString what = words.isEmpty() ? QStringLiteral("数据") : words.front();
+  if (words.size() > 1) what += "（或" + words.mid(1).join("、") + "）";
+  return "该" + what + "正被其他收银台使用，请稍后再试";
+}
+
+QString without_lock_wait(const QString& sql) { return "set statement innodb_lock_wait_timeout=0 for " + sql; }
+
 bool Connection::reopen() {
   QString error;
   unsigned code = CR_SERVER_GONE_ERROR;
@@ -268,6 +318,7 @@ bool Connection::reopen() {
   mariadb().mysql_close(mysql_);
   mysql_ = m;
   after_connect();
+  end_abandoned_session();
   run_reconnect_hook();
   return true;
 }
@@ -277,6 +328,20 @@ namespace {
 // grows with the clock.
 constexpr char kServerRun[] =
     "(select unix_timestamp()-VARIABLE_VALUE from information_schema.GLOBAL_STATUS where VARIABLE_NAME='UPTIME')";
+// "set session …;" with the connection's time-outs for lock waits and idle transactions, as far
+// as the server (by its version text) knows them; empty for none.
+QByteArray session_settings(const ConnectParams& p, const QString& server_version) {
+  QByteArrayList parts;
+  if (p.lock_wait_timeout > 0) parts << "innodb_lock_wait_timeout=" + QByteArray::number(p.lock_wait_timeout);
+  // MariaDB ends idle transactions from 10.3 on; other servers do not know the variable.
+  static const QRegularExpression kMariadb(R"(^(\d+)\.(\d+)\..*MariaDB)");
+  const QRegularExpressionMatch v = kMariadb.match(server_version);
+  const bool ends_idle = v.hasMatch() && v.captured(1).toInt() * 100 + v.captured(2).toInt() >= 1003;
+  if (p.idle_transaction_timeout > 0 && ends_idle)
+    parts << "idle_transaction_timeout=" + QByteArray::number(p.idle_transaction_timeout);
+  return parts.isEmpty() ? QByteArray() : "set session " + parts.join(',') + ";";
+}
+
 }  // namespace
 
 void Connection::after_connect() {
@@ -285,11 +350,14 @@ void Connection::after_connect() {
   // claim: a new handle costs no round trip more.
   server_run_ = 0;
   young_run_ = 0;
-  QByteArray sql = QByteArray("select ") + kServerRun + " as run," + kServerRun + "<unix_timestamp() as past_first";
+  // The session's time-outs travel in the same packet.
+  const QByteArray settings = session_settings(params_, QString::fromUtf8(mariadb().mysql_get_server_info(mysql_)));
+  QByteArray sql = settings + "select " + kServerRun + " as run," + kServerRun + "<unix_timestamp() as past_first";
   if (!params_.alive_lock.isEmpty()) sql += "," + alive_lock_claim().toUtf8();
-  ++statements_sent_;
+  statements_sent_ += settings.isEmpty() ? 1 : 2;
   ++round_trips_;
   if (mariadb().mysql_real_query(mysql_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) return;
+  if (!settings.isEmpty() && mariadb().mysql_next_result(mysql_) != 0) return;
   MYSQL_RES* r = mariadb().mysql_store_result(mysql_);
   if (!r) return;
   if (MYSQL_ROW row = mariadb().mysql_fetch_row(r); row && row[0] && row[1]) {
@@ -345,6 +413,7 @@ bool Connection::take_over(Connection& fresh) {
   last_errno_ = 0;
   last_error_.clear();
   after_connect();
+  end_abandoned_session();
   run_reconnect_hook();
   return true;
 }
@@ -399,7 +468,10 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     // Statements of the transaction reached the server already: with its COMMIT or ROLLBACK
     // refused here it would stay open there, and the session's next statements would commit
     // it. Ended, the session rolls it back, so "not written" stays true.
-    if (in_transaction_ && !begin_pending_) end_session();
+    if (in_transaction_ && !begin_pending_) {
+      abandon_session();
+      end_session();
+    }
     return false;
   }
   // The statement's waits (a reconnect's too) tell its notice; a reconnect hook's statements
@@ -419,7 +491,8 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     // Inside a transaction the statements before this one are lost with the connection; none
     // were sent while its beginning still waits.
     if (in_transaction_ && !(with_ahead && begin_pending_)) {
-      set_error(CR_SERVER_GONE_ERROR, "the connection was lost inside a transaction");
+      abandon_session();
+      set_error(CR_SERVER_GONE_ERROR, "与数据库服务器的连接已中断");
       return false;
     }
     if (!reopen()) return false;
@@ -453,7 +526,15 @@ bool Connection::send(const QByteArray& sql, bool repeatable) {
     last_error_ = QString::fromUtf8(kServerNotAnsweringError);
     if (server_lost_) server_lost_();
   }
-  if (in_transaction_) return false;
+  if (in_transaction_) {
+    // The session may live on at the server with the transaction's rows locked; a lost COMMIT's
+    // session is settled by resolve_unknown.
+    if (!committing_) {
+      abandoned_session_ = session;
+      abandoned_run_ = run;
+    }
+    return false;
+  }
   const unsigned code = last_errno_;
   const QString text = last_error_;
   // A server that has just left a statement unanswered is not waited for a second time here.
@@ -784,6 +865,11 @@ Transaction::~Transaction() {
       conn_.run("ROLLBACK");
       conn_.set_error(code, text);
       conn_.unknown_ = unknown;
+      // A lost COMMIT's session is resolve_unknown's to settle: one still running it is waited for.
+      if (unknown) {
+        conn_.abandoned_session_ = 0;
+        conn_.abandoned_run_ = 0;
+      }
     }
     conn_.ahead_.clear();
     conn_.ahead_count_ = 0;

@@ -29,6 +29,15 @@ struct ConnectParams {
   // Seconds a write whose answer was lost keeps trying to read back what it did: long enough
   // for a server restart, so that the cashier is seldom left not knowing.
   unsigned read_back_timeout = 10;
+  // Seconds a session's transaction may sit between statements before the server ends the
+  // session (its transaction rolls back): a till that left the network or lost power inside a
+  // transaction holds its rows no longer than that. Not below the read time-out, so that a
+  // transaction whose till still waits for an answer is never ended by it. 0 leaves the
+  // server's own (none). Our transactions never wait for a person between their statements.
+  unsigned idle_transaction_timeout = 6;
+  // Seconds a statement waits for a row another session holds before it is refused: below the
+  // read time-out, so that a held row is told as held, not as a server that does not answer.
+  unsigned lock_wait_timeout = 2;
   // A named lock the connection holds while it is open, taken again after every reconnect
   // (when no other connection holds it): other terminals see by it that this one is alive.
   // Empty for none.
@@ -217,6 +226,8 @@ class Connection {
     server_lost_ = std::move(lost);
   }
   MYSQL* raw() const { return mysql_; }
+  // This connection's session on the server (its connection id).
+  unsigned long session_id() const;
   // The name of the lock that shows this connection's terminal alive; a connection opened
   // without one gets a name of its own here, held from now on.
   QString alive_lock();
@@ -241,6 +252,12 @@ class Connection {
   bool reopen();
   // Ends the server's session (its open transaction rolls back there) without waiting for it.
   void end_session();
+  // The session's transaction was left without an answer: the server may still hold it and its
+  // row locks (a path that died does not carry our socket's close), so the next handle ends it.
+  void abandon_session();
+  // On a new handle: ends the abandoned session by its id, when it is known to belong to this
+  // server run (ids are not handed out twice within a run).
+  void end_abandoned_session();
   // True (with the error set) while the server watch says the server does not answer.
   bool refused_by_watch();
   // What every new handle needs: the server's run read and the terminal's lock claimed, in one
@@ -278,6 +295,9 @@ class Connection {
   // run names our session, whatever hop (NAT, proxy) changes the port the server sees.
   std::int64_t server_run_ = 0;
   std::int64_t lost_run_ = 0;
+  // A session left inside a transaction, and its run: ended at the next new handle.
+  unsigned long abandoned_session_ = 0;
+  std::int64_t abandoned_run_ = 0;
   // The run read in its first second, not yet shown to have lasted past it.
   std::int64_t young_run_ = 0;
   std::chrono::steady_clock::time_point young_until_;
@@ -289,6 +309,16 @@ class Connection {
 
 // The error of a statement refused because the server is known not to answer.
 extern const char* const kServerNotAnsweringError;
+
+// Errors of a statement refused because another session held the rows it needed past the lock
+// wait, or a deadlock: the server answers, the rows are in use.
+bool is_row_held(unsigned code);
+// What the cashier is told of such a refusal, naming what the statement wanted (`sql`, ours).
+QString row_held_error(const QString& sql);
+
+// `sql` (an UPDATE or a locking read of ours) refused at once when a row it needs is held, with a
+// row-held error: for writes that only keep a display current and may be left to the next time.
+QString without_lock_wait(const QString& sql);
 
 // From when *flag turns true, every wait of this thread's connections for the server ends at
 // once, as a time-out (a worker the program stops); null for never. Per thread.

@@ -24,6 +24,7 @@
 #include "ini_file.h"
 #include "sound_player.h"
 #include "ui_LoginWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void LoginWindow::on_login_clicked() {
   else if (db::Connection* c = s.db_connection.get()) result = c->query("select * from 登录 where 姓名=?", {account});
   if (!result) {
     const QString why = s.db_connection ? s.db_connection->last_error() : QStringLiteral("no connection");
-    show_message("数据库连接失败！\n" + why, MessageError, s.skin_picture);
+    show_message(with_reason("数据库连接失败！", why), MessageError, s.skin_picture);
     return;
   }
   std::optional<db::Row> found;

@@ -15,6 +15,7 @@
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "ui_MainWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ void MainWindow::on_floor_mode_toolbar_clicked(int position) {
       show_message("当前有开台状态，不可切换消费状态！", MessageError, s.skin_picture);
       return;
     case db::Outcome::Failed:
-      show_message("设置失败", MessageError, s.skin_picture);
+      show_message(with_reason("设置失败", s.db_connection ? result.error : kNoConnectionReason), MessageError,
+                   s.skin_picture);
       return;
     case db::Outcome::Unknown:
       show_message(unknown_outcome_message("切换消费模式", "前台页面上方的消费模式按钮（F1 先结算模式 / F2 后结算模式）查看当前的模式，",

@@ -8,12 +8,20 @@ namespace {
 // Written out so that strict mode never meets a text that is not a number.
 const char* const kCounterNumber =
     "COALESCE(NULLIF(REGEXP_SUBSTR(刷新,'^[[:space:]]*[-+]{0,1}([0-9]+[.]{0,1}[0-9]*|[.][0-9]+)'),''),'0')";
+
+QString bump_statement() {
+  const QString number = kCounterNumber;
+  return "update 刷新 set 刷新=IF(" + number + "+0>=99.9999999,1," + number + "+1) where id=1";
+}
 }  // namespace
 
 bool bump_refresh_counter(db::Connection& connection) {
-  const QString number = kCounterNumber;
   // Inside a transaction it travels with the next statement (the COMMIT as a rule).
-  return connection.run_ahead("update 刷新 set 刷新=IF(" + number + "+0>=99.9999999,1," + number + "+1) where id=1");
+  return connection.run_ahead(bump_statement());
+}
+
+bool bump_refresh_counter_unless_held(db::Connection& connection) {
+  return connection.run(db::without_lock_wait(bump_statement()));
 }
 
 void bump_refresh_counter() {

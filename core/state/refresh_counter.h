@@ -14,7 +14,10 @@ class Connection;
 // 100 or more (or no number at all) starts again at 1. False when the statement failed; inside a
 // transaction it is sent with the transaction's next statement and fails with that one.
 bool bump_refresh_counter(db::Connection& connection);
-// The same on the program's connection; failures are not reported.
+// The same at once, outside a transaction, refused (false) without waiting while another
+// session holds the counter: for a raise that may as well come later.
+bool bump_refresh_counter_unless_held(db::Connection& connection);
+// The same as bump_refresh_counter on the program's connection; failures are not reported.
 void bump_refresh_counter();
 
 // The counter's text; empty when there is no row, nullopt when the query failed.

@@ -17,6 +17,7 @@
 #include "frontdesk/stores/front_desk_state.h"
 #include "helpers.h"
 #include "ui_ChangeTableWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ void ChangeTableWindow::on_change_table_double_clicked(int position) {
     return;
   }
   if (outcome != db::Outcome::Done) {
-    show_message("换台失败请重试", MessageError, state().skin_picture);
+    show_message(with_reason("换台失败请重试", connection() ? error : kNoConnectionReason), MessageError,
+                 state().skin_picture);
     // The table may have been taken meanwhile: show what is free now.
     fill_free_tables();
     return;

@@ -30,6 +30,7 @@
 #include "frontdesk/stores/table_store.h"
 #include "helpers.h"
 #include "ui_FloorPage.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -142,11 +143,11 @@ void FloorPage::on_floor_table_clicked(int position) {
 bool FloorPage::show_table_state() {
   bool is_key = false;
   const long long id = front_desk_state().selected_table_id.toLongLong(&is_key);
-  QString error = "没有数据库连接";
+  QString error = kNoConnectionReason;
   std::optional<PanelData> data;
   if (db::Connection* conn = connection(); conn && is_key) data = read_panel_data(*conn, id, &error);
   if (!data) {
-    show_message("读取桌台失败：" + error, MessageError, state().skin_picture);
+    show_message(with_reason("读取桌台失败", error), MessageError, state().skin_picture);
     return false;
   }
   const PanelTexts t = panel_texts(*data, program_now());
@@ -209,8 +210,13 @@ void start_order_recovery(MainWindow& window) {
   new DatabaseWorker(
       program_connect_params(),
       [now](db::Connection& conn) -> std::function<void()> {
-        // Nothing to show: the goods go back to stock, and no table held these orders.
-        recover_abandoned_orders(conn, now);
+        // Nothing to show: the goods go back to stock, and no table held these orders. A row
+        // another terminal holds refuses it after the lock wait: it tries again for a while (a
+        // terminal gone silent holds its rows until the server ends its transaction).
+        constexpr int kTries = 10;
+        for (int tries = 1; !recover_abandoned_orders(conn, now) && db::is_row_held(conn.last_errno()) && tries < kTries;
+             ++tries) {
+        }
         return {};
       },
       &window);

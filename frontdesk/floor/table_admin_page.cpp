@@ -22,6 +22,7 @@
 #include "frontdesk/stores/table_admin.h"
 #include "helpers.h"
 #include "ui_TableAdminPage.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -146,7 +147,10 @@ void TableAdminPage::on_table_admin_toolbar_clicked(int position) {
       return fill_table_admin_list();
     case TableAdminResult::NoTable:
     case TableAdminResult::Failed:
-      error_message(position == 1 ? "添加失败" : position == 2 ? "修改失败" : "抱歉，删除数据失败！");
+      error_message(with_reason(position == 1 ? "添加失败" : position == 2 ? "修改失败" : "抱歉，删除数据失败！",
+                                result == TableAdminResult::NoTable ? QString("没有选中桌台，或该桌台已被删除")
+                                : conn                              ? error
+                                                                    : kNoConnectionReason));
       return;
     case TableAdminResult::Unknown:
       error_message(unknown_outcome_message(position == 1 ? "添加桌台" : position == 2 ? "修改桌台" : "删除桌台",

@@ -7,6 +7,7 @@
 #include "core/state/refresh_counter.h"
 #include "core/state/unknown_outcome.h"
 #include "frontdesk/stores/table_store.h"
+#include "core/state/failure_text.h"
 
 namespace {
 void say(const QString& text, int type) { show_message(text, type, state().skin_picture); }
@@ -21,7 +22,7 @@ bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString
   const long long id = table_id.toLongLong(&is_key);
   db::Connection* conn = state().db_connection.get();
   if (!is_key || !conn) {
-    say("操作失败：没有数据库连接", MessageError);
+    say(with_reason("操作失败", kNoConnectionReason), MessageError);
     return false;
   }
   switch (change_table_state(*conn, id, step.from, step.to)) {
@@ -31,7 +32,7 @@ bool run_table_toggle(TableToggle toggle, QAbstractButton& button, const QString
       say("操作失败：该桌台的状态已在其他终端更改，请重新选择桌台", MessageError);
       return false;
     case db::Outcome::Failed:
-      say("操作失败：" + conn->last_error(), MessageError);
+      say(with_reason("操作失败", failure_reason(conn)), MessageError);
       return false;
     case db::Outcome::Unknown:
       say(unknown_outcome_message("更改桌台状态", "餐台页面查看该桌台的状态，", conn->last_error()), MessageError);

@@ -3,6 +3,7 @@
 
 #include "core/database/db.h"
 #include "core/shell/message_window.h"
+#include "core/state/failure_text.h"
 #include "core/state/program_state.h"
 
 // Small shared pieces of the order window's source files.
@@ -13,7 +14,3 @@ inline const QString kPayFirst = QStringLiteral("先结算");
 inline db::Connection* order_connection() { return state().db_connection.get(); }
 inline void order_error(const QString& text) { show_message(text, MessageError, state().skin_picture); }
 inline void order_information(const QString& text) { show_message(text, MessageInformation, state().skin_picture); }
-// The message with the server's words after it, when there are any.
-inline QString with_reason(const QString& text, const QString& reason) {
-  return reason.isEmpty() ? text : text + "\n" + reason;
-}

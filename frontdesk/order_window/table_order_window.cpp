@@ -32,6 +32,7 @@
 #include "helpers.h"
 #include "ini_file.h"
 #include "ui_TableOrderWindow.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -76,12 +77,12 @@ auto row(TableOrderWindow* w, void (TableOrderWindow::*handler)(int)) {
 }  // namespace
 
 bool select_floor_table(const QString& table_id) {
-  QString error = "没有数据库连接";
+  QString error = kNoConnectionReason;
   std::optional<TablePanel> panel;
   std::optional<db::Row> bill;
   if (db::Connection* conn = connection()) panel = read_table_panel(*conn, table_id, &error, &bill);
   if (!panel) {
-    show_error("读取桌台失败：" + error);
+    show_error(with_reason("读取桌台失败", error));
     return false;
   }
   FrontDeskState& fd = front_desk_state();
@@ -526,7 +527,7 @@ void TableOrderWindow::load_open_bill() {
   if (!bill && !panel_.serial.isEmpty()) {
     // Shown empty, the window would write its empty figures over the open bill at the next click.
     ready_ = false;
-    show_error("读取账单失败，请稍后再试！" + (connection() ? "\n" + connection()->last_error() : QString()));
+    show_error(with_reason("读取账单失败，请稍后再试！", failure_reason(connection())));
     return;
   }
   const db::Row row = bill && !bill->empty() ? bill->rows.front() : db::Row();
@@ -655,7 +656,7 @@ void TableOrderWindow::recalc_order(bool pending_shown) {
     if (written == db::Outcome::Unknown)
       show_error(unknown_outcome_message("账单保存", bill_to_check(now.serial), error));
     if (written == db::Outcome::Failed) {
-      show_error("账单保存失败：" + error);
+      show_error(with_reason("账单保存失败", error));
     } else if (written == db::Outcome::Refused && open) {
       table_changed_ = pay_first;
       show_error(pay_first ? kPaidBillTableChanged : QString("该账单已经结算或不存在，修改没有保存！"));
@@ -766,7 +767,7 @@ void TableOrderWindow::on_order_open_table_clicked() {
   }
   db::Connection* conn = connection();
   if (!conn) {
-    show_error("开台失败");
+    show_error(with_reason("开台失败", kNoConnectionReason));
     return;
   }
   // The figures follow the prices frozen into the bill at this moment.
@@ -798,7 +799,7 @@ void TableOrderWindow::on_order_open_table_clicked() {
       show_error("开台失败：这次点单已被其他收银台收回（所点商品已退回库存），请退出后重新开台！");
       return;
     case OpenTableResult::Failed:
-      show_error(error.isEmpty() ? QString("开台失败") : "开台失败\n" + error);
+      show_error(with_reason("开台失败", error));
       return;
     case OpenTableResult::Unknown:
       show_error(unknown_outcome_message("开台", bill_to_check(request.bill.serial), error));

@@ -12,6 +12,7 @@
 #include "frontdesk/receipt/receipt_print.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "ui_ClearTableWindow.h"
+#include "core/state/failure_text.h"
 
 ClearTableWindow::ClearTableWindow(const ClearTableOrder& order, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::ClearTableWindow>()), order_(order) {
@@ -50,7 +51,8 @@ void ClearTableWindow::on_clear_table_confirm_clicked() {
   }
   if (outcome != db::Outcome::Done) {
     // Nothing was written: both windows stay.
-    show_message(outcome == db::Outcome::Refused ? error : QString("操作失败"), MessageError, s.skin_picture);
+    show_message(outcome == db::Outcome::Refused ? error : with_reason("操作失败", s.db_connection ? error : kNoConnectionReason),
+                 MessageError, s.skin_picture);
     return;
   }
   cleared_ = true;

@@ -7,6 +7,7 @@
 #include "core/state/card_reader_calls.h"
 #include "core/state/program_state.h"
 #include "stored_text.h"
+#include "core/state/failure_text.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::optional<PaymentMember> find_member_by_card(const QString& card_number) {
   db::Connection* conn = state().db_connection.get();
   const auto result = conn ? conn->query("select * from 会员 where 卡号=?", {card_number}) : std::nullopt;
   if (!result) {
-    error("查询会员失败：" + (conn ? conn->last_error() : QString("没有数据库连接")));
+    error(with_reason("查询会员失败", failure_reason(conn)));
     return std::nullopt;
   }
   if (result->empty()) {

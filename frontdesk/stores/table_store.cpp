@@ -21,9 +21,12 @@ std::optional<std::vector<FloorTable>> read_area_tables(db::Connection& conn, co
   return tables;
 }
 
+namespace {
+const char* const kChangeState = "update 桌台 set 状态=? where 编号=? and 状态=?";
+}  // namespace
+
 db::Outcome change_table_state(db::Connection& conn, long long table_id, TableState from, TableState to) {
-  const db::Outcome o = conn.run_guarded("update 桌台 set 状态=? where 编号=? and 状态=?",
-                                         {table_state_text(to), table_id, table_state_text(from)});
+  const db::Outcome o = conn.run_guarded(kChangeState, {table_state_text(to), table_id, table_state_text(from)});
   if (o != db::Outcome::Unknown) return o;
   return db::resolve_unknown(conn, [&](db::Connection& c) -> std::optional<bool> {
     const auto r = c.query("select 1 from 桌台 where 编号=? and 状态=?", {table_id, table_state_text(to)});
@@ -40,10 +43,16 @@ int mark_overtime(db::Connection& conn, const std::vector<FloorTable>& tables, l
     const auto opened = parse_open_time(t.open_time);
     if (!opened) continue;
     const auto to = overtime_change(*state, elapsed_minutes(*opened, now), limit);
-    if (to && change_table_state(conn, t.id, *state, *to) == db::Outcome::Done) ++changed;
+    // Only the display follows the flip: a table another till holds (or a flip whose answer was
+    // lost) is left as it is, and the next redraw, which reads the state anew, tries again. The
+    // floor never waits for another till's lock.
+    if (to && conn.run_guarded(db::without_lock_wait(kChangeState),
+                               {table_state_text(*to), t.id, table_state_text(*state)}) == db::Outcome::Done)
+      ++changed;
   }
   // One raise for the whole redraw: the counter wraps at 100, so one raise per table could
-  // bring it back to the value another terminal last saw.
-  if (changed > 0) bump_refresh_counter(conn);
+  // bring it back to the value another terminal last saw. Held by another till's write, it is
+  // raised by that write.
+  if (changed > 0) bump_refresh_counter_unless_held(conn);
   return changed;
 }

@@ -31,5 +31,6 @@ db::Outcome change_table_state(db::Connection& conn, long long table_id, TableSt
 
 // Marks the open tables of the list past the time limit (minutes) overtime, and overtime ones
 // back under it, and raises the change counter once when any table changed. Returns the
-// number of tables changed. An open time that cannot be read never marks a table.
+// number of tables changed. An open time that cannot be read never marks a table. Nothing waits
+// for a row another till holds: such a table keeps its state until a later call.
 int mark_overtime(db::Connection& conn, const std::vector<FloorTable>& tables, long long limit, const QDateTime& now);

@@ -392,7 +392,7 @@ TEST_F(GoodsPageTest, ModifyAndDeleteOfGoodsAnotherTerminalDeletedFail) {
   main->open_page(MainPage::Goods);
   click_row(ui->商品_列表框, 1);
   ASSERT_TRUE(database->connect()->run("delete from 商品"));
-  answers->expect_message("抱歉，删除数据失败！");
+  answers->expect_message("抱歉，删除数据失败！\n该商品已被删除");
   press(4);
   answers->verify();
 }

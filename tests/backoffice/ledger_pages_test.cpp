@@ -119,6 +119,30 @@ TEST_F(LedgerPages, ShiftPageHandsOverWhatItShows) {
   }
 }
 
+// A list the page could not read is not an empty one: the hand-over says why it cannot go on,
+// and once the list reads again it is shown for the operator to check before handing over.
+TEST_F(LedgerPages, ShiftPageWhoseListWasNotReadSaysWhyAndNeverNothingToHandOver) {
+  add_shift_row("100.00", "");
+  conn().set_server_watch([] { return false; }, {});
+  answers->expect_message("查询失败！\n数据库服务器没有回应");
+  ShiftPage* page = open_page<ShiftPage>(MainPage::Shift);
+  ASSERT_TRUE(page);
+  answers->verify();
+  answers->expect_message("交班失败！\n没有读到交班列表：数据库服务器没有回应");
+  page->form()->交班按钮->click();
+  answers->verify();
+  conn().set_server_watch({}, {});
+  answers->expect_message("交班失败！交班项目已有变动，列表已刷新，请核对后再交班。");
+  page->form()->交班按钮->click();
+  answers->verify();
+  EXPECT_EQ(list_row_count(window->findChild<ShiftPage*>()->list()), 1);
+  EXPECT_EQ(value("select count(*) from 日记账"), "0");
+  answers->expect_message("交班成功！账目会填写到日记账栏目里");
+  page->form()->交班按钮->click();
+  answers->verify();
+  EXPECT_EQ(value("select 收入 from 日记账"), "100.00");
+}
+
 TEST_F(LedgerPages, ShiftPageRefusesRowsItDidNotShowAndRefills) {
   add_shift_row("100.00", "");
   ShiftPage* page = open_page<ShiftPage>(MainPage::Shift);

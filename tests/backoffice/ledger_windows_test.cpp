@@ -166,7 +166,7 @@ TEST_F(LedgerWindows, AFailedJournalInsertIsReportedAndCloses) {
   JournalEntryWindow w([&refreshed] { ++refreshed; });
   w.show();
   w.form()->日记账_金额编辑框->setText("5");
-  answers->expect_message("添加失败");
+  answers->expect_message("添加失败\nclosed");
   w.form()->日记账_添加按钮->click();
   answers->verify();
   EXPECT_FALSE(w.isVisible());

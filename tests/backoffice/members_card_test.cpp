@@ -142,8 +142,8 @@ TEST_F(CardReplaceTest, RefusalsChangeNeitherMemberNorCard) {
       {"123", "12345678901234567", true, "卡号太长：最多16个字节（一个汉字算2个字节），请重新输入！"},
       {"123", "900", true, "新卡号已存在，请检查输入的卡号是否正确！"},
       {"123", "800", false, "请放卡！"},
-      {"555", "800", true, "换卡失败，请重新操作！"},   // an old number no member has
-      {"0123", "800", true, "换卡失败，请重新操作！"},  // compared as text
+      {"555", "800", true, "换卡失败，请重新操作！\n原卡号不是该会员的卡号，或该会员已被注销"},   // an old number no member has
+      {"0123", "800", true, "换卡失败，请重新操作！\n原卡号不是该会员的卡号，或该会员已被注销"},  // compared as text
   };
   for (const Case& c : cases) {
     CardReplaceWindow w(id, "123");

@@ -120,8 +120,8 @@ TEST_F(PointsExchangeWindowTest, RefusalsLeaveEverythingAndTheWindowOpen) {
       {"贵", "", "对不起，您的积分不足；不能兑换此商品！"},
       {"毛巾", "update 会员 set 消费积分=50", "对不起，您的积分不足；不能兑换此商品！"},
       {"倒贴", "", "该商品的所需积分应为不小于0的数，不能兑换！"},
-      {"毛巾", "update 商品 set 状态='0' where 名称='毛巾'", "积分兑换失败！"},
-      {"毛巾", "delete from 会员", "积分兑换失败！"},
+      {"毛巾", "update 商品 set 状态='0' where 名称='毛巾'", "积分兑换失败！\n该会员已被注销，或该商品已被下架、删除或改价"},
+      {"毛巾", "delete from 会员", "积分兑换失败！\n该会员已被注销，或该商品已被下架、删除或改价"},
   };
   auto other = database->connect();
   for (const Case& c : cases) {

@@ -43,7 +43,7 @@ TEST_F(ServerStall, AJournalEntryWindowOutlivesAFailedPollAndTheReconnects) {
   // A server known not to answer: the click fails at once, says so, and sends nothing.
   server.pause();
   ASSERT_TRUE(QTest::qWaitFor([this] { return window->server_unwell(); }, 10000));
-  answers->expect_message(kJournalAddFailed);
+  answers->expect_message(kJournalAddFailed + "\n" + db::kServerNotAnsweringError);
   QElapsedTimer clock;
   clock.start();
   add();
@@ -66,7 +66,7 @@ TEST_F(ServerStall, AJournalEntryWindowOutlivesAFailedPollAndTheReconnects) {
   // Killed and started again: every poll in between fails, then one reconnects.
   server.kill();
   ASSERT_TRUE(QTest::qWaitFor([this] { return window->server_unwell(); }, 10000));
-  answers->expect_message(kJournalAddFailed);
+  answers->expect_message(kJournalAddFailed + "\n" + db::kServerNotAnsweringError);
   add();
   answers->verify();
   server.start();

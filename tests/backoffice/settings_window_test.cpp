@@ -288,7 +288,7 @@ TEST_F(SettingsWindowTest, AMissingRowIsAFailureAndTheWindowStillCloses) {
   auto w = open();
   ASSERT_TRUE(c().run("delete from 设置"));
   find<QLineEdit>(*w, "设置_店名编辑框")->setText("新店");
-  answers->expect_message("修改失败");
+  answers->expect_message("修改失败\n设置表中没有系统设置的数据行");
   w->reject();
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(state().settings_row.店名, before.店名);

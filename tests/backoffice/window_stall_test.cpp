@@ -114,10 +114,10 @@ class WindowStall : public ServerStall, public ::testing::WithParamInterface<Sta
   void expect_failure_messages(Action a) {
     switch (a) {
       case Action::Activation: break;
-      case Action::TableClick: answers->expect_message_starting("读取桌台失败："); break;
+      case Action::TableClick: answers->expect_message_starting("读取桌台失败\n"); break;
       case Action::OrderWindow:
         // The order window does not open; the panel it would have read again keeps its figures.
-        answers->expect_message_starting("读取账单失败，请稍后再试！").expect_message_starting("读取桌台失败：");
+        answers->expect_message_starting("读取账单失败，请稍后再试！").expect_message_starting("读取桌台失败\n");
         break;
       case Action::Checkout: answers->expect_message_starting("结算失败"); break;
       case Action::PageSwitch: answers->expect_message_starting("查询失败！"); break;
@@ -186,7 +186,7 @@ TEST_P(WindowStall, NoActionWaitsForAServerKnownNotToAnswerAndTheFirstWaitsOnce)
   const bool first_fails = c.stopped_seconds == 0 || c.stopped_seconds > static_cast<int>(p.read_timeout);
   if (first_fails) {
     // A statement the server left unanswered is told in the cashier's words, not the library's.
-    if (c.stopped_seconds > 0 && c.first == Action::TableClick) answers->expect_message("读取桌台失败：数据库服务器没有回应");
+    if (c.stopped_seconds > 0 && c.first == Action::TableClick) answers->expect_message("读取桌台失败\n数据库服务器没有回应");
     else expect_failure_messages(c.first);
   }
   WaitShown wait_shown(notice());

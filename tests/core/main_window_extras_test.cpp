@@ -115,7 +115,7 @@ TEST_F(MainWindowExtras, AFailingModeWriteKeepsTheStoredModeEverywhere) {
   ASSERT_TRUE(c->run("create trigger 拒绝设置 before update on 设置 for each row "
                      "signal sqlstate '45000' set message_text = 'refused'"));
   MainWindow w;
-  answers->expect_message("设置失败");
+  answers->expect_message("设置失败\nrefused");
   w.on_floor_mode_toolbar_clicked(2);
   answers->verify();
   EXPECT_EQ(stored_mode(), "先结算");

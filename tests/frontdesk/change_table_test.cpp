@@ -120,7 +120,7 @@ TEST_F(ChangeTableTest, WindowListsFreeTablesOfTheAreaAndMovesOnDoubleClick) {
   const QString before = snapshot();
   ASSERT_TRUE(terminal->run("update 桌台 set 状态='使用中',流水='20261212200000' where 桌号='一楼04'"));
   const QString taken = snapshot();
-  answers->expect_message("换台失败请重试");
+  answers->expect_message("换台失败请重试\n目标桌台已被其他收银台使用");
   w->on_change_table_double_clicked(1);
   answers->verify();
   EXPECT_EQ(snapshot(), taken);

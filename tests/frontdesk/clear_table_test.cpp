@@ -172,7 +172,7 @@ TEST_F(ClearTableTest, WindowRefusalsAndFailuresLeaveEverythingAndPrintingOffSti
 
   fail_shift_inserts();
   f->清台编辑框->setText("0");
-  answers->expect_message("操作失败");
+  answers->expect_message("操作失败\nshift insert refused by test");
   click(f->按钮EX7);
   answers->verify();
   EXPECT_FALSE(w->cleared());

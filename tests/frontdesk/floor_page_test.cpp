@@ -11,6 +11,10 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdio>
+#include <functional>
+
+#include "core/database/connect_params.h"
 #include "core/kit/list_view.h"
 #include "core/kit/toolbar.h"
 #include "core/shell/main_pages.h"
@@ -23,7 +27,9 @@
 #include "frontdesk/floor/table_admin_page.h"
 #include "frontdesk/floor/table_grid_model.h"
 #include "frontdesk/order_window/table_order_window.h"
+#include "frontdesk/stores/checkout_collect.h"
 #include "frontdesk/stores/front_desk_state.h"
+#include "frontdesk/stores/order_items.h"
 #include "frontdesk/stores/table_store.h"
 #include "helpers.h"
 #include "program_fixture.h"
@@ -245,6 +251,106 @@ TEST_F(FloorTest, TwoTerminalsMarkingTheSameTableRaiseTheCounterOnce) {
   EXPECT_EQ(change_table_state(*other, id, TableState::Overtime, TableState::InUse), db::Outcome::Done);
 }
 
+// Another till's transaction holds an overtime table and a goods row. The floor redraws and
+// shows the table at once, leaving the overtime mark for a later redraw; writes on those rows
+// are refused within the lock wait in words naming what is held; the server is never called
+// down.
+TEST_F(FloorTest, RowsAnotherTillHoldsNeitherStallTheFloorNorFlagTheServer) {
+  const QString serial = "20140524111500";
+  const long long id = add_table("A1", "一区", "使用中", opened_ago(45 * 60), serial);
+  ASSERT_TRUE(terminal->run("insert into 账单 (流水,桌号,人次,押金,现金消费,操作员,交班状态,时间,结算) "
+                            "values (?,'A1','2','0.00','76.00','admin','0','2014-05-24','0')",
+                            {serial}));
+  ASSERT_TRUE(terminal->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',9,'0')"));
+  MainWindow& w = open_main_window();
+  QLabel* notice = w.findChild<QLabel*>("数据库状态标签");
+  ASSERT_TRUE(notice);
+  // Held for longer than the test takes: the server's idle time-out would end the transaction.
+  db::ConnectParams held = database->params();
+  held.idle_transaction_timeout = 0;
+  auto holder = db::Connection::open(held);
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(holder->run("start transaction"));
+  ASSERT_TRUE(holder->query("select * from 桌台 where 编号=? for update", {id}));
+  ASSERT_TRUE(holder->query("select * from 商品 where id=1 for update"));
+
+  QElapsedTimer clock;
+  clock.start();
+  page().fill_table_grid();
+  const qint64 redraw = clock.elapsed();
+  EXPECT_LE(redraw, 500);
+  EXPECT_EQ(captions(), QStringList({"A1"}));
+  EXPECT_EQ(table_state(id), "使用中") << "left for a later redraw";
+  clock.restart();
+  page().on_floor_table_clicked(position_of("A1"));
+  const qint64 click = clock.elapsed();
+  EXPECT_LE(click, 500);
+  EXPECT_EQ(page().form()->主窗口_流水标签->text(), serial);
+  EXPECT_TRUE(notice->isHidden());
+
+  db::Connection& conn = *state().db_connection;
+  GoodsPick pick;
+  pick.serial = serial;
+  pick.goods_id = "1";
+  pick.name = "啤酒";
+  pick.quantity = 1;
+  pick.unit_price = "4.50";
+  pick.keep_stock = true;
+  CheckoutBill bill;
+  bill.labels.table_name = "A1";
+  bill.labels.serial = serial;
+  bill.table_id = QString::number(id);
+  CheckoutPayment pay;
+  pay.receivable = "76.00";
+  pay.operator_name = "admin";
+  pay.now = kNow;
+  const qint64 lock_wait_ms = 1000 * program_connect_params().lock_wait_timeout;
+  struct Write {
+    const char* name;
+    std::function<QString()> run;  // the refusal's words, empty when it was not refused
+    const char* words;
+  } writes[] = {
+      {"order line (goods held)",
+       [&] {
+         const PickResult r = order_goods(conn, pick);
+         return r.outcome == db::Outcome::Failed ? r.error : QString();
+       },
+       "该商品正被其他收银台使用，请稍后再试"},
+      {"order line of a second consumption (table held)",
+       [&] {
+         GoodsPick pending = pick;
+         pending.second_consumption = true;
+         const PickResult r = order_goods(conn, pending);
+         return r.outcome == db::Outcome::Failed ? r.error : QString();
+       },
+       "该桌台正被其他收银台使用，请稍后再试"},
+      {"checkout (table held)",
+       [&] {
+         const CollectResult r = collect_checkout(conn, ConsumptionMode::PayLater, bill, pay);
+         return r.outcome == db::Outcome::Failed ? r.error : QString();
+       },
+       "该桌台正被其他收银台使用，请稍后再试"},
+  };
+  for (const Write& write : writes) {
+    SCOPED_TRACE(write.name);
+    clock.restart();
+    EXPECT_EQ(write.run(), write.words);
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(took, lock_wait_ms - 100);
+    EXPECT_LE(took, lock_wait_ms + 1000);
+    std::printf("[ held ] %s: refused after %lld ms\n", write.name, static_cast<long long>(took));
+  }
+  EXPECT_FALSE(w.server_unwell());
+  EXPECT_TRUE(notice->isHidden());
+  std::printf("[ held ] redraw %lld ms, table click %lld ms\n", static_cast<long long>(redraw),
+              static_cast<long long>(click));
+
+  ASSERT_TRUE(holder->run("rollback"));
+  page().fill_table_grid();
+  EXPECT_EQ(table_state(id), "超时了");
+  EXPECT_EQ(first_value(*terminal, "select count(*) from 酒水账单"), "0");
+}
+
 TEST_F(FloorTest, AChangeOnAnotherTerminalRedrawsAtTheNextPollOnlyOnce) {
   const long long id = add_table("A1", "一区");
   MainWindow& w = open_main_window();
@@ -326,11 +432,11 @@ TEST_F(FloorTest, ATableGoneSinceTheRedrawKeepsThePanelOfTheLastClick) {
   page().on_floor_table_clicked(position_of("A1"));
   ASSERT_TRUE(terminal->run("delete from 桌台 where 编号=?", {gone}));
   // No order window may open: the answers fail the test on any window they do not expect.
-  answers->expect_message("读取桌台失败：该桌台已不存在");
+  answers->expect_message("读取桌台失败\n该桌台已不存在");
   page().on_floor_table_clicked(position_of("A2"));
   EXPECT_EQ(front_desk_state().selected_table_id, QString::number(kept));
   EXPECT_EQ(page().form()->主窗口_桌号标签->text(), "A1");
-  answers->expect_message("读取桌台失败：该桌台已不存在");
+  answers->expect_message("读取桌台失败\n该桌台已不存在");
   page().on_floor_table_double_clicked(position_of("A2"));
   answers->verify();
 }

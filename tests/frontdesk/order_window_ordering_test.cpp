@@ -244,6 +244,40 @@ TEST_F(OrderingTest, TakingBackFromTheCart) {
   EXPECT_EQ(f->锅底费用标签->text(), "0.00");
 }
 
+// A pick or a take-back that fails says why after its own words: the goods row another till
+// holds, or the server known not to answer.
+TEST_F(OrderingTest, AFailedPickOrTakeBackSaysWhy) {
+  auto w = window_with_a_party();
+  pick(*w, 1, "2");
+  ASSERT_EQ(cart(*w), "啤酒:2:9.00");
+  auto other = database->connect();
+  struct Case {
+    const char* cause;
+    std::function<void()> begin, end;
+    QString why;
+  } cases[] = {
+      {"goods row held",
+       [&] {
+         ASSERT_TRUE(other->run("start transaction"));
+         ASSERT_TRUE(other->query("select * from 商品 where id=1 for update"));
+       },
+       [&] { ASSERT_TRUE(other->run("rollback")); }, "该商品正被其他收银台使用，请稍后再试"},
+      {"server known not to answer", [&] { conn->set_server_watch([] { return false; }, {}); },
+       [&] { conn->set_server_watch({}, {}); }, "数据库服务器没有回应"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    c.begin();
+    pick(*w, 1, "1", "加入失败\n" + c.why);
+    answers->expect_dialog("QuantityPadWindow", pad_typing("1")).expect_message("操作失败\n" + c.why);
+    w->on_order_cart_double_clicked(1);
+    answers->verify();
+    c.end();
+    EXPECT_EQ(stock(1), "3");
+    EXPECT_EQ(value("select 数量 from 酒水账单"), "2");
+  }
+}
+
 // An empty pad (or a 0) takes back nothing: the quantity and the stock stay, the line is priced
 // at the goods' price as it is now, and paying first on an open table its pending line follows.
 TEST_F(OrderingTest, AnEmptyPadTakesBackNothingAndPricesTheLineAnew) {

@@ -187,9 +187,9 @@ TEST_F(TableAdminTest, PageListsEveryTableOfTheAreaAndAddsModifiesDeletes) {
   answers->expect_message("请正确填写桌号，请重新输入桌名！");
   toolbar_button(tools, 1)->trigger();
   f->桌号_桌号编辑框->setText("二楼02");
-  answers->expect_message("修改失败");
+  answers->expect_message("修改失败\n没有选中桌台，或该桌台已被删除");
   toolbar_button(tools, 2)->trigger();
-  answers->expect_message("抱歉，删除数据失败！");
+  answers->expect_message("抱歉，删除数据失败！\n没有选中桌台，或该桌台已被删除");
   toolbar_button(tools, 3)->trigger();
   answers->verify();
 
@@ -221,7 +221,7 @@ TEST_F(TableAdminTest, PageListsEveryTableOfTheAreaAndAddsModifiesDeletes) {
   answers->verify();
   EXPECT_EQ(front_desk_state().admin_table_id, "");
   EXPECT_TRUE(captions(f->桌号_列表框).isEmpty());
-  answers->expect_message("抱歉，删除数据失败！");
+  answers->expect_message("抱歉，删除数据失败！\n没有选中桌台，或该桌台已被删除");
   toolbar_button(tools, 3)->trigger();
   answers->verify();
   EXPECT_EQ(value("select 刷新 from 刷新"), "4");

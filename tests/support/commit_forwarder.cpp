@@ -59,6 +59,11 @@ void CommitForwarder::disarm() {
 
 void CommitForwarder::admit() { refusing_ = false; }
 
+std::chrono::steady_clock::time_point CommitForwarder::lost_at() const {
+  std::lock_guard lock(mutex_);
+  return lost_at_;
+}
+
 bool CommitForwarder::take_armed(const QByteArray& packet, Loss* loss, int* hold_ms) {
   if (packet.size() < 5 || packet[4] != kQueryCommand) return false;
   std::lock_guard lock(mutex_);
@@ -125,7 +130,17 @@ void CommitForwarder::forward(int client, int server) {
         open = send_all(server, packet.constData(), static_cast<size_t>(packet.size()));
         continue;
       }
+      {
+        std::lock_guard lock(mutex_);
+        lost_at_ = std::chrono::steady_clock::now();
+      }
       ++losses_;
+      if (loss == Loss::PathDropped) {
+        // Nothing more passes, and nobody learns that the path is gone.
+        while (!stop_) ::poll(nullptr, 0, 20);
+        open = false;
+        break;
+      }
       const bool held = loss == Loss::HeldThenForwarded;
       if (held) {
         // Nothing is read from either side meanwhile: the client gives up and closes its end,

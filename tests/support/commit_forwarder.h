@@ -2,6 +2,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,6 +22,11 @@ class CommitForwarder {
     // meanwhile), then forwarded and its answer thrown away: the server runs it unless the
     // session was ended in the meantime.
     HeldThenForwarded,
+    // The path dies at this statement: it and everything after it on that connection are lost
+    // both ways, and neither side's socket is closed (nor its close passed on) while the
+    // forwarder lives, as a till out of range or a hop that lost the connection does: the
+    // server's session stays as it was.
+    PathDropped,
   };
 
   explicit CommitForwarder(unsigned server_port);  // throws std::runtime_error
@@ -42,6 +48,8 @@ class CommitForwarder {
   // How many held statements are done with: handed on to the server and its answer (or the
   // closed connection) back.
   int handed_on() const { return handed_on_; }
+  // When the last statement was lost (steady clock), for the times measured from it.
+  std::chrono::steady_clock::time_point lost_at() const;
 
  private:
   void accept_loop();
@@ -55,12 +63,13 @@ class CommitForwarder {
   std::atomic<bool> refusing_{false};
   std::atomic<int> losses_{0};
   std::atomic<int> handed_on_{0};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   bool armed_ = false;
   Loss loss_ = Loss::AnswerAfterServer;
   QByteArray statement_;
   bool then_refuse_ = false;
   int hold_ms_ = 0;
+  std::chrono::steady_clock::time_point lost_at_;
   std::vector<std::thread> threads_;
   std::thread acceptor_;
 };

@@ -190,7 +190,7 @@ TEST_F(ShiftHandover, AFailingJournalInsertLeavesEveryRowOpen) {
                       "signal sqlstate '45000' set message_text = 'journal closed'"));
   const HandoverResult r = hand_over_shift(*a_, "张三", shown(*a_), now());
   EXPECT_EQ(r.status, HandoverStatus::Failed);
-  EXPECT_EQ(r.message(), "交班失败！");
+  EXPECT_EQ(r.message(), "交班失败！\n" + r.error) << "the hand-over says why";
   EXPECT_TRUE(r.error.contains("journal closed")) << r.error.toStdString();
   EXPECT_EQ(count("select count(*) from 交班 where 交班状态='0'"), "2");
   EXPECT_EQ(count("select count(*) from 日记账"), "0");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <future>
 #include <thread>
 
@@ -153,6 +155,73 @@ TEST_F(DbLayer, TheErrorThatEndedATransactionOutlivesItsRollback) {
   }
   EXPECT_EQ(c->last_errno(), 1146u);
   EXPECT_FALSE(c->in_transaction());
+}
+
+// Each session asks the server to end a transaction left idle, and to give up a lock wait
+// before the read time-out; 0 leaves the server's own.
+TEST_F(DbLayer, SessionsEndIdleTransactionsAndWaitForLocksLessThanTheReadTimeOut) {
+  EXPECT_EQ(first_value(*c, "select concat(@@session.innodb_lock_wait_timeout,'|',@@session.idle_transaction_timeout)"),
+            "2|6");
+  EXPECT_LT(database.params().lock_wait_timeout, database.params().read_timeout);
+  EXPECT_GE(database.params().idle_transaction_timeout, database.params().read_timeout);
+  db::ConnectParams none = database.params();
+  none.lock_wait_timeout = 0;
+  none.idle_transaction_timeout = 0;
+  const auto plain = db::Connection::open(none);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(first_value(*plain, "select @@session.idle_transaction_timeout"), "0");
+  EXPECT_EQ(first_value(*plain, "select @@session.innodb_lock_wait_timeout"),
+            first_value(*plain, "select @@global.innodb_lock_wait_timeout"));
+}
+
+// A statement that waited for a row another session holds is refused within the lock wait,
+// named by what it wanted, and the connection goes on; one that must not wait is refused at once.
+TEST_F(DbLayer, ARowAnotherSessionHoldsIsRefusedInWordsNamingIt) {
+  ASSERT_TRUE(c->run("insert into 桌台 (编号,桌号,状态,流水) values (1,'A1','使用中','s1')"));
+  ASSERT_TRUE(c->run("insert into 商品 (id,名称,价格,数量,状态) values (1,'啤酒','4.50',9,'0')"));
+  ASSERT_TRUE(c->run("insert into 会员 (id,卡号,姓名) values (1,'8800','张三')"));
+  db::ConnectParams held = database.params();
+  held.idle_transaction_timeout = 0;  // held past its own idle time-out
+  const auto holder = db::Connection::open(held);
+  ASSERT_TRUE(holder);
+  db::Transaction holding(*holder);
+  for (const char* lock : {"select * from 桌台 where 编号=1 for update", "select * from 商品 where id=1 for update",
+                           "select * from 会员 where id=1 for update"})
+    ASSERT_TRUE(holder->query(lock));
+  struct Case {
+    std::vector<db::Statement> statements;  // one packet, in a transaction
+    const char* words;
+  } cases[] = {
+      {{{"update 商品 set 数量=数量-1 where id=1", {}}}, "该商品正被其他收银台使用，请稍后再试"},
+      {{{"select @t:=(select 编号 from `桌台` where 流水='s1' limit 1)", {}}, {"update `桌台` set 状态=状态 where 编号=@t", {}}},
+       "该桌台正被其他收银台使用，请稍后再试"},
+      {{{"update 桌台 set 状态=状态 where 编号=1", {}}, {"update 商品 set 数量=数量-1 where id=1", {}}},
+       "该桌台（或商品）正被其他收银台使用，请稍后再试"},
+      {{{"update 会员 set 消费次数=消费次数+1 where id=1", {}}}, "该会员正被其他收银台使用，请稍后再试"},
+  };
+  const qint64 lock_wait_ms = 1000 * database.params().lock_wait_timeout;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.words);
+    QElapsedTimer clock;
+    clock.start();
+    {
+      db::Transaction tx(*c);
+      EXPECT_FALSE(c->run_batch(k.statements));
+    }
+    EXPECT_GE(clock.elapsed(), lock_wait_ms - 100);
+    EXPECT_LT(clock.elapsed(), 1000 * database.params().read_timeout);
+    EXPECT_EQ(c->last_errno(), 1205u);
+    EXPECT_EQ(c->last_error(), QString::fromUtf8(k.words));
+    EXPECT_FALSE(c->outcome_unknown());
+    EXPECT_EQ(first_value(*c, "select 1"), "1");
+  }
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(c->run_guarded(db::without_lock_wait("update 桌台 set 状态='超时了' where 编号=1"), {}), db::Outcome::Failed);
+  EXPECT_LT(clock.elapsed(), 500);
+  EXPECT_EQ(c->last_error(), "该桌台正被其他收银台使用，请稍后再试");
+  EXPECT_TRUE(holding.commit());
+  EXPECT_EQ(c->run_guarded(db::without_lock_wait("update 桌台 set 状态='超时了' where 编号=1"), {}), db::Outcome::Done);
 }
 
 TEST(DbConnect, AnEmptyHostMeansTcpOn127001NotTheLocalSocket) {
