@@ -545,6 +545,8 @@ TEST_F(FloorTest, TheOpeningsRecoveryWaitsForAnotherTerminalOffTheWindowThread) 
   ASSERT_TRUE(terminal->run(
       "insert into 酒水账单 (名称,数量,单价,流水,商品编号,时间) values ('啤酒','3','13.5','20140524115900','1','2014-05-24')"));
   auto other = database->connect();
+  // A live till: its transaction is not ended by the idle time-out however long the test takes.
+  ASSERT_TRUE(other->run("set session idle_transaction_timeout=0"));
   ASSERT_TRUE(other->run("start transaction"));
   ASSERT_TRUE(other->query("select * from 商品 where id=1 for update"));
   // The recovery is waiting for the row: the server lists its transaction as waiting for a lock

@@ -126,6 +126,10 @@ TEST_F(TableAdminTest, ATableOpenedWhileItsDeleteWaitsIsKept) {
   const QString id = id_of("一楼01");
   auto opener = database->connect();
   auto deleter = database->connect();
+  // Neither gives up on its own while a loaded machine runs the test: the opener is a live till
+  // and the delete waits for as long as the opener takes.
+  ASSERT_TRUE(opener->run("set session idle_transaction_timeout=0"));
+  ASSERT_TRUE(deleter->run("set session innodb_lock_wait_timeout=60"));
   ASSERT_TRUE(opener->run("begin"));
   ASSERT_TRUE(opener->run("update 桌台 set 状态='使用中',流水='20261212190000' where 编号=?", {id}));
   TableAdminResult result = TableAdminResult::Failed;
