@@ -2,7 +2,7 @@
 # Installs what is missing, builds, starts a private MariaDB server for this run,
 # runs every test with CTest and stops the server whatever the outcome.
 #
-# scripts/test.sh --tsan [CTest arguments]: the thread tests instead (the refresh poll, stalls,
+# scripts/test.sh --tsan [CTest arguments, e.g. -j4]: the thread tests instead (the refresh poll, stalls,
 # reconnects, login, update check and the program's own workers), built with ThreadSanitizer in
 # build-tsan/; only their three test programs are built. Any report fails the run. Not for CI:
 # the build takes long and the tests run several times slower.
@@ -23,7 +23,8 @@ if [ "$tsan" = 1 ]; then
   cmake --build "$build" -j "$(nproc)" --target test_core_foundation test_core test_backoffice
   export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
   thread_tests='(^|/)(RefreshPoller|ServerStall|WindowStall|Reconnect|Login|LoginAcrossRestarts|UpdateCheck|OwnedThreads|WorkingSetTrim|CardReaderTest|MailReportTest)\.'
-  if [ $# -eq 0 ]; then set -- -R "$thread_tests"; fi
+  # The thread tests unless the arguments choose tests themselves.
+  case " $* " in *" -R "* | *" -E "* | *" -I "*) ;; *) set -- -R "$thread_tests" "$@" ;; esac
 else
   "$here/scripts/setup.sh"
 fi
