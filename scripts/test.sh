@@ -21,9 +21,12 @@ if [ "$tsan" = 1 ]; then
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
     -DCMAKE_MODULE_LINKER_FLAGS="$flags" >/dev/null
   cmake --build "$build" -j "$(nproc)" --target test_core_foundation test_core test_backoffice
-  export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-  thread_tests='(^|/)(RefreshPoller|ServerStall|WindowStall|Reconnect|Login|LoginAcrossRestarts|UpdateCheck|OwnedThreads|WorkingSetTrim|CardReaderTest|MailReportTest)\.'
-  # The thread tests unless the arguments choose tests themselves.
+  # Uninstrumented libraries (Qt above all) lock in ways the sanitizer cannot see: what its
+  # interceptors see of them is left out, and the suppressions name the rest.
+  export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$here/scripts/tsan_suppressions.txt ${TSAN_OPTIONS:-}"
+  thread_tests='(^|/)(RefreshPoller|ServerStall|WindowStall|Reconnect|Login|LoginAcrossRestarts|UpdateCheck|OwnedThreads|CardReaderTest|MailReportTest)\.|WorkingSetTrim\.TheProgramsEnd'
+  # The thread tests unless the arguments choose tests themselves. (The trim's own test of resident
+  # memory means nothing here: the sanitizer brings its own allocator.)
   case " $* " in *" -R "* | *" -E "* | *" -I "*) ;; *) set -- -R "$thread_tests" "$@" ;; esac
 else
   "$here/scripts/setup.sh"

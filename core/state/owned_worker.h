@@ -25,6 +25,10 @@ class OwnedWorker : public QObject {
  private:
   explicit OwnedWorker(QObject* owner);
   void end();
+  // Runs the oldest call the work handed back. Invoked by name: Qt then passes nothing the worker
+  // wrote, and the calls reach the window thread through the channel's lock, which
+  // ThreadSanitizer sees (the lock of Qt's event queue is hidden from it).
+  Q_INVOKABLE void deliver();
   std::shared_ptr<Channel> channel_;
   std::shared_ptr<OwnedThread> thread_;
 };
