@@ -14,13 +14,13 @@ constexpr const char* kModuleFile = "libbuffetpos_devices.so";
 const DeviceCalls kMissing = {
     [] { return static_cast<void*>(nullptr); },
     [](void*) {},
-    [](void*, const HttpRequest&, const bool*) {
+    [](void*, const HttpRequest&, const bool*, const std::atomic<bool>*) {
       HttpAnswer a;
       a.error = QStringLiteral("网络组件无法使用");
       a.failure = TransferFailure::Other;
       return a;
     },
-    [](const SmtpAccount&, const SmtpMail*) { return QStringLiteral("无法初始化邮件发送组件"); },
+    [](const SmtpAccount&, const SmtpMail*, const std::atomic<bool>*) { return QStringLiteral("无法初始化邮件发送组件"); },
     [] { return QStringList(); },
     [] { return QString(); },
     [](const QString&) { return false; },

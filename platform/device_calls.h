@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstddef>
 
 #include "http_session.h"
@@ -17,11 +18,13 @@ struct DeviceCalls {
   // HTTP over libcurl: a session is a multi handle; null when libcurl cannot start.
   void* (*http_open)();
   void (*http_close)(void* session);
-  // Stops early once *abort turns true (it is read between waits for the network).
-  HttpAnswer (*http_get)(void* session, const HttpRequest& request, const bool* abort);
+  // Stops early once *abort or *stop (when given) turns true; both are read between waits for the
+  // network. `stop` is the calling thread's network stop (network_stop.h).
+  HttpAnswer (*http_get)(void* session, const HttpRequest& request, const bool* abort, const std::atomic<bool>* stop);
   // One exchange with an SMTP server; without a mail it logs in, says NOOP and quits. Empty
   // when it went through, else why not. The account and addresses are checked by the caller.
-  QString (*smtp_exchange)(const SmtpAccount& account, const SmtpMail* mail);
+  // It ends early, as failed, once *stop (when given) turns true.
+  QString (*smtp_exchange)(const SmtpAccount& account, const SmtpMail* mail, const std::atomic<bool>* stop);
   // Printing through Qt Print Support and CUPS; an empty pdf_path means the system's printers.
   QStringList (*printer_names)();
   QString (*default_printer_name)();
@@ -44,7 +47,7 @@ void set_device_module_folder(const QString& folder);
 // or null when the sizes differ. Its name carries the table's layout number, raised whenever the
 // table or a type it passes changes: a start that finished an interrupted update goes on running
 // the old program beside the new module, and must never call into a table it does not know.
-#define BUFFETPOS_DEVICES_ENTRY_FUNCTION buffetpos_device_calls_2
+#define BUFFETPOS_DEVICES_ENTRY_FUNCTION buffetpos_device_calls_3
 #define BUFFETPOS_DEVICES_NAME_OF(f) #f
 #define BUFFETPOS_DEVICES_NAME(f) BUFFETPOS_DEVICES_NAME_OF(f)
 #define BUFFETPOS_DEVICES_ENTRY BUFFETPOS_DEVICES_NAME(BUFFETPOS_DEVICES_ENTRY_FUNCTION)

@@ -1,6 +1,7 @@
 #include "http_session.h"
 
 #include "device_calls.h"
+#include "network_stop.h"
 
 
 QByteArray HttpAnswer::header(const QByteArray& name) const {
@@ -33,7 +34,7 @@ HttpAnswer HttpSession::get(const HttpRequest& request) {
   }
   running_ = true;
   abort_ = false;
-  HttpAnswer answer = device_calls().http_get(handles_->multi, request, &abort_);
+  HttpAnswer answer = device_calls().http_get(handles_->multi, request, &abort_, network_stop_flag());
   running_ = false;
   abort_ = false;
   last_status_ = answer.status;

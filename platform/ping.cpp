@@ -12,15 +12,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "network_stop.h"
 
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// The longest single wait: a stop of the thread (network_stop.h) is seen within it.
+constexpr int kStopSliceMs = 50;
 
 // -1: no datagram ICMP socket here; 0: no answer in time; 1: answered.
 int ping_by_datagram_socket(const in_addr& target, int timeout_ms) {
@@ -38,10 +43,12 @@ int ping_by_datagram_socket(const in_addr& target, int timeout_ms) {
     return 0;
   }
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (Clock::now() < deadline) {
+  while (Clock::now() < deadline && !network_stop_requested()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left > 0 ? left : 0)) <= 0) break;
+    const int ready = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, kStopSliceMs)));
+    if (ready < 0) break;
+    if (ready == 0) continue;
     icmphdr reply{};
     if (::recv(fd, &reply, sizeof reply, 0) >= static_cast<ssize_t>(sizeof reply) && reply.type == ICMP_ECHOREPLY) {
       result = 1;
@@ -71,7 +78,7 @@ int ping_by_program(const QByteArray& address, int timeout_ms) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0) return 0;
-    if (Clock::now() > deadline) {
+    if (Clock::now() > deadline || network_stop_requested()) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       return 0;

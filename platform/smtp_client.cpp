@@ -1,6 +1,7 @@
 #include "smtp_client.h"
 
 #include "device_calls.h"
+#include "network_stop.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ QString check_account(const SmtpAccount& account) {
 
 QString smtp_check_login(const SmtpAccount& account) {
   if (QString bad = check_account(account); !bad.isEmpty()) return bad;
-  return device_calls().smtp_exchange(account, nullptr);
+  return device_calls().smtp_exchange(account, nullptr, network_stop_flag());
 }
 
 QString smtp_send(const SmtpAccount& account, const SmtpMail& mail) {
@@ -46,5 +47,5 @@ QString smtp_send(const SmtpAccount& account, const SmtpMail& mail) {
   if (!is_plain_address(mail.from)) return QStringLiteral("发件地址不合法：%1").arg(mail.from);
   if (!is_plain_address(mail.to)) return QStringLiteral("收件地址不合法：%1").arg(mail.to);
   if (!mail.cc.isEmpty() && !is_plain_address(mail.cc)) return QStringLiteral("抄送地址不合法：%1").arg(mail.cc);
-  return device_calls().smtp_exchange(account, &mail);
+  return device_calls().smtp_exchange(account, &mail, network_stop_flag());
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only the missing ones),
 # then configures and builds into build/: the targets named as arguments, else everything.
+# --packages-only: the packages, no build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+packages_only=0
+if [ "${1:-}" = "--packages-only" ]; then packages_only=1; shift; fi
 
 packages=(
   g++ cmake ninja-build pkg-config
@@ -26,6 +29,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -q
   $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+[ "$packages_only" = 1 ] && exit 0
 
 build_type=${BUILD_TYPE:-RelWithDebInfo}
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null

@@ -9,6 +9,7 @@
 #include <QLayout>
 
 #include "backoffice/goods/picture_chooser.h"
+#include "backoffice/page_setup.h"
 #include "backoffice/stores/goods_store.h"
 #include "core/kit/list_view.h"
 #include "core/kit/skin.h"
@@ -51,13 +52,10 @@ GoodsPage::GoodsPage(MainWindow& main)
       ui(std::make_unique<Ui::GoodsPage>()) {
   ui->setupUi(this);
   chooser_ = std::make_unique<PictureChooser>(this);
-  main.page_group(MainPage::Goods)->layout()->addWidget(this);
-  add_toolbar_buttons(ui->商品_工具条, kGoodsButtons, false);
+  set_up_back_office_page(this, main.page_group(MainPage::Goods), ui->商品_工具条, kGoodsButtons,
+                          [this](int position) { on_goods_toolbar_clicked(position); }, ui->商品_查询编辑框);
   list_add_columns(ui->商品_列表框, state().goods_field_names);
   list_set_columns(ui->商品分类_列表框, {{"", 0}, {"分类", 57}});
-  make_text_grey(ui->商品_查询编辑框);
-  connect(ui->商品_工具条, &QToolBar::actionTriggered, this,
-          [this](QAction* a) { on_goods_toolbar_clicked(toolbar_position(ui->商品_工具条, a)); });
   connect(ui->商品_名称编辑框, &QLineEdit::textChanged, this, &GoodsPage::on_goods_name_changed);
   connect(ui->商品_列表框, &QTableView::clicked, this, [this] { on_goods_row_selected(list_current_row(goods_list())); });
   connect(ui->商品分类_列表框, &QTableView::clicked, this,
@@ -65,7 +63,6 @@ GoodsPage::GoodsPage(MainWindow& main)
   connect(ui->商品_全部按钮, &QPushButton::clicked, this, &GoodsPage::on_goods_show_all_clicked);
   // Only the user's edits search; the upper-casing and the hint are the program's own writes.
   connect(ui->商品_查询编辑框, &QLineEdit::textEdited, this, &GoodsPage::on_goods_search_changed);
-  ui->商品_查询编辑框->installEventFilter(this);
   connect(ui->商品_价格编辑框, &QLineEdit::editingFinished, this, &GoodsPage::on_goods_price_entered);
   connect(ui->商品_升降组合框, &QComboBox::activated, this, &GoodsPage::on_goods_sort_selected);
   connect(ui->商品_类型添加按钮, &QPushButton::clicked, this, [this] { open_settings_window("fl", &main_); });

@@ -10,6 +10,7 @@
 #include "backoffice/members/card_replace_window.h"
 #include "backoffice/members/card_write_prompt.h"
 #include "backoffice/members/points_exchange_window.h"
+#include "backoffice/page_setup.h"
 #include "backoffice/stores/member_card.h"
 #include "backoffice/stores/members_texts.h"
 #include "backoffice/stores/points_exchange_store.h"
@@ -52,18 +53,14 @@ MembersPage::MembersPage(MainWindow& main)
       main_(main),
       ui(std::make_unique<Ui::MembersPage>()) {
   ui->setupUi(this);
-  main.page_group(MainPage::Members)->layout()->addWidget(this);
-  add_toolbar_buttons(ui->会员_工具条, kMemberButtons, false);
+  set_up_back_office_page(this, main.page_group(MainPage::Members), ui->会员_工具条, kMemberButtons,
+                          [this](int position) { on_members_toolbar_clicked(position); }, ui->会员_查询编辑框);
   list_add_columns(ui->会员超级列表框, state().member_field_names);
   list_add_columns(ui->会员_积分兑换记录列表, state().redemption_field_names);
   list_set_column_width(ui->会员_积分兑换记录列表, 8, 140);
   // The redemption list takes the member list's place only when asked for.
   ui->会员_分组2->hide();
-  make_text_grey(ui->会员_查询编辑框);
-  connect(ui->会员_工具条, &QToolBar::actionTriggered, this,
-          [this](QAction* a) { on_members_toolbar_clicked(toolbar_position(ui->会员_工具条, a)); });
   connect(ui->会员_查询按钮, &QPushButton::clicked, this, &MembersPage::on_members_search_clicked);
-  ui->会员_查询编辑框->installEventFilter(this);
   connect(ui->会员_升降组合框, &QComboBox::activated, this, &MembersPage::on_members_sort_selected);
   connect(ui->会员超级列表框, &QTableView::clicked, this,
           [this] { on_members_row_selected(list_current_row(member_list())); });

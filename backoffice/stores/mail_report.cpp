@@ -1,17 +1,14 @@
 #include "backoffice/stores/mail_report.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QMetaObject>
-#include <QPointer>
 
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "backoffice/stores/mail_report_content.h"
 #include "backoffice/stores/mail_settings.h"
+#include "core/state/owned_worker.h"
 #include "helpers.h"
 #include "ping.h"
 
@@ -84,24 +81,12 @@ bool mail_report_running() { return running_reports.load() > 0; }
 
 bool run_mail_work(std::function<MailOutcome()> work, QObject* receiver,
                    std::function<void(const MailOutcome&)> done) {
-  QPointer<QObject> target(receiver);
-  const bool needs_receiver = receiver != nullptr;
-  try {
-    std::thread([work = std::move(work), target, needs_receiver, done = std::move(done)] {
-      const MailOutcome outcome = work();
-      // Delivered through the application object, which outlives every window; whether the
-      // receiver still exists is asked there, on the window thread.
-      if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [target, needs_receiver, done, outcome] {
-              if (!needs_receiver || target) done(outcome);
-            },
-            Qt::QueuedConnection);
-    }).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+  // The receiver (the program when none) owns the worker: its end stops the exchange under way.
+  return OwnedWorker::start(receiver, [work = std::move(work), done = std::move(done)](
+                                          const WorkerStop&, const OwnedWorker::Post& post) {
+    const MailOutcome outcome = work();
+    post([done, outcome] { done(outcome); });
+  });
 }
 
 bool start_mail_report(MailReportJob job, QObject* receiver, std::function<void(const MailOutcome&)> done) {

@@ -70,10 +70,11 @@ MailOutcome test_mail_login(const QString& mail_domain, const QString& port_text
 bool mail_report_running();
 
 // Runs send_mail_report on a worker thread; done then receives the outcome on the window
-// thread. False when no thread could be started.
+// thread. False when no thread could be started. Owned as run_mail_work's.
 bool start_mail_report(MailReportJob job, QObject* receiver, std::function<void(const MailOutcome&)> done);
 
 // Runs work on a worker thread and hands its outcome to done on the window thread, unless
-// receiver (when given) is gone by then.
+// receiver (when given) is gone by then. The receiver owns the thread (the program when none):
+// its end, or the program's, stops the exchange under way and waits for it (OwnedWorker).
 bool run_mail_work(std::function<MailOutcome()> work, QObject* receiver,
                    std::function<void(const MailOutcome&)> done);

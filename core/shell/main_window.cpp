@@ -22,6 +22,7 @@
 #include "core/shell/shell_state.h"
 #include "core/state/card_reader_calls.h"
 #include "core/state/database_worker.h"
+#include "core/state/owned_worker.h"
 #include "core/state/thread_start.h"
 #include "core/state/period_prices.h"
 #include "core/state/permissions.h"
@@ -386,6 +387,7 @@ void MainWindow::on_main_closing() {
   poller_ = nullptr;
   stalled_ticket_ = 0;
   qDeleteAll(findChildren<DatabaseWorker*>());
+  qDeleteAll(findChildren<OwnedWorker*>());
   // A page's timer (the prize wheel's) must not tick into the program's state once it goes.
   for (QTimer* timer : ui->底框->findChildren<QTimer*>()) timer->stop();
   if (!state_exists()) return;

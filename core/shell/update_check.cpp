@@ -5,14 +5,12 @@
 #include <QPointer>
 
 #include <atomic>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "core/kit/modal.h"
 #include "core/shell/login_window.h"
 #include "core/shell/message_window.h"
+#include "core/state/owned_worker.h"
 #include "core/state/program_state.h"
 #include "gbk.h"
 #include "helpers.h"
@@ -73,29 +71,6 @@ std::optional<QByteArray> ask_update_server(const UpdateServer& server) {
   return version;
 }
 
-// Where the worker hands its answer back. The login window may be gone by then, or the whole
-// program about to end: the worker posts only while the receiver still exists.
-struct Channel {
-  std::mutex mutex;
-  QObject* receiver = nullptr;
-};
-
-class ChannelReceiver : public QObject {
- public:
-  ChannelReceiver(QObject* parent, std::shared_ptr<Channel> channel) : QObject(parent), channel_(std::move(channel)) {
-    channel_->receiver = this;
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close(); });
-  }
-  ~ChannelReceiver() override { close(); }
-
- private:
-  void close() {
-    std::lock_guard hold(channel_->mutex);
-    channel_->receiver = nullptr;
-  }
-  std::shared_ptr<Channel> channel_;
-};
-
 void finish_check(LoginWindow& login, const std::optional<QByteArray>& remote) {
   if (login.logged_in()) return report(UpdateCheckEnd::Dropped);
   const QString run = get_current_directory();
@@ -134,25 +109,19 @@ void check_for_update(LoginWindow* login, std::optional<QString> hint_read) {
   if (hint_read) s.settings_row.新版提示 = *hint_read;
   if (s.settings_row.新版提示 != "是" || !login) return report(UpdateCheckEnd::Off);
 
-  auto channel = std::make_shared<Channel>();
-  auto* receiver = new ChannelReceiver(login, channel);
   const QPointer<LoginWindow> window(login);
   const UpdateServer server = update_server();
   ++running;
-  std::thread([channel, receiver, window, server] {
+  // The login window owns the worker: the answer reaches it only while it is there, and its end
+  // (or the program's) stops the request under way.
+  const bool started = OwnedWorker::start(login, [window, server](const WorkerStop&, const OwnedWorker::Post& post) {
     const std::optional<QByteArray> remote = ask_update_server(server);
-    {
-      std::lock_guard hold(channel->mutex);
-      if (channel->receiver)
-        QMetaObject::invokeMethod(
-            receiver,
-            [window, remote] {
-              if (window) finish_check(*window, remote);
-            },
-            Qt::QueuedConnection);
-    }
+    post([window, remote] {
+      if (window) finish_check(*window, remote);
+    });
     --running;
-  }).detach();
+  });
+  if (!started) --running;
 }
 
 void set_update_check_observer(std::function<void(UpdateCheckEnd)> o) { observer() = std::move(o); }

@@ -12,7 +12,8 @@ class Connection;
 
 // Asks the update server for a newer version at login and, when the operator agrees, hands over
 // to the updater and closes the login window. The network part runs on a worker; the login
-// goes on meanwhile, and an answer that comes after someone logged in is dropped.
+// goes on meanwhile, and an answer that comes after someone logged in is dropped. The login
+// window owns the worker: its end, or the program's, stops the request under way.
 // `hint_read`: 新版提示 as read already (read_update_hint); without it, it is read here.
 void check_for_update(LoginWindow* login, std::optional<QString> hint_read = std::nullopt);
 // 新版提示 of the settings row (empty without a row); nullopt when it cannot be read.

@@ -1,9 +1,6 @@
 #include "core/state/card_reader_calls.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
-#include "core/state/thread_start.h"
+#include "core/state/owned_worker.h"
 #include "core/state/program_state.h"
 #include "gbk.h"
 #include "helpers.h"
@@ -49,42 +46,26 @@ int write_card_block(int handle, int block, const QString& text) {
 
 void close_card_reader(int handle) { current_card_reader()->close(handle); }
 
-namespace {
-
-// Runs fn on the window thread when the context is still there by then.
-void post_to_window(const QPointer<QObject>& context, std::function<void()> fn) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return;
-  QMetaObject::invokeMethod(
-      app, [context, fn = std::move(fn)] {
-        if (context) fn();
-      },
-      Qt::QueuedConnection);
-}
-
-}  // namespace
-
 bool start_card_reader_worker(QObject* context, CardReaderStartReport report) {
   const std::shared_ptr<CardReader> reader = current_card_reader();
-  const QPointer<QObject> window = context;
-  return start_thread(
-      [reader, window, report](int) {
-        const int handle = reader->open();
-        post_to_window(window, [report, handle] {
-          if (report.opened) report.opened(handle);
-        });
-        const auto show = [&](const QString& text) {
-          post_to_window(window, [report, text] {
-            if (report.show) report.show(text);
-          });
-        };
-        if (reader->version(handle).isEmpty()) {
-          show(kCardReaderFailedText);
-        } else {
-          show(kCardReaderReadyText);
-          reader->beep(handle, 10);
-          show(kCardReaderVersionPrefix + reader->version(handle));
-        }
-      },
-      0);
+  // The window owns the worker: it hears from it only while it is there, and its end (or the
+  // program's) waits for the reader's calls under way (bounded).
+  return OwnedWorker::start(context, [reader, report](const WorkerStop&, const OwnedWorker::Post& post) {
+    const int handle = reader->open();
+    post([report, handle] {
+      if (report.opened) report.opened(handle);
+    });
+    const auto show = [&](const QString& text) {
+      post([report, text] {
+        if (report.show) report.show(text);
+      });
+    };
+    if (reader->version(handle).isEmpty()) {
+      show(kCardReaderFailedText);
+    } else {
+      show(kCardReaderReadyText);
+      reader->beep(handle, 10);
+      show(kCardReaderVersionPrefix + reader->version(handle));
+    }
+  });
 }

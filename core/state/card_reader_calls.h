@@ -35,8 +35,9 @@ void close_card_reader(int handle);
 // The main window's start-up worker: opens the reader once on a worker thread, then reports
 // the handle and each text of the reader label ("读卡器初始化失败", or "读卡器初始化成功" and
 // then "设备版本信息：" + the version after a 10 ms beep). Both callbacks run on the window
-// thread, and only while `context` still exists; the worker never touches a widget. False
-// when the thread could not start.
+// thread, and only while `context` still exists; the worker never touches a widget. The worker
+// belongs to `context`: its end, or the program's, ends it (owned_worker.h). False when the
+// thread could not start.
 struct CardReaderStartReport {
   std::function<void(int handle)> opened;
   std::function<void(const QString& label_text)> show;

@@ -10,17 +10,21 @@
 #include <thread>
 
 #include "core/database/db.h"
+#include "network_stop.h"
 
 // How the window thread ends a worker that talks to the server: it asks for the stop, which ends
 // at once any wait of the worker's connections for the server and refuses their further
-// statements, then waits a bounded time for the worker's end. The worker calls begin() first
-// and ended() last.
+// statements (and ends its HTTP, SMTP and echo requests), then waits a bounded time for the
+// worker's end. The worker calls begin() first and ended() last.
 class WorkerStop {
  public:
   // Enough for the worker to see the stop between two slices of a wait and close its connection.
   static constexpr std::chrono::milliseconds kStopWait{1000};
 
-  void begin() { db::cancel_waits_when(&requested_); }
+  void begin() {
+    db::cancel_waits_when(&requested_);
+    stop_network_calls_when(&requested_);
+  }
   bool requested() const { return requested_; }
   // The worker's connection refuses its statements once stopped, and reconnects no more.
   void watch(db::Connection& conn);

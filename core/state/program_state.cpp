@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "core/state/owned_threads.h"
+
 namespace {
 std::unique_ptr<ProgramState>& instance() {
   static std::unique_ptr<ProgramState> s;
@@ -21,6 +23,8 @@ void init_statics() {
 }
 
 void free_statics() {
+  // No worker of the program's outlives its state.
+  end_owned_threads();
   if (!instance()) return;
   ProgramState& s = *instance();
   s.db_connection.reset();

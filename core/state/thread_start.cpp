@@ -1,15 +1,9 @@
 #include "core/state/thread_start.h"
 
-#include <system_error>
-#include <thread>
+#include "core/state/owned_threads.h"
 
 bool start_thread(const std::function<void(int)>& function, int argument) {
-  try {
-    std::thread(function, argument).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+  return start_owned_thread([function, argument](const WorkerStop&) { function(argument); }) != nullptr;
 }
 
 void run_loaders(std::initializer_list<std::function<void()>> loaders) {

@@ -2,7 +2,8 @@
 #include <functional>
 #include <initializer_list>
 
-// Starts a detached worker thread running function(argument); true when it was started.
+// Starts a worker thread running function(argument), owned by the program: the program's end
+// waits for it (end_owned_threads). True when it was started.
 bool start_thread(const std::function<void(int)>& function, int argument);
 
 // Calls each given loader in order; empty ones are skipped.

@@ -57,9 +57,7 @@ void CheckoutWindow::on_checkout_created() {
 
   // The member held belongs to this checkout only.
   FrontDeskState& fd = front_desk_state();
-  fd.checkout_member_id.clear();
-  fd.checkout_member_visits.clear();
-  show_card_hint(ui->读卡编辑框);
+  release_payment_member(fd.checkout_member_id, fd.checkout_member_visits, ui->读卡编辑框);
 
   {
     const QSignalBlocker quiet(ui->打折组合框);
@@ -122,12 +120,8 @@ void CheckoutWindow::on_checkout_read_card_clicked() { hold_member(read_member_c
 void CheckoutWindow::find_member(const QString& card_number) { hold_member(find_member_by_card(card_number)); }
 
 void CheckoutWindow::hold_member(const std::optional<PaymentMember>& member) {
-  if (!member) return;  // the member held before stays
   FrontDeskState& fd = front_desk_state();
-  fd.checkout_member_id = member->id;
-  fd.checkout_member_visits = member->visits;
-  ui->姓名标签->setText(member->name);
-  ui->积分标签->setText(member->points);
+  hold_payment_member(member, fd.checkout_member_id, fd.checkout_member_visits, ui->姓名标签, ui->积分标签);
 }
 
 void CheckoutWindow::on_checkout_collect_clicked() {

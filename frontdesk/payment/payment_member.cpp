@@ -1,6 +1,7 @@
 #include "core/kit/hint_box.h"
 #include "frontdesk/payment/payment_member.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 #include "core/shell/message_window.h"
@@ -55,4 +56,19 @@ std::optional<PaymentMember> read_member_card(QLineEdit* box) {
   clear_card_hint(box);
   box->setText(number);
   return find_member_by_card(number);
+}
+
+void hold_payment_member(const std::optional<PaymentMember>& member, QString& id, QString& visits, QLabel* name,
+                         QLabel* points) {
+  if (!member) return;
+  id = member->id;
+  visits = member->visits;
+  name->setText(member->name);
+  points->setText(member->points);
+}
+
+void release_payment_member(QString& id, QString& visits, QLineEdit* card_box) {
+  id.clear();
+  visits.clear();
+  show_card_hint(card_box);
 }

@@ -43,9 +43,7 @@ void SecondConsumptionWindow::on_second_pay_created() {
   ui->结算_金额编辑框->setFocus();
   // The member held belongs to this payment only.
   FrontDeskState& fd = front_desk_state();
-  fd.second_pay_member_id.clear();
-  fd.second_pay_member_visits.clear();
-  show_card_hint(ui->读卡编辑框);
+  release_payment_member(fd.second_pay_member_id, fd.second_pay_member_visits, ui->读卡编辑框);
   ui->结算应收标签->setText(second_pay_due_text(order_.this_visit));
   ui->标签EX10->setText("应收金额： " + ui->结算应收标签->text());
   // Nothing typed yet: no change, shown in the format of every change.
@@ -71,12 +69,8 @@ void SecondConsumptionWindow::on_second_pay_read_card_clicked() {
 }
 
 void SecondConsumptionWindow::show_second_pay_member(const std::optional<PaymentMember>& member) {
-  if (!member) return;  // the member held before stays
   FrontDeskState& fd = front_desk_state();
-  fd.second_pay_member_id = member->id;
-  fd.second_pay_member_visits = member->visits;
-  ui->姓名标签->setText(member->name);
-  ui->积分标签->setText(member->points);
+  hold_payment_member(member, fd.second_pay_member_id, fd.second_pay_member_visits, ui->姓名标签, ui->积分标签);
 }
 
 void SecondConsumptionWindow::on_second_pay_collect_clicked() {

@@ -58,7 +58,7 @@ void curl_http_close(void* session) {
   if (session) curl_multi_cleanup(static_cast<CURLM*>(session));
 }
 
-HttpAnswer curl_http_get(void* session, const HttpRequest& request, const bool* abort) {
+HttpAnswer curl_http_get(void* session, const HttpRequest& request, const bool* abort, const std::atomic<bool>* stop) {
   auto* multi = static_cast<CURLM*>(session);
   HttpAnswer answer;
   CURL* easy = multi ? curl_easy_init() : nullptr;
@@ -108,7 +108,7 @@ HttpAnswer curl_http_get(void* session, const HttpRequest& request, const bool* 
       answer.failure = TransferFailure::NoAnswerInTime;
       break;
     }
-    if (*abort) {
+    if (*abort || (stop && stop->load())) {
       answer.end = HttpAnswer::End::Aborted;
       break;
     }

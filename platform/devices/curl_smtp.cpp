@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,37 @@ class SigpipeBlock {
 // Replies to commands such as NOOP arrive as data; they matter only through the result code.
 size_t discard_reply(char*, size_t size, size_t count, void*) { return size * count; }
 
+// How long one wait for the server may block before the stop is looked at.
+constexpr int kStopPollMs = 25;
+
+// Runs the handle's exchange through a multi handle in short waits, so that a stop ends it at once
+// (as CURLE_ABORTED_BY_CALLBACK); the handle's own time-outs hold as with curl_easy_perform.
+CURLcode perform(CURL* easy, const std::atomic<bool>* stop) {
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
+    for (;;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+          if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
+        break;
+      }
+      if (stop && stop->load()) break;
+      curl_multi_poll(multi, nullptr, 0, kStopPollMs, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+  }
+  curl_multi_cleanup(multi);
+  return result;
+}
+
 struct EasyDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -81,7 +113,7 @@ struct EasyDeleter {
 // One exchange with the server: a handle set up for the account, run, and judged.
 class Exchange {
  public:
-  explicit Exchange(const SmtpAccount& account) : account_(account) {
+  Exchange(const SmtpAccount& account, const std::atomic<bool>* stop) : account_(account), stop_(stop) {
     if (curl_ready()) curl_.reset(curl_easy_init());
     if (!curl_) return;
     CURL* c = curl_.get();
@@ -135,7 +167,7 @@ class Exchange {
     CURLcode code;
     {
       SigpipeBlock quiet;
-      code = curl_easy_perform(curl_.get());
+      code = perform(curl_.get(), stop_);
     }
     if (code != CURLE_OK) return describe(code);
     if (!account_.user.isEmpty() && !trace_.auth_sent)
@@ -154,6 +186,7 @@ class Exchange {
   }
 
   SmtpAccount account_;
+  const std::atomic<bool>* stop_;
   std::unique_ptr<CURL, EasyDeleter> curl_;
   Slist resolve_;
   QByteArray ca_file_, user_, password_;
@@ -185,8 +218,8 @@ QByteArray content_type_for(const QString& file_name) {
 
 }  // namespace
 
-QString curl_smtp_exchange(const SmtpAccount& account, const SmtpMail* given) {
-  Exchange exchange(account);
+QString curl_smtp_exchange(const SmtpAccount& account, const SmtpMail* given, const std::atomic<bool>* stop) {
+  Exchange exchange(account, stop);
   CURL* c = exchange.handle();
   if (!given) {
     if (c) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "NOOP");

@@ -4,8 +4,8 @@
 
 void* curl_http_open();
 void curl_http_close(void* session);
-HttpAnswer curl_http_get(void* session, const HttpRequest& request, const bool* abort);
-QString curl_smtp_exchange(const SmtpAccount& account, const SmtpMail* mail);
+HttpAnswer curl_http_get(void* session, const HttpRequest& request, const bool* abort, const std::atomic<bool>* stop);
+QString curl_smtp_exchange(const SmtpAccount& account, const SmtpMail* mail, const std::atomic<bool>* stop);
 QStringList qt_printer_names();
 QString qt_default_printer_name();
 bool cups_set_default_printer(const QString& name);

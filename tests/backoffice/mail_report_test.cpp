@@ -19,6 +19,7 @@
 #include "backoffice/stores/mail_settings.h"
 #include "core/kit/modal.h"
 #include "core/shell/main_pages.h"
+#include "core/state/owned_threads.h"
 #include "core/state/program_state.h"
 #include "fake_smtp_server.h"
 #include "helpers.h"
@@ -399,6 +400,33 @@ TEST_F(MailReportTest, WorkerRunsOffTheWindowThreadAndReportsToIt) {
   settle.start();
   serve_events_until([&] { return settle.elapsed() > 300; }, 1000);
   EXPECT_EQ(outcomes.size(), 3u);
+}
+
+TEST_F(MailReportTest, ItsReceiversOrTheProgramsEndStopsAReportAtAStalledServer) {
+  FakeSmtpServer::Options stalling;
+  stalling.stall = true;
+  FakeSmtpServer stalled(stalling);
+  MailReportJob job = job_for(setting(stalled.port(), "secret", "是", "否", "否"));
+  job.smtp_timeout_ms = 60000;
+  bool called = false;
+  const auto done = [&](const MailOutcome&) { called = true; };
+  std::size_t sessions = 0;
+  // The account test belongs to its window; the report of the tick to the program.
+  for (const bool with_receiver : {true, false}) {
+    SCOPED_TRACE(with_receiver ? "the receiver's end" : "the program's end");
+    auto receiver = std::make_unique<QObject>();
+    ASSERT_TRUE(start_mail_report(job, with_receiver ? receiver.get() : nullptr, done));
+    ++sessions;
+    ASSERT_TRUE(serve_events_until([&] { return stalled.sessions().size() == sessions; }, 10000))
+        << "the report never reached the server";
+    if (with_receiver) receiver.reset();
+    else free_statics();  // as the program ends after its event loop
+    // Stopped and joined within the bound, far inside the exchange's own time-out.
+    EXPECT_FALSE(mail_report_running());
+    EXPECT_EQ(owned_threads_running(), 0);
+  }
+  serve_events_until([] { return false; }, 200);
+  EXPECT_FALSE(called) << "an ended report says nothing";
 }
 
 }  // namespace

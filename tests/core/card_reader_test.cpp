@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 
 #include "core/state/card_command.h"
 #include "core/state/card_reader_calls.h"
+#include "core/state/owned_threads.h"
 #include "core/state/program_state.h"
 #include "memory_card_reader.h"
 #include "run_folder.h"
@@ -193,6 +195,47 @@ TEST_F(CardReaderTest, StartWorkerSaysNothingToAWindowThatIsGone) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return reader.use_count() == holders; }, 5000));
   QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(called);
+}
+
+// A reader whose open() answers only once the test lets it.
+class StuckReader : public MemoryCardReader {
+ public:
+  explicit StuckReader(std::shared_future<void> release) : release_(std::move(release)) {}
+  int open() override {
+    release_.wait();
+    return MemoryCardReader::open();
+  }
+
+ private:
+  std::shared_future<void> release_;
+};
+
+TEST_F(CardReaderTest, AWindowsOrTheProgramsEndNeverHangsOnAReaderThatDoesNotAnswer) {
+  const std::function<void(std::unique_ptr<QObject>&)> endings[] = {
+      [](std::unique_ptr<QObject>& window) { window.reset(); },
+      [](std::unique_ptr<QObject>&) { free_statics(); },
+  };
+  for (const auto& end : endings) {
+    if (!state_exists()) init_statics();
+    std::promise<void> release;
+    auto reader = std::make_shared<StuckReader>(release.get_future().share());
+    set_card_reader(reader);
+    const int before = owned_threads_running();
+    bool called = false;
+    auto window = std::make_unique<QObject>();
+    CardReaderStartReport report;
+    report.opened = [&](int) { called = true; };
+    report.show = [&](const QString&) { called = true; };
+    ASSERT_TRUE(start_card_reader_worker(window.get(), report));
+    end(window);
+    // Past its bound the worker is left inside the reader, holding only what it took along.
+    EXPECT_EQ(owned_threads_running(), before + 1);
+    window.reset();
+    release.set_value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owned_threads_running() == before; }, 5000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(called) << "a worker that was ended says nothing";
+  }
 }
 
 TEST_F(CardReaderTest, CardCommandPutsShowsAndRemovesTheSimulatedCard) {

@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
 
 #include "core/shell/login_window.h"
 #include "core/shell/main_window.h"
 #include "core/shell/update_check.h"
+#include "core/state/owned_threads.h"
 #include "ini_file.h"
 #include "program_fixture.h"
 #include "test_http_server.h"
@@ -204,6 +206,32 @@ TEST_F(UpdateCheck, ALateAnswerAfterALoginIsDropped) {
   // Whether the login window was already deleted or not, nothing is asked.
   EXPECT_TRUE(ends.empty() || ends == std::vector<UpdateCheckEnd>{UpdateCheckEnd::Dropped});
   EXPECT_FALSE(QFile::exists(run_folder->file("update-ran.txt")));
+}
+
+TEST_F(UpdateCheck, TheLoginWindowsOrTheProgramsEndStopsARequestUnderWay) {
+  const ScopedSetting host(&set_update_server, authority(server));
+  server.serve(kVersionPath, "2.1");
+  server.set_mode(kVersionPath, TestHttpServer::Mode::Stall);
+  place_updater(Updater::Script);
+  const std::function<void(QPointer<LoginWindow>&)> endings[] = {
+      [](QPointer<LoginWindow>& w) { delete w.data(); },
+      // As the program ends after its event loop; the window goes later, if at all.
+      [](QPointer<LoginWindow>&) { free_statics(); },
+  };
+  std::size_t asked = 0;
+  for (const auto& end : endings) {
+    QPointer<LoginWindow> w = new LoginWindow;
+    ++asked;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests_for(kVersionPath).size() == asked; }, 10000))
+        << "the request never reached the server";
+    end(w);
+    // Stopped and joined within the bound, far inside the request's own time-out.
+    EXPECT_EQ(update_checks_running(), 0);
+    EXPECT_EQ(owned_threads_running(), 0);
+    delete w.data();
+  }
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(ends.empty());
 }
 
 TEST_F(UpdateCheck, ALoginWindowGoneBeforeTheAnswerIsSafe) {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThread>
@@ -19,6 +18,7 @@
 
 #include <chrono>
 
+#include "helper_process.h"
 #include "loopback_socket.h"
 #include "test_helpers.h"
 
@@ -95,12 +95,9 @@ PrivateCups::PrivateCups() {
   qputenv("HOME", QFile::encodeName(client.filePath("home")));
   cupsSetServer(nullptr);  // forget a server (and its connection) this thread may have used
 
-  QProcess process;
-  process.setProgram(cupsd);
-  process.setArguments({"-f", "-c", d.filePath("conf/cupsd.conf"), "-s", d.filePath("conf/cups-files.conf")});
-  process.setStandardOutputFile(d.filePath("log/cupsd.out"));
-  process.setStandardErrorFile(d.filePath("log/cupsd.out"));
-  if (!process.startDetached(&pid_)) {
+  pid_ = start_helper(cupsd, {"-f", "-c", d.filePath("conf/cupsd.conf"), "-s", d.filePath("conf/cups-files.conf")},
+                      d.filePath("log/cupsd.out"));
+  if (pid_ <= 0) {
     reason_ = "cupsd could not be started";
     return;
   }
@@ -125,6 +122,7 @@ PrivateCups::~PrivateCups() {
     t.start();
     while (!process_gone(pid_) && t.elapsed() < 20000) QThread::msleep(50);
     if (!process_gone(pid_)) ::kill(static_cast<pid_t>(pid_), SIGKILL);
+    reap_helper(pid_);
   }
   for (const auto& [name, value] : saved_env_) {
     if (value.isNull()) qunsetenv(name.constData());
@@ -134,12 +132,10 @@ PrivateCups::~PrivateCups() {
 }
 
 QString PrivateCups::tool(const QString& program, const QStringList& args, bool* ok) const {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QStandardPaths::findExecutable(program, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}), args);
-  const bool done = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  if (ok) *ok = done;
-  return QString::fromUtf8(p.readAll());
+  const HelperRun run = run_helper(QStandardPaths::findExecutable(program, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}),
+                                   args, HelperOutput::Merged);
+  if (ok) *ok = run.exit_code == 0;
+  return QString::fromUtf8(run.output);
 }
 
 bool PrivateCups::add_raw_queue(const QString& name, quint16 port) {
@@ -208,8 +204,7 @@ quint16 refusing_port() { return static_cast<quint16>(free_port()); }
 QStringList pdf_pages(const QByteArray& pdf) {
   QTemporaryFile file(QDir::tempPath() + "/received-XXXXXX.pdf");
   if (!file.open() || file.write(pdf) != pdf.size() || !file.flush()) return {};
-  QProcess p;
-  p.start("pdftotext", {"-layout", file.fileName(), "-"});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-  return QString::fromUtf8(p.readAllStandardOutput()).split('\f', Qt::SkipEmptyParts);
+  const HelperRun run = run_helper("pdftotext", {"-layout", file.fileName(), "-"}, HelperOutput::Standard);
+  if (run.exit_code != 0) return {};
+  return QString::fromUtf8(run.output).split('\f', Qt::SkipEmptyParts);
 }

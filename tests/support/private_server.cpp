@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QDir>
-#include <QProcess>
 
 #include <signal.h>
 #include <unistd.h>
@@ -13,20 +12,14 @@
 #include <thread>
 
 #include "core/database/connect_params.h"
+#include "helper_process.h"
 #include "test_helpers.h"
 
 namespace {
 
 QStringList user_args() { return ::geteuid() == 0 ? QStringList{"--user=root"} : QStringList{}; }
 
-int run_quiet(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.setStandardOutputFile(QProcess::nullDevice());
-  p.setStandardErrorFile(QProcess::nullDevice());
-  p.start(program, args);
-  if (!p.waitForFinished(30000)) return -1;
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
+int run_quiet(const QString& program, const QStringList& args) { return run_helper(program, args).exit_code; }
 
 }  // namespace
 
@@ -34,14 +27,13 @@ PrivateServer::PrivateServer() {
   if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
   // A temporary folder of its own: installations running side by side in /tmp trip over each other.
   QDir(dir_.path()).mkpath("tmp");
-  QProcess install;
-  install.setProcessChannelMode(QProcess::MergedChannels);
-  install.start("mariadb-install-db", QStringList{"--no-defaults"} + user_args() +
-                                          QStringList{"--datadir=" + dir_.filePath("data"),
-                                                      "--tmpdir=" + dir_.filePath("tmp"),
-                                                      "--auth-root-authentication-method=socket", "--skip-test-db"});
-  if (!install.waitForFinished(120000) || install.exitCode() != 0)
-    throw std::runtime_error("mariadb-install-db failed: " + install.readAll().toStdString());
+  const HelperRun install =
+      run_helper("mariadb-install-db",
+                 QStringList{"--no-defaults"} + user_args() +
+                     QStringList{"--datadir=" + dir_.filePath("data"), "--tmpdir=" + dir_.filePath("tmp"),
+                                 "--auth-root-authentication-method=socket", "--skip-test-db"},
+                 HelperOutput::Merged, 120000);
+  if (install.exit_code != 0) throw std::runtime_error("mariadb-install-db failed: " + install.output.toStdString());
   port_ = free_port();
   launch();
   QElapsedTimer t;
@@ -68,6 +60,7 @@ PrivateServer::~PrivateServer() {
   t.start();
   while (!process_gone(pid_) && t.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (!process_gone(pid_)) ::kill(static_cast<pid_t>(pid_), SIGKILL);
+  reap_helper(pid_);
 }
 
 void PrivateServer::launch() {
@@ -79,8 +72,8 @@ void PrivateServer::launch() {
                                        "--log-error=" + dir_.filePath("error.log"), "--skip-log-bin",
                                        "--innodb-buffer-pool-size=32M", "--innodb-log-file-size=16M",
                                        "--character-set-server=utf8mb4"};
-  if (!QProcess::startDetached("mariadbd", args, QString(), &pid_))
-    throw std::runtime_error("mariadbd could not be started");
+  pid_ = start_helper("mariadbd", args);
+  if (pid_ <= 0) throw std::runtime_error("mariadbd could not be started");
 }
 
 db::ConnectParams PrivateServer::params(const QString& database) const {
@@ -101,6 +94,7 @@ void PrivateServer::kill() {
   QElapsedTimer t;
   t.start();
   while (!process_gone(pid_) && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  reap_helper(pid_);
 }
 
 void PrivateServer::start() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state/owned_threads.h"
 #include "device_calls.h"
 
 // Tests run with a real QApplication (offscreen unless a display is asked for).
@@ -11,5 +12,8 @@ int main(int argc, char** argv) {
   // Built outside the run folder, the tests find the device module there.
   set_device_module_folder(BUFFETPOS_RUN_DIR);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  // As the program's end: no worker thread of the program's is left unjoined.
+  end_owned_threads();
+  return failed;
 }

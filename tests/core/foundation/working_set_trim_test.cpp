@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/state/owned_threads.h"
 #include "core/state/working_set_trim.h"
 
 namespace {
@@ -48,6 +49,17 @@ TEST(WorkingSetTrim, ARunGivesBackFreedPagesThatStayedResident) {
   for (int i = 0; i < 500 && working_set_trims_done() == runs; ++i) QThread::msleep(10);
   ASSERT_EQ(working_set_trims_done(), runs + 1);
   EXPECT_LT(resident_bytes(), freed_but_held - kHeld / 2);
+  std::free(guard);
+}
+
+TEST(WorkingSetTrim, TheProgramsEndWaitsForARunUnderWay) {
+  void* guard = leave_freed_pages_behind_a_block_in_use();
+  const int runs = working_set_trims_done();
+  ASSERT_TRUE(start_working_set_trim());
+  end_owned_threads();
+  // Joined, not left running into the program's end.
+  EXPECT_EQ(working_set_trims_done(), runs + 1);
+  EXPECT_EQ(owned_threads_running(), 0);
   std::free(guard);
 }
 
