@@ -69,6 +69,7 @@ MainWindow* main_window() { return registered_main_window().data(); }
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()) {
   registered_main_window() = this;
   ui->setupUi(this);
+  page_groups_ = {ui->分组1, ui->分组2, ui->分组3, ui->分组4, ui->分组5, ui->分组6, ui->分组7, ui->分组8};
   setAttribute(Qt::WA_DeleteOnClose);
   clock_ = new QTimer(this);
   clock_->setObjectName("时钟1");
@@ -133,7 +134,7 @@ void MainWindow::ensure_page(MainPage page) {
 }
 
 QGroupBox* MainWindow::page_group(MainPage page) const {
-  return findChild<QGroupBox*>("分组" + QString::number(page_value(page)));
+  return page_groups_.at(static_cast<std::size_t>(page_value(page) - 1));
 }
 
 FloorPageControls MainWindow::floor_page_controls() const { return {ui->分组1_桌台区, ui->酒水详情超级列表框}; }

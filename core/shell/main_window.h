@@ -137,6 +137,7 @@ class MainWindow : public QMainWindow {
   QTimer* clock_ = nullptr;
   bool closed_ = false;
   std::array<bool, kAllMainPages.size() + 1> pages_built_{};  // by page value
+  std::array<QGroupBox*, kAllMainPages.size()> page_groups_{};  // by page value - 1
 };
 
 // The main window while one is open (the one made last), else null. Windows that change what it

@@ -3,17 +3,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-void bind_amount_keypad(QWidget* window, QLineEdit* amount) {
-  for (const char* text : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "."}) {
-    const QString key = QString::fromLatin1(text);
-    auto* button = window->findChild<QPushButton*>(key == "." ? QString("点按钮") : "按钮" + key);
-    if (button)
-      QObject::connect(button, &QPushButton::clicked, amount, [amount, key] { amount->setText(amount->text() + key); });
-  }
-  if (auto* back = window->findChild<QPushButton*>("清除按钮"))
-    QObject::connect(back, &QPushButton::clicked, amount, [amount] {
-      QString text = amount->text();
-      text.chop(1);
-      amount->setText(text);
-    });
+namespace {
+
+void append_on_click(QPushButton* button, QLineEdit* amount, const QString& key) {
+  QObject::connect(button, &QPushButton::clicked, amount, [amount, key] { amount->setText(amount->text() + key); });
+}
+
+}  // namespace
+
+void bind_amount_keypad(const AmountKeypad& keys, QLineEdit* amount) {
+  for (int digit = 0; digit < static_cast<int>(keys.digits.size()); ++digit)
+    append_on_click(keys.digits[static_cast<std::size_t>(digit)], amount, QString::number(digit));
+  append_on_click(keys.point, amount, QStringLiteral("."));
+  QObject::connect(keys.back, &QPushButton::clicked, amount, [amount] {
+    QString text = amount->text();
+    text.chop(1);
+    amount->setText(text);
+  });
 }

@@ -34,7 +34,7 @@ CheckoutWindow::CheckoutWindow(const CheckoutBill& bill, QWidget* parent)
   ui->setupUi(this);
   align_caption_words(ui->标签EX6, {ui->金额标签EX2, ui->结算押金标签, ui->结算应收标签, ui->找零标签});
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  bind_amount_keypad(this, ui->结算_金额编辑框);
+  bind_amount_keypad(amount_keypad_of(*ui), ui->结算_金额编辑框);
   connect(ui->四舍五入按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_round_clicked);
   connect(ui->抹零按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_drop_change_clicked);
   connect(ui->查询按钮, &QPushButton::clicked, this, &CheckoutWindow::on_checkout_query_clicked);

@@ -25,7 +25,7 @@ SecondConsumptionWindow::SecondConsumptionWindow(const SecondPayOrder& order, QW
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   // No key collects: Enter presses no button here.
   keep_enter_off_buttons(this);
-  bind_amount_keypad(this, ui->结算_金额编辑框);
+  bind_amount_keypad(amount_keypad_of(*ui), ui->结算_金额编辑框);
   connect(ui->查询按钮, &QPushButton::clicked, this, &SecondConsumptionWindow::on_second_pay_query_clicked);
   connect(ui->读卡按钮, &QPushButton::clicked, this, &SecondConsumptionWindow::on_second_pay_read_card_clicked);
   connect(ui->收银按钮, &QPushButton::clicked, this, &SecondConsumptionWindow::on_second_pay_collect_clicked);
