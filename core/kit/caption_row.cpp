@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "core/kit/typed_child.h"
+
 namespace {
 
 // The text cut into this many words at its widest blank runs (the first run wins a tie).
@@ -112,5 +114,5 @@ void place_in_caption_gap(QLabel* caption, QWidget* value) { new CaptionGap(capt
 void align_caption_words(QLabel* caption, const QList<QWidget*>& controls) { new CaptionWords(caption, controls); }
 
 bool caption_words_aligned(const QLabel* caption) {
-  return caption->findChild<QObject*>(CaptionWords::kName, Qt::FindDirectChildrenOnly) != nullptr;
+  return direct_child_of_type<CaptionWords>(caption) != nullptr;
 }

@@ -19,6 +19,7 @@
 
 #include "core/kit/section_picture_header.h"
 #include "core/kit/shape_sizes.h"
+#include "core/kit/typed_child.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ class ColumnFitter : public QObject {
 
 ColumnFitter* fitter(QTableView* list) {
   list_model(list);
-  return list->findChild<ColumnFitter*>("column_fitter", Qt::FindDirectChildrenOnly);
+  return direct_child_of_type<ColumnFitter>(list);
 }
 
 }  // namespace

@@ -5,13 +5,20 @@
 #include <QPixmap>
 #include <QToolBar>
 
+#include "core/kit/typed_child.h"
 #include "helpers.h"
 
 namespace {
+// The group that makes a bar's selectable buttons exclusive, one per bar.
+class SelectionGroup : public QActionGroup {
+ public:
+  using QActionGroup::QActionGroup;
+};
+
 QActionGroup* selection_group(QToolBar* bar) {
-  auto* group = bar->findChild<QActionGroup*>("selection", Qt::FindDirectChildrenOnly);
+  QActionGroup* group = direct_child_of_type<SelectionGroup>(bar);
   if (!group) {
-    group = new QActionGroup(bar);
+    group = new SelectionGroup(bar);
     group->setObjectName("selection");
     group->setExclusive(true);
   }
