@@ -18,8 +18,9 @@ namespace {
 void tell(const QString& text, int type) { show_message(text, type, state().skin_picture); }
 
 // Puts each value on its line of the caption label, between the caption and the unit: inside
-// the label, so that the label's blanks hold it.
-void put_on_lines(QLabel* captions, std::initializer_list<QLabel*> values) {
+// the label, so that the label's blanks hold it. The first `without_unit` values are texts with no
+// unit after them and may run to the label's right edge.
+void put_on_lines(QLabel* captions, std::initializer_list<QLabel*> values, int without_unit) {
   const QFontMetrics metrics = captions->fontMetrics();
   // The lines as the label draws them: Chinese glyphs come from a taller fallback font.
   const int line = metrics.size(0, captions->text()).height() / static_cast<int>(captions->text().count('\n') + 1);
@@ -27,8 +28,7 @@ void put_on_lines(QLabel* captions, std::initializer_list<QLabel*> values) {
   const int unit_left = captions->contentsRect().left() + metrics.horizontalAdvance("会员积分：                 ");
   int n = 0;
   for (QLabel* value : values) {
-    const bool has_unit = value->objectName() != "积分_卡号标签" && value->objectName() != "积分_姓名标签" &&
-                          value->objectName() != "积分_商品名称";
+    const bool has_unit = n >= without_unit;
     value->setParent(captions);
     value->setGeometry(left, captions->contentsRect().top() + line * n++,
                        (has_unit ? unit_left : captions->contentsRect().right()) - left, line);
@@ -51,8 +51,8 @@ PointsExchangeWindow::~PointsExchangeWindow() = default;
 
 void PointsExchangeWindow::on_points_created() {
   apply_chosen_skin(ui->窗口EX1);
-  put_on_lines(ui->标签EX29, {ui->积分_卡号标签, ui->积分_姓名标签, ui->积分_积分标签, ui->积分_已兑积分标签, ui->积分_消费次数签});
-  put_on_lines(ui->积分_消费次数签1, {ui->积分_商品名称, ui->积分_所需积分, ui->积分_剩余数量});
+  put_on_lines(ui->标签EX29, {ui->积分_卡号标签, ui->积分_姓名标签, ui->积分_积分标签, ui->积分_已兑积分标签, ui->积分_消费次数签}, 2);
+  put_on_lines(ui->积分_消费次数签1, {ui->积分_商品名称, ui->积分_所需积分, ui->积分_剩余数量}, 1);
   pictures_.clear();
   show_picture_file(ui->图片框EX1, get_current_directory() + "/skin/xingbie_skin/jifenduihuan.jpg");
   ui->积分_卡号标签->setText(member_.card_number);
