@@ -40,17 +40,38 @@ set(cases
   "frontdesk/floor/typo.cpp" "#include \"frontdesk/floor/missing.h\""
     "frontdesk/floor/typo.cpp:2: frontdesk/floor/missing.h is no file of the sources"
 )
+# Writes the fault into the file after a first line and runs the check, which must fail saying
+# `expected`; a failure of this test is added to `failures` otherwise.
 set(failures)
-while(cases)
-  list(POP_FRONT cases file include expected)
-  file(WRITE "${WORK}/${file}" "// a fault\n${include}\n")
+function(expect_refusal file fault expected)
+  file(WRITE "${WORK}/${file}" "// a fault\n${fault}\n")
   file(REMOVE "${WORK}/checked")
   run_check(code text)
   file(REMOVE "${WORK}/${file}")
-  string(FIND "${text}" "${expected} (layer table: cmake/layers.cmake)" at)
+  string(FIND "${text}" "${expected}" at)
   if(code EQUAL 0 OR at EQUAL -1 OR EXISTS "${WORK}/checked")
     list(APPEND failures "${file}: expected a failure saying\n  ${expected}\ngot (exit ${code}):\n${text}")
+    set(failures "${failures}" PARENT_SCOPE)
   endif()
+endfunction()
+while(cases)
+  list(POP_FRONT cases file include expected)
+  expect_refusal("${file}" "${include}" "${expected} (layer table: cmake/layers.cmake)")
+endwhile()
+# A control found by its name, in any spelling, fails the check at the call's line.
+set(by_name_tail "finds a control by its name: reach it through its form's member or a typed accessor")
+# file | its text after the first line (no semicolons: the cases are a list) | the fault reported
+set(by_name_cases
+  "frontdesk/payment/keys.cpp" "auto* back = window->findChild<QPushButton*>(\"清除按钮\")"
+    "frontdesk/payment/keys.cpp:2: findChild<QPushButton*>(\"清除按钮\") ${by_name_tail}"
+  "backoffice/goods/boxes.cpp" "int a = 0\nfor (auto* box : findChildren<QLineEdit*>(key)) box->clear()"
+    "backoffice/goods/boxes.cpp:3: findChildren<QLineEdit*>(key)) box->clear() ${by_name_tail}"
+  "core/shell/groups.cpp" "return findChild<QGroupBox*>(\n    \"分组\" + QString::number(n))"
+    "core/shell/groups.cpp:2: findChild<QGroupBox*>(\"分组\" + QString::number(n)) ${by_name_tail}"
+)
+while(by_name_cases)
+  list(POP_FRONT by_name_cases file body expected)
+  expect_refusal("${file}" "${body}" "${expected}")
 endwhile()
 if(failures)
   list(JOIN failures "\n" text)
