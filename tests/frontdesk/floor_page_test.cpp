@@ -554,7 +554,7 @@ TEST_F(FloorTest, TheOpeningsRecoveryWaitsForAnotherTerminalOffTheWindowThread) 
   const auto recovery_waits = [this] {
     for (int waited = 0; waited < 10000; waited += 200) {
       QTest::qWait(200);
-      if (first_value(*terminal, "select count(*) from information_schema.INNODB_TRX where trx_state='LOCK WAIT'") == "1")
+      if (lock_waits_in_database(*terminal) == 1)
         return true;
     }
     return false;

@@ -137,7 +137,7 @@ TEST_F(TableAdminTest, ATableOpenedWhileItsDeleteWaitsIsKept) {
   bool waiting = false;
   for (int waited = 0; !waiting && waited < 10000; waited += 100) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    waiting = value("select count(*) from information_schema.INNODB_TRX where trx_state='LOCK WAIT'") == "1";
+    waiting = lock_waits_in_database(*terminal) == 1;
   }
   EXPECT_TRUE(waiting) << "the delete waits for the table's row";
   ASSERT_TRUE(opener->run("commit"));

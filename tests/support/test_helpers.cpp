@@ -19,6 +19,13 @@ QString first_value(db::Connection& c, const QString& sql, const db::Values& val
   return r && !r->empty() ? r->rows[0].at(0) : QString("<none>");
 }
 
+int lock_waits_in_database(db::Connection& c) {
+  return first_value(c,
+                     "select count(*) from information_schema.INNODB_TRX t join information_schema.PROCESSLIST p "
+                     "on p.ID=t.trx_mysql_thread_id where t.trx_state='LOCK WAIT' and p.DB=database()")
+      .toInt();
+}
+
 std::optional<QueryPlan> query_plan(db::Connection& c, const QString& sql, const db::Values& values) {
   const std::optional<QString> statement = c.format(sql, values);
   if (!statement) return std::nullopt;

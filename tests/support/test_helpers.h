@@ -18,6 +18,11 @@ inline const QString kUnresolvableHost = QString(64, QChar('x')) + QStringLitera
 // The first column of the first row, or "<none>" when the query failed or found nothing.
 QString first_value(db::Connection& c, const QString& sql, const db::Values& values = {});
 
+// How many transactions wait for a lock among the connections to c's database. Tests running at
+// the same time on the shared server hold and wait for locks of their own, which a count over
+// the whole server would see.
+int lock_waits_in_database(db::Connection& c);
+
 // How the server reads a statement (the first row of its EXPLAIN); nullopt when it cannot say.
 struct QueryPlan {
   QString key;   // the index read by

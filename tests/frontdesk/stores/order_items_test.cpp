@@ -143,7 +143,7 @@ TEST_F(OrderItems, APickThatWaitedForTheTableSeesTheLinesCommittedMeanwhile) {
   bool waiting = false;
   for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
        !waiting && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(200)))
-    waiting = first_value(*second, "select count(*) from information_schema.INNODB_TRX where trx_state='LOCK WAIT'") == "1";
+    waiting = lock_waits_in_database(*second) == 1;
   EXPECT_TRUE(waiting) << "the pick waits for the table";
   ASSERT_TRUE(second->run("insert into 酒水账单 (名称,数量,单价,流水,商品编号) values ('可乐','1','3.00',?,2)", {kSerial}));
   ASSERT_TRUE(holder->run("commit"));
