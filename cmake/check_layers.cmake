@@ -136,11 +136,10 @@ if(errors)
 endif()
 # Pages and windows reach controls through their generated forms and typed accessors, never by an
 # object name: a findChild or findChildren here takes no name (empty, QString() or only options).
-# Tests may still find controls by name. The settings window is not held to this yet.
-set(find_by_name_exempt "^backoffice/settings/")
+# Tests may still find controls by name.
 set(by_name)
 foreach(file IN LISTS sources)
-  if(NOT EXISTS "${SOURCE_ROOT}/${file}" OR file MATCHES "${find_by_name_exempt}")
+  if(NOT EXISTS "${SOURCE_ROOT}/${file}")
     continue()
   endif()
   file(READ "${SOURCE_ROOT}/${file}" rest)

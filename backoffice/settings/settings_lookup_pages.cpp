@@ -1,14 +1,14 @@
-// Pages 5 (category values) and 6 (hot-pot bases) of the settings window, and the
-// one-base-per-table switch of page 1.
+// Pages 5 (category values) and 6 (hot-pot bases) of the settings window.
+#include "backoffice/settings/settings_lookup_pages.h"
+
 #include <QAction>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QToolBar>
 
 #include <functional>
 
-#include "backoffice/settings/settings_window.h"
 #include "backoffice/stores/lookup_values.h"
+#include "core/kit/caption_row.h"
 #include "core/kit/list_view.h"
 #include "core/kit/toolbar.h"
 #include "core/shell/message_window.h"
@@ -17,7 +17,8 @@
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
 #include "money.h"
-#include "ui_SettingsWindow.h"
+#include "ui_SettingsCategoriesPage.h"
+#include "ui_SettingsHotpotPage.h"
 #include "core/state/failure_text.h"
 
 namespace {
@@ -75,7 +76,28 @@ void act_on_lookup(int button, std::int64_t selected, const LookupMessages& m, Q
 
 }  // namespace
 
-void SettingsWindow::load_class_toolbar() {
+SettingsCategoriesPage::SettingsCategoriesPage(QWidget* parent)
+    : SettingsPage(parent), ui(std::make_unique<Ui::SettingsCategoriesPage>()) {
+  ui->setupUi(this);
+  align_caption_words(ui->标签_25, {ui->大类_编辑框, ui->大类_名称编辑框});
+  load_class_toolbar();
+  add_list_page_buttons(ui->分类_工具条, "skin/anniu_skin/tianjia.png", true);
+  list_set_columns(ui->设置_分类列表框, std::vector<std::pair<QString, int>>{{"id", 0}, {"名称", 200}, {"类名", 80}});
+  connect(ui->分类工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { load_class_categories(toolbar_position(ui->分类工具条, a)); });
+  connect(ui->设置_分类列表框, &QTableView::clicked, this, &SettingsCategoriesPage::on_settings_category_selected);
+  connect(ui->分类_工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_settings_category_toolbar_clicked(a->data().toInt()); });
+}
+
+SettingsCategoriesPage::~SettingsCategoriesPage() = default;
+
+void SettingsCategoriesPage::load() {
+  ui->大类_编辑框->setEnabled(false);
+  load_class_categories(1);
+}
+
+void SettingsCategoriesPage::load_class_toolbar() {
   ui->分类工具条->clear();
   const auto classes = state().db_connection ? state().db_connection->query("select * from 大类   ") : std::nullopt;
   if (!classes) return;
@@ -84,7 +106,7 @@ void SettingsWindow::load_class_toolbar() {
     toolbar_add_button(ui->分类工具条, row["类"], picture, true)->setData(toolbar_button_count(ui->分类工具条) + 1);
 }
 
-void SettingsWindow::load_class_categories(int class_button) {
+void SettingsCategoriesPage::load_class_categories(int class_button) {
   const QAction* button = toolbar_button(ui->分类工具条, class_button);
   const QString category_class = button ? button->text() : QString();
   toolbar_select(ui->分类工具条, class_button);
@@ -93,14 +115,14 @@ void SettingsWindow::load_class_categories(int class_button) {
                        ui->设置_分类列表框, {category_class});
 }
 
-void SettingsWindow::on_settings_category_selected() {
+void SettingsCategoriesPage::on_settings_category_selected() {
   const int row = list_current_row(ui->设置_分类列表框);
   if (row <= 0) return;
   ui->大类_编辑框->setText(list_cell(ui->设置_分类列表框, row, 3));
   ui->大类_名称编辑框->setText(list_cell(ui->设置_分类列表框, row, 2));
 }
 
-void SettingsWindow::on_settings_category_toolbar_clicked(int button) {
+void SettingsCategoriesPage::on_settings_category_toolbar_clicked(int button) {
   toolbar_select(ui->分类_工具条, button);
   db::Connection* c = state().db_connection.get();
   const QString name = ui->大类_名称编辑框->text();
@@ -121,20 +143,37 @@ void SettingsWindow::on_settings_category_toolbar_clicked(int button) {
       });
 }
 
-void SettingsWindow::fill_hotpot_list() {
+SettingsHotpotPage::SettingsHotpotPage(QWidget* parent)
+    : SettingsPage(parent), ui(std::make_unique<Ui::SettingsHotpotPage>()) {
+  ui->setupUi(this);
+  align_caption_words(ui->标签_26, {ui->锅底_名称编辑框, ui->锅底_价格编辑框});
+  add_list_page_buttons(ui->锅底_工具条, "skin/anniu_skin/tianjia.png", true);
+  ProgramState& s = state();
+  s.hotpot_field_names = QStringList{"id", "锅底名称", "锅底价格"};
+  list_add_columns(ui->锅底_列表框, s.hotpot_field_names);
+  list_set_column_width(ui->锅底_列表框, 2, 200);
+  list_set_column_width(ui->锅底_列表框, 3, 200);
+  connect(ui->锅底_列表框, &QTableView::clicked, this, &SettingsHotpotPage::on_settings_potbase_selected);
+  connect(ui->锅底_工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_settings_potbase_toolbar_clicked(a->data().toInt()); });
+}
+
+SettingsHotpotPage::~SettingsHotpotPage() = default;
+
+void SettingsHotpotPage::fill_hotpot_list() {
   ProgramState& s = state();
   s.hotpot_field_names = QStringList{"id", "锅底", "价格"};
   fill_list_from_query(s.db_connection.get(), "select * from 锅底", s.hotpot_field_names, ui->锅底_列表框);
 }
 
-void SettingsWindow::on_settings_potbase_selected() {
+void SettingsHotpotPage::on_settings_potbase_selected() {
   const int row = list_current_row(ui->锅底_列表框);
   if (row <= 0) return;
   ui->锅底_名称编辑框->setText(list_cell(ui->锅底_列表框, row, 2));
   ui->锅底_价格编辑框->setText(list_cell(ui->锅底_列表框, row, 3));
 }
 
-void SettingsWindow::on_settings_potbase_toolbar_clicked(int button) {
+void SettingsHotpotPage::on_settings_potbase_toolbar_clicked(int button) {
   toolbar_select(ui->锅底_工具条, button);
   db::Connection* c = state().db_connection.get();
   const QString name = ui->锅底_名称编辑框->text();
@@ -152,16 +191,4 @@ void SettingsWindow::on_settings_potbase_toolbar_clicked(int button) {
         ui->锅底_名称编辑框->clear();
         ui->锅底_价格编辑框->clear();
       });
-}
-
-void SettingsWindow::on_settings_potbase_mode_toggled() {
-  db::Connection* c = state().db_connection.get();
-  // When the floor cannot be read the switch is refused as well: it might be open.
-  const std::optional<bool> open = c ? any_table_open(*c) : std::nullopt;
-  if (!open || *open) {
-    tell("当前有开台状态，不可切换状态！", MessageError);
-    ui->设置锅底选择框->setChecked(!ui->设置锅底选择框->isChecked());
-    return;
-  }
-  ui->设置_锅底编辑框->setEnabled(ui->设置锅底选择框->isChecked());
 }

@@ -1,10 +1,12 @@
 // Page 7 of the settings window: accounts and their permissions.
+#include "backoffice/settings/settings_users_page.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QToolBar>
 
-#include "backoffice/settings/settings_window.h"
 #include "backoffice/stores/back_office_state.h"
 #include "backoffice/stores/user_accounts.h"
 #include "core/kit/list_view.h"
@@ -12,7 +14,7 @@
 #include "core/state/program_state.h"
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
-#include "ui_SettingsWindow.h"
+#include "ui_SettingsAccountsPage.h"
 #include "core/state/failure_text.h"
 
 namespace {
@@ -23,7 +25,32 @@ constexpr const char* kExtraArea = "extra_area";
 
 }  // namespace
 
-void SettingsWindow::fill_permission_items() {
+SettingsAccountsPage::SettingsAccountsPage(QWidget* parent)
+    : SettingsPage(parent), ui(std::make_unique<Ui::SettingsAccountsPage>()) {
+  ui->setupUi(this);
+  add_list_page_buttons(ui->设置_权限工具条, "skin/anniu_skin/tianjiahuiyuan.png", false);
+  list_set_columns(ui->设置_权限超级列表, std::vector<std::pair<QString, int>>{
+                                               {"id", 30}, {"用户名", 60}, {"密码", 0}, {"类型", 80}, {"权限", 0}, {"座位权限", 0}});
+  ui->设置_类型组合框->clear();
+  ui->设置_类型组合框->addItem("超级管理员", 1);
+  ui->设置_类型组合框->addItem("操作员", 2);
+  ui->设置_类型组合框->setCurrentIndex(1);
+  load_settings_area_combo();
+  connect(ui->设置_权限超级列表, &QTableView::clicked, this, &SettingsAccountsPage::on_settings_user_selected);
+  connect(ui->设置_权限列表框, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { on_settings_permission_selected(ui->设置_权限列表框->row(item) + 1); });
+  connect(ui->设置_权限工具条, &QToolBar::actionTriggered, this,
+          [this](QAction* a) { on_settings_user_toolbar_clicked(a->data().toInt()); });
+}
+
+SettingsAccountsPage::~SettingsAccountsPage() = default;
+
+void SettingsAccountsPage::load() {
+  fill_permission_items();
+  fill_user_list();
+}
+
+void SettingsAccountsPage::fill_permission_items() {
   QListWidget* items = ui->设置_权限列表框;
   items->clear();
   PictureGroup& pictures = pictures_;
@@ -39,12 +66,12 @@ void SettingsWindow::fill_permission_items() {
   items->update();
 }
 
-void SettingsWindow::fill_user_list() {
+void SettingsAccountsPage::fill_user_list() {
   fill_list_from_query(state().db_connection.get(), "select * from 登录 ", {"id", "姓名", "密码", "类型", "权限", "座限"},
                        ui->设置_权限超级列表);
 }
 
-void SettingsWindow::load_settings_area_combo() {
+void SettingsAccountsPage::load_settings_area_combo() {
   QComboBox* areas = ui->设置_区组合框;
   const auto rows = state().db_connection ? state().db_connection->query("select * from `桌台分类` ") : std::nullopt;
   areas->clear();
@@ -56,7 +83,7 @@ void SettingsWindow::load_settings_area_combo() {
 
 // Shows the account's area; one that is not among the floor areas is shown all the same, so a
 // modify keeps it instead of writing another area.
-void SettingsWindow::show_area(const QString& area) {
+void SettingsAccountsPage::show_area(const QString& area) {
   QComboBox* areas = ui->设置_区组合框;
   for (int i = areas->count() - 1; i >= 0; --i)
     if (areas->itemData(i, Qt::UserRole + 1).toBool()) areas->removeItem(i);
@@ -69,7 +96,7 @@ void SettingsWindow::show_area(const QString& area) {
   areas->setCurrentIndex(found);
 }
 
-void SettingsWindow::on_settings_user_selected() {
+void SettingsAccountsPage::on_settings_user_selected() {
   QTableView* list = ui->设置_权限超级列表;
   const int row = list_current_row(list);
   if (row <= 0) return;
@@ -83,20 +110,20 @@ void SettingsWindow::on_settings_user_selected() {
   ui->设置_权限列表框->update();
 }
 
-void SettingsWindow::on_settings_permission_selected(int item) {
+void SettingsAccountsPage::on_settings_permission_selected(int item) {
   QListWidgetItem* it = ui->设置_权限列表框->item(item - 1);
   if (!it) return;
   it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
-QList<bool> SettingsWindow::checked_permissions() const {
+QList<bool> SettingsAccountsPage::checked_permissions() const {
   QList<bool> granted;
   for (int n = 0; n < ui->设置_权限列表框->count(); ++n)
     granted << (ui->设置_权限列表框->item(n)->checkState() == Qt::Checked);
   return granted;
 }
 
-void SettingsWindow::on_settings_user_toolbar_clicked(int button) {
+void SettingsAccountsPage::on_settings_user_toolbar_clicked(int button) {
   db::Connection* c = state().db_connection.get();
   QTableView* list = ui->设置_权限超级列表;
   const int row = list_current_row(list);

@@ -2,11 +2,21 @@
 #include <QDialog>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 #include "backoffice/stores/settings_values.h"
-#include "core/kit/picture_group.h"
 
+class SettingsAccountsPage;
+class SettingsCategoriesPage;
+class SettingsGeneralPage;
+class SettingsHotpotPage;
+class SettingsLotteryPage;
+class SettingsMailPage;
+class SettingsMaintenancePage;
+class SettingsPage;
+class SettingsPrintPage;
+class SettingsTemplatesPage;
 namespace Ui {
 class SettingsWindow;
 }
@@ -16,10 +26,11 @@ class SettingsWindow;
 class SettingsWindow : public QDialog {
   Q_OBJECT
  public:
+  static constexpr int kPageCount = 9;
+
   explicit SettingsWindow(const QString& tag, QWidget* parent = nullptr);
   ~SettingsWindow() override;
 
-  void on_settings_created();
   // Shows page 1 to 9 and loads its lists.
   void show_settings_page(int page);
   void on_settings_scrolled();
@@ -27,47 +38,46 @@ class SettingsWindow : public QDialog {
   void on_settings_closing();
   int shown_page() const { return shown_page_; }
 
-  // Pages 1, 2, 3, 4 and 9: the settings row.
+  // The settings row on pages 1, 2, 3, 4 and 9.
   void show_settings_values();
   void save_settings();
-  void on_settings_period_price_toggled();
-  SettingsFormTexts read_settings_form() const;
-
-  // Page 5: category values; page 6: hot-pot bases.
-  void load_class_toolbar();
-  void load_class_categories(int class_button);
-  void on_settings_category_selected();
-  void on_settings_category_toolbar_clicked(int button);
-  void fill_hotpot_list();
-  void on_settings_potbase_selected();
-  void on_settings_potbase_toolbar_clicked(int button);
-  void on_settings_potbase_mode_toggled();
-
-  // Page 7: accounts and permissions.
-  void fill_permission_items();
-  void fill_user_list();
-  void load_settings_area_combo();
-  void on_settings_user_selected();
-  void on_settings_permission_selected(int item);
-  void on_settings_user_toolbar_clicked(int button);
+  SettingsValues values() const;
 
   Ui::SettingsWindow* form() const { return ui.get(); }
   QString tag() const { return tag_; }
+  // Page 1 to 9; null outside.
+  SettingsPage* page(int n) const;
+  SettingsGeneralPage* general_page() const { return general_; }
+  SettingsMailPage* mail_page() const { return mail_; }
+  SettingsPrintPage* print_page() const { return print_; }
+  SettingsTemplatesPage* templates_page() const { return templates_; }
+  SettingsCategoriesPage* categories_page() const { return categories_; }
+  SettingsHotpotPage* hotpot_page() const { return hotpot_; }
+  SettingsAccountsPage* accounts_page() const { return accounts_; }
+  SettingsMaintenancePage* maintenance_page() const { return maintenance_; }
+  SettingsLotteryPage* lottery_page() const { return lottery_; }
 
  public slots:
   void reject() override;
 
  private:
-  void bind_handlers();
-  void set_form_texts(const SettingsFormTexts& texts);
-  QList<bool> checked_permissions() const;
-  void show_area(const QString& area);
+  void make_pages(QWidget* holder);
+  void fit_height();
   std::unique_ptr<Ui::SettingsWindow> ui;
   QString tag_;
   int shown_page_ = 0;
   bool closed_ = false;
-  SettingsFormTexts opened_form_;  // the values shown from the stored row
-  PictureGroup pictures_;
+  SettingsValues opened_;  // the values shown from the stored row
+  SettingsGeneralPage* general_ = nullptr;
+  SettingsMailPage* mail_ = nullptr;
+  SettingsPrintPage* print_ = nullptr;
+  SettingsTemplatesPage* templates_ = nullptr;
+  SettingsCategoriesPage* categories_ = nullptr;
+  SettingsHotpotPage* hotpot_ = nullptr;
+  SettingsAccountsPage* accounts_ = nullptr;
+  SettingsMaintenancePage* maintenance_ = nullptr;
+  SettingsLotteryPage* lottery_ = nullptr;
+  std::array<SettingsPage*, kPageCount> pages_{};
 };
 
 // Makes the settings window the one that open_settings_window opens (start-up).

@@ -10,6 +10,7 @@
 
 #include "backoffice/ledger/bill_detail_window.h"
 #include "busy_notice_watch.h"
+#include "backoffice/settings/settings_print_page.h"
 #include "backoffice/settings/settings_window.h"
 #include "backoffice/stores/printer_choice.h"
 #include "core/kit/printing_notice.h"
@@ -29,7 +30,7 @@
 #include "ui_CheckoutWindow.h"
 #include "ui_LotteryPage.h"
 #include "ui_MainWindow.h"
-#include "ui_SettingsWindow.h"
+#include "ui_SettingsPrintPage.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(CupsPrintingTest, TheSettingsPageListsTheQueuesAndAClickMakesOneTheDefaul
   SettingsWindow w("xtsz");
   w.show();
   w.show_settings_page(3);
-  QListWidget* list = w.form()->打印_设置列表框;
+  QListWidget* list = w.print_page()->form()->打印_设置列表框;
   QStringList captions;
   for (int i = 0; i < list->count(); ++i) captions << list->item(i)->text();
   captions.sort();
@@ -137,7 +138,7 @@ TEST_F(CupsPrintingTest, TheSettingsPageListsTheQueuesAndAClickMakesOneTheDefaul
   EXPECT_EQ(list->currentItem()->text(), "kitchen");
 
   // The test page goes to the new default.
-  QTest::mouseClick(w.form()->打印_测试按钮, Qt::LeftButton);
+  QTest::mouseClick(w.print_page()->form()->打印_测试按钮, Qt::LeftButton);
   const QList<QByteArray> jobs = kitchen.wait_for(1);
   ASSERT_EQ(jobs.size(), 1) << cups->error_log().toStdString();
   const QStringList pages = pdf_pages(jobs[0]);

@@ -12,6 +12,9 @@
 
 #include <functional>
 
+#include "backoffice/settings/settings_general_page.h"
+#include "backoffice/settings/settings_lookup_pages.h"
+#include "backoffice/settings/settings_users_page.h"
 #include "backoffice/settings/settings_window.h"
 #include "backoffice/stores/back_office_state.h"
 #include "backoffice/stores/lookup_values.h"
@@ -26,6 +29,10 @@
 #include "money.h"
 #include "program_fixture.h"
 #include "ui_MainWindow.h"
+#include "ui_SettingsAccountsPage.h"
+#include "ui_SettingsCategoriesPage.h"
+#include "ui_SettingsGeneralPage.h"
+#include "ui_SettingsHotpotPage.h"
 #include "ui_SettingsWindow.h"
 #include "ui_TableOrderWindow.h"
 #include "widget_helpers.h"
@@ -332,7 +339,7 @@ TEST_F(SettingsWindowTest, OpenersChooseThePageByTagAndNeedTheSettingsFlag) {
     answers->expect_dialog("SettingsWindow", [&](QDialog& d) {
       auto& w = static_cast<SettingsWindow&>(d);
       shown = w.shown_page();
-      class_shown = w.form()->大类_编辑框->text();
+      class_shown = w.categories_page()->form()->大类_编辑框->text();
       d.close();
       return d.result();
     });
@@ -384,28 +391,28 @@ TEST_F(SettingsWindowTest, TheFrameButtonAndTheOrderWindowsBaseButtonOpenTheWind
 
 TEST_F(SettingsWindowTest, NavigationAndScrolling) {
   auto w = open();
-  EXPECT_TRUE(w->form()->选择夹1->isHidden());
+  for (const QTabWidget* tabs : w->findChildren<QTabWidget*>()) EXPECT_TRUE(tabs->isHidden());
   QToolBar* nav = w->form()->导航_工具条;
   ASSERT_EQ(toolbar_button_count(nav), 9);
   EXPECT_EQ(toolbar_button(nav, 4)->text(), "打印模板");
   toolbar_button(nav, 6)->trigger();
   EXPECT_EQ(w->shown_page(), 6);
   EXPECT_EQ(w->form()->滚动条EX1->value(), 50);
-  EXPECT_FALSE(w->form()->分组6->isHidden());
-  EXPECT_TRUE(w->form()->分组1->isHidden());
+  EXPECT_FALSE(w->page(6)->isHidden());
+  EXPECT_TRUE(w->page(1)->isHidden());
   w->form()->滚动条EX1->setValue(35);
   EXPECT_EQ(w->shown_page(), 6);
   w->form()->滚动条EX1->setValue(80);
   EXPECT_EQ(w->shown_page(), 9);
-  EXPECT_FALSE(w->form()->分组9->isHidden());
+  EXPECT_FALSE(w->page(9)->isHidden());
   // Page 7 shown again lists an account another terminal added meanwhile.
   toolbar_button(nav, 7)->trigger();
-  EXPECT_EQ(list_row_count(w->form()->设置_权限超级列表), 1);
+  EXPECT_EQ(list_row_count(w->accounts_page()->form()->设置_权限超级列表), 1);
   auto other = database->connect();
   ASSERT_TRUE(other->run("insert into 登录 (姓名,密码,权限,类型,座限) values ('zhang','1','0|','操作员','二区')"));
   toolbar_button(nav, 7)->trigger();
-  EXPECT_EQ(list_row_count(w->form()->设置_权限超级列表), 2);
-  EXPECT_EQ(w->form()->设置_权限列表框->count(), 9);
+  EXPECT_EQ(list_row_count(w->accounts_page()->form()->设置_权限超级列表), 2);
+  EXPECT_EQ(w->accounts_page()->form()->设置_权限列表框->count(), 9);
   w->reject();
 }
 
@@ -413,7 +420,7 @@ TEST_F(SettingsWindowTest, AccountsOnPageSeven) {
   ASSERT_TRUE(c().run("insert into 登录 (姓名,密码,权限,类型,座限) values ('cashier','9','1|0|0|0|0|0|1|0|0|','操作员','VIP区'),"
                       "('old','1','1|1|','超级管理员','二区')"));
   auto w = open("jfdh");
-  Ui::SettingsWindow* ui = w->form();
+  Ui::SettingsAccountsPage* ui = w->accounts_page()->form();
   QTableView* list = ui->设置_权限超级列表;
   auto checked = [&] {
     QString marks;
@@ -422,7 +429,7 @@ TEST_F(SettingsWindowTest, AccountsOnPageSeven) {
   };
   auto select_row = [&](int row) {
     list->setCurrentIndex(list->model()->index(row - 1, 1));
-    w->on_settings_user_selected();
+    w->accounts_page()->on_settings_user_selected();
   };
   EXPECT_EQ(list_column_width(list, 3), 0);  // the password column is hidden
   answers->expect_message("请选择要修改的会员，稍后再试！");
@@ -472,7 +479,8 @@ TEST_F(SettingsWindowTest, AccountsOnPageSeven) {
 
 TEST_F(SettingsWindowTest, CategoriesAndBasesOnPagesFiveAndSix) {
   auto w = open("fl");
-  Ui::SettingsWindow* ui = w->form();
+  Ui::SettingsCategoriesPage* ui = w->categories_page()->form();
+  Ui::SettingsHotpotPage* pot = w->hotpot_page()->form();
   ASSERT_EQ(toolbar_button_count(ui->分类工具条), 3);
   EXPECT_EQ(toolbar_button(ui->分类工具条, 3)->text(), "会员类型");
   EXPECT_FALSE(ui->大类_编辑框->isEnabled());
@@ -491,39 +499,39 @@ TEST_F(SettingsWindowTest, CategoriesAndBasesOnPagesFiveAndSix) {
   answers->expect_message("请选择要修改的分类");
   toolbar_button(ui->分类_工具条, 2)->trigger();
   ui->设置_分类列表框->setCurrentIndex(ui->设置_分类列表框->model()->index(0, 1));
-  w->on_settings_category_selected();
+  w->categories_page()->on_settings_category_selected();
   EXPECT_EQ(ui->大类_名称编辑框->text(), "a_c");
   answers->expect_message("删除数据成功");
   toolbar_button(ui->分类_工具条, 3)->trigger();
   EXPECT_EQ(list_row_count(ui->设置_分类列表框), 0);
   // Page 6: the bases, listed by their field names, and a price that must be an amount.
-  toolbar_button(ui->导航_工具条, 6)->trigger();
+  toolbar_button(w->form()->导航_工具条, 6)->trigger();
   EXPECT_EQ(state().hotpot_field_names, QStringList({"id", "锅底", "价格"}));
-  EXPECT_EQ(list_model(ui->锅底_列表框)->headers(), QStringList({"id", "锅底名称", "锅底价格"}));
-  ui->锅底_名称编辑框->setText("清汤");
+  EXPECT_EQ(list_model(pot->锅底_列表框)->headers(), QStringList({"id", "锅底名称", "锅底价格"}));
+  pot->锅底_名称编辑框->setText("清汤");
   for (const char* price : {"abc", "-1", "1.234"}) {
-    ui->锅底_价格编辑框->setText(price);
+    pot->锅底_价格编辑框->setText(price);
     answers->expect_message(amount_refusal("锅底价格"));
-    toolbar_button(ui->锅底_工具条, 1)->trigger();
+    toolbar_button(pot->锅底_工具条, 1)->trigger();
   }
-  ui->锅底_价格编辑框->clear();
+  pot->锅底_价格编辑框->clear();
   answers->expect_message("请填写价格");
-  toolbar_button(ui->锅底_工具条, 1)->trigger();
-  ui->锅底_价格编辑框->setText("12.5");
+  toolbar_button(pot->锅底_工具条, 1)->trigger();
+  pot->锅底_价格编辑框->setText("12.5");
   answers->expect_message("添加成功");
-  toolbar_button(ui->锅底_工具条, 1)->trigger();
-  ASSERT_EQ(list_row_count(ui->锅底_列表框), 1);
-  EXPECT_EQ(list_cell(ui->锅底_列表框, 1, 3), "12.5");
-  ui->锅底_列表框->setCurrentIndex(ui->锅底_列表框->model()->index(0, 1));
-  w->on_settings_potbase_selected();
-  EXPECT_EQ(ui->锅底_名称编辑框->text(), "清汤");
-  ui->锅底_价格编辑框->setText("abc");
+  toolbar_button(pot->锅底_工具条, 1)->trigger();
+  ASSERT_EQ(list_row_count(pot->锅底_列表框), 1);
+  EXPECT_EQ(list_cell(pot->锅底_列表框, 1, 3), "12.5");
+  pot->锅底_列表框->setCurrentIndex(pot->锅底_列表框->model()->index(0, 1));
+  w->hotpot_page()->on_settings_potbase_selected();
+  EXPECT_EQ(pot->锅底_名称编辑框->text(), "清汤");
+  pot->锅底_价格编辑框->setText("abc");
   answers->expect_message(amount_refusal("锅底价格"));
-  toolbar_button(ui->锅底_工具条, 2)->trigger();
-  ui->锅底_价格编辑框->clear();
+  toolbar_button(pot->锅底_工具条, 2)->trigger();
+  pot->锅底_价格编辑框->clear();
   answers->expect_message("请填写价格");
-  toolbar_button(ui->锅底_工具条, 2)->trigger();
-  EXPECT_EQ(list_cell(ui->锅底_列表框, 1, 3), "12.5");
+  toolbar_button(pot->锅底_工具条, 2)->trigger();
+  EXPECT_EQ(list_cell(pot->锅底_列表框, 1, 3), "12.5");
   answers->verify();
   w->reject();
 }
@@ -540,8 +548,8 @@ TEST_F(SettingsWindowTest, TheMainWindowFollowsASaveAndACategoryChange) {
   const int redraws_before = floor_redraws, loads_before = goods_list_loads;
   answers->expect_dialog("SettingsWindow", [&](QDialog& d) {
     auto& w = static_cast<SettingsWindow&>(d);
-    w.form()->设置_店名编辑框->setText("新店名");
-    w.form()->设置_正常成人编辑框->setText("52.5");
+    w.general_page()->form()->设置_店名编辑框->setText("新店名");
+    w.general_page()->form()->设置_正常成人编辑框->setText("52.5");
     d.close();
     return d.result();
   });
@@ -554,9 +562,9 @@ TEST_F(SettingsWindowTest, TheMainWindowFollowsASaveAndACategoryChange) {
   EXPECT_EQ(goods_list_loads, loads_before);
   answers->expect_dialog("SettingsWindow", [&](QDialog& d) {
     auto& w = static_cast<SettingsWindow&>(d);
-    w.form()->大类_名称编辑框->setText("打");
+    w.categories_page()->form()->大类_名称编辑框->setText("打");
     answers->expect_message("添加成功");
-    toolbar_button(w.form()->分类_工具条, 1)->trigger();
+    toolbar_button(w.categories_page()->form()->分类_工具条, 1)->trigger();
     d.close();
     return d.result();
   });
@@ -573,7 +581,7 @@ TEST_F(SettingsWindowTest, TheMainWindowFollowsASaveAndACategoryChange) {
 TEST_F(SettingsWindowTest, ATallPageScrollsInsteadOfSqueezingItsBoxes) {
   auto w = open();
   QApplication::processEvents();
-  for (QLineEdit* box : w->form()->分组1->findChildren<QLineEdit*>())
+  for (QLineEdit* box : w->page(1)->findChildren<QLineEdit*>())
     EXPECT_GE(box->height(), 22) << box->objectName().toStdString() << " is squeezed";
   EXPECT_GE(w->height(), 450) << "never lower than its first height";
   EXPECT_LE(w->height(), 680) << "inside a 1024x768 screen";

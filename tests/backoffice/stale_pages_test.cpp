@@ -7,6 +7,7 @@
 
 #include "backoffice/goods/goods_page.h"
 #include "backoffice/members/members_page.h"
+#include "backoffice/settings/settings_lookup_pages.h"
 #include "backoffice/settings/settings_window.h"
 #include "core/kit/list_view.h"
 #include "core/kit/toolbar.h"
@@ -18,7 +19,7 @@
 #include "ui_GoodsPage.h"
 #include "ui_MainWindow.h"
 #include "ui_MembersPage.h"
-#include "ui_SettingsWindow.h"
+#include "ui_SettingsCategoriesPage.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ class StalePagesTest : public ProgramTest {
   void add_category_in_settings(const QString& category_class, const QString& name) {
     answers->expect_dialog("SettingsWindow", [=, this](QDialog& d) {
       auto& w = static_cast<SettingsWindow&>(d);
-      for (int n = 1; n <= toolbar_button_count(w.form()->分类工具条); ++n)
-        if (toolbar_button(w.form()->分类工具条, n)->text() == category_class) toolbar_button(w.form()->分类工具条, n)->trigger();
-      w.form()->大类_名称编辑框->setText(name);
+      for (int n = 1; n <= toolbar_button_count(w.categories_page()->form()->分类工具条); ++n)
+        if (toolbar_button(w.categories_page()->form()->分类工具条, n)->text() == category_class) toolbar_button(w.categories_page()->form()->分类工具条, n)->trigger();
+      w.categories_page()->form()->大类_名称编辑框->setText(name);
       answers->expect_message("添加成功");
-      toolbar_button(w.form()->分类_工具条, 1)->trigger();
+      toolbar_button(w.categories_page()->form()->分类_工具条, 1)->trigger();
       d.close();
       return d.result();
     });

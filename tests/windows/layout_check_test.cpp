@@ -28,6 +28,7 @@
 #include "backoffice/settings/settings_window.h"
 #include "core/kit/caption_row.h"
 #include "core/kit/list_view.h"
+#include "core/kit/toolbar.h"
 #include "core/shell/main_window.h"
 #include "windows/every_window.h"
 
@@ -250,12 +251,13 @@ TEST_F(LayoutCheckTest, EverySettingsPageFitsTheScreenAndShowsItsTexts) {
   ASSERT_TRUE(terminal->run("insert into 锅底 (锅底,价格) values (?,'38.00')", {kLongName}));
   SettingsWindow window("xtsz");
   window.show();
-  auto* tabs = window.findChild<QTabWidget*>("选择夹1");
-  ASSERT_NE(tabs, nullptr);
+  auto* nav = window.findChild<QToolBar*>("导航_工具条");
+  ASSERT_NE(nav, nullptr);
+  ASSERT_EQ(toolbar_button_count(nav), SettingsWindow::kPageCount);
   size_t named_boxes_seen = 0;
-  for (int page = 1; page <= tabs->count(); ++page) {
+  for (int page = 1; page <= toolbar_button_count(nav); ++page) {
     window.show_settings_page(page);
-    const QString name = "SettingsWindow " + tabs->tabText(page - 1);
+    const QString name = "SettingsWindow " + toolbar_button(nav, page)->text();
     auto* panel = window.findChild<QWidget*>("分组" + QString::number(page));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible()) << name.toStdString();

@@ -17,6 +17,8 @@
 #include "backoffice/members/card_replace_window.h"
 #include "backoffice/members/members_page.h"
 #include "backoffice/stores/members_texts.h"
+#include "backoffice/settings/settings_lookup_pages.h"
+#include "backoffice/settings/settings_users_page.h"
 #include "backoffice/settings/settings_window.h"
 #include "core/kit/balloon_tip.h"
 #include "core/kit/hint_box.h"
@@ -167,11 +169,11 @@ std::vector<BoxCase> StoredTextBoxes::cases() {
   const QString card_too_long = QString::fromUtf8(members::kCardNumberTooLongText);
   const auto journal = [] { return shown_window<JournalEntryWindow>([] {}); };
   const QHash<QString, QString> journal_good = {{"日记账_金额编辑框", "10"}, {"日记账_摘要编辑框", "买菜"}};
-  const auto user_add = [](QWidget& w) { settings(w).on_settings_user_toolbar_clicked(1); };
+  const auto user_add = [](QWidget& w) { settings(w).accounts_page()->on_settings_user_toolbar_clicked(1); };
   const QHash<QString, QString> user_good = {{"设置_用户名编辑框", "收银2"}, {"设置_密码编辑框", "123"}};
-  const auto category_add = [](QWidget& w) { settings(w).on_settings_category_toolbar_clicked(1); };
+  const auto category_add = [](QWidget& w) { settings(w).categories_page()->on_settings_category_toolbar_clicked(1); };
   const QHash<QString, QString> category_good = {{"大类_名称编辑框", "瓶"}, {"大类_编辑框", "商品单位"}};
-  const auto potbase_add = [](QWidget& w) { settings(w).on_settings_potbase_toolbar_clicked(1); };
+  const auto potbase_add = [](QWidget& w) { settings(w).hotpot_page()->on_settings_potbase_toolbar_clicked(1); };
   const QHash<QString, QString> potbase_good = {{"锅底_名称编辑框", "清汤"}, {"锅底_价格编辑框", "10"}};
   const auto purge = [](QWidget& w) { press(w, "设置_删除按钮"); };
   const QHash<QString, QString> purge_good = {
