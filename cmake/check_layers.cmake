@@ -1,6 +1,7 @@
-# Checks every #include of the sources under SOURCE_ROOT against the layer table (layers.cmake):
+# Checks every #include of the sources under SOURCE_ROOT against the layer table (layers.cmake),
+# and that no file of a library holding windows holds or runs SQL statement text:
 #   cmake -DSOURCE_ROOT=DIR [-DSTAMP=FILE] -P check_layers.cmake
-# Fails naming the file, the line and the rule broken; touches STAMP when every include holds.
+# Fails naming the file, the line and the rule broken; touches STAMP when every file holds.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 if(NOT SOURCE_ROOT)
@@ -73,6 +74,40 @@ function(line_number file text out)
   set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
+# Read on the text lowered, so that SELECT and select are one. A statement: a string literal with a
+# statement's verb and, after it, the word that names its table or its values. A call that runs
+# SQL text: the connection's statement members, and the list read whose tail is SQL.
+set(statement_pattern "\"([^\"\n]*[^a-z0-9_\"\n])?(select|insert|update|delete|replace)([ \t`*(][^\"\n]*)?[^a-z0-9_](from|into|set)([^a-z0-9_\"\n][^\"\n]*)?\"")
+set(call_pattern "(->|\\.)[ \t]*(query|query_texts|query_table|run|run_guarded|run_batch|run_ahead)[ \t]*\\(|(^|[^a-z0-9_])read_list[ \t]*\\(")
+
+# Appends to `statement_errors` (in the caller; one line each, not a list: statement text may
+# hold ";") each place of `file` whose lowered text matches `pattern`: the file, the line, the
+# text as written and `why`; counts them in `statement_error_count`.
+function(find_statements file content lower pattern why)
+  set(rest "${lower}")
+  set(offset 0)
+  while(rest MATCHES "${pattern}")
+    set(found "${CMAKE_MATCH_0}")
+    string(FIND "${rest}" "${found}" at)
+    string(LENGTH "${found}" length)
+    math(EXPR start "${offset} + ${at}")
+    string(SUBSTRING "${content}" ${start} ${length} shown)
+    string(SUBSTRING "${lower}" 0 ${start} before)
+    string(REGEX MATCHALL "\n" breaks "${before}")
+    list(LENGTH breaks line)
+    math(EXPR line "${line} + 1")
+    # The character before a call's name is not part of it.
+    string(REGEX REPLACE "^[^\"a-zA-Z_.-]" "" shown "${shown}")
+    string(APPEND statement_errors "\n${file}:${line}: ${shown} ${why}")
+    math(EXPR statement_error_count "${statement_error_count} + 1")
+    math(EXPR cut "${at} + ${length}")
+    string(SUBSTRING "${rest}" ${cut} -1 rest)
+    math(EXPR offset "${offset} + ${cut}")
+  endwhile()
+  set(statement_errors "${statement_errors}" PARENT_SCOPE)
+  set(statement_error_count ${statement_error_count} PARENT_SCOPE)
+endfunction()
+
 set(globs)
 foreach(folder IN LISTS folders)
   list(APPEND globs "${SOURCE_ROOT}/${folder}/*.cpp" "${SOURCE_ROOT}/${folder}/*.h" "${SOURCE_ROOT}/${folder}/*.inc")
@@ -82,12 +117,24 @@ list(REMOVE_DUPLICATES sources)
 list(SORT sources)
 
 set(errors)
+set(statement_errors "")
+set(statement_error_count 0)
 foreach(file IN LISTS sources)
   if(NOT EXISTS "${SOURCE_ROOT}/${file}")
     continue()
   endif()
   layer_of("${file}" library)
   get_property(widget_free GLOBAL PROPERTY BUFFETPOS_LAYER_${library}_WIDGET_FREE)
+  get_property(windows GLOBAL PROPERTY BUFFETPOS_LAYER_${library}_WINDOWS)
+  if(windows)
+    file(READ "${SOURCE_ROOT}/${file}" content)
+    string(TOLOWER "${content}" lower)
+    set(through "${library} holds windows, which reach the database only through the stores")
+    find_statements("${file}" "${content}" "${lower}" "${statement_pattern}"
+      "is a statement, and ${through} (layer table: cmake/layers.cmake)")
+    find_statements("${file}" "${content}" "${lower}" "${call_pattern}"
+      "runs SQL text, and ${through} (layer table: cmake/layers.cmake)")
+  endif()
   file(STRINGS "${SOURCE_ROOT}/${file}" includes ENCODING UTF-8 REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS includes)
     if(NOT line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
@@ -127,12 +174,14 @@ foreach(file IN LISTS sources)
   endforeach()
 endforeach()
 
-if(errors)
+if(errors OR statement_error_count GREATER 0)
   # One unwrapped line per fault, so that editors and the reader find the place.
   list(JOIN errors "\n" text)
+  string(STRIP "${text}${statement_errors}" text)
   message(NOTICE "${text}")
   list(LENGTH errors n)
-  message(FATAL_ERROR "${n} #include lines break the layers")
+  math(EXPR n "${n} + ${statement_error_count}")
+  message(FATAL_ERROR "${n} lines break the layers")
 endif()
 # Pages and windows reach controls through their generated forms and typed accessors, never by an
 # object name: a findChild or findChildren here takes no name (empty, QString() or only options).

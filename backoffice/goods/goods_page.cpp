@@ -19,6 +19,7 @@
 #include "core/shell/message_window.h"
 #include "core/shell/settings_window_hooks.h"
 #include "core/state/program_clock.h"
+#include "frontdesk/stores/order_reads.h"
 #include "core/state/program_state.h"
 #include "core/state/unknown_outcome.h"
 #include "helpers.h"
@@ -107,8 +108,11 @@ void GoodsPage::load_goods_page() {
 }
 
 void GoodsPage::fill_category_list() {
-  fill_list_from_query(connection(), "select id,名称 from 分类 where 类型='商品类型' order by id",
-                       state().category_field_names, ui->商品分类_列表框);
+  db::Connection* conn = connection();
+  std::vector<QStringList> rows;
+  if (const auto categories = conn ? read_goods_categories(*conn) : std::nullopt)
+    for (const GoodsCategory& category : *categories) rows.push_back({QString::number(category.id), category.name});
+  list_set_rows(ui->商品分类_列表框, std::move(rows));
 }
 
 void GoodsPage::refresh_goods_lists() {
@@ -118,7 +122,7 @@ void GoodsPage::refresh_goods_lists() {
   };
   const QString goods = chosen_id(goods_list()), category = chosen_id(ui->商品分类_列表框);
   const QString type = ui->商品_类型组合框->currentText(), unit = ui->商品_单位组合框->currentText();
-  show_count(fill_goods_list(shown_tail_, shown_values_), shown_filtered_);
+  show_count(fill_goods_list(shown_), shown_filtered_);
   fill_category_list();
   load_goods_type_and_unit_lists();
   if (!goods.isEmpty()) list_select_row_holding(goods_list(), 1, goods);
@@ -144,10 +148,10 @@ void GoodsPage::load_goods_type_and_unit_lists() {
   fill(ui->商品_单位组合框, "商品单位");
 }
 
-int GoodsPage::fill_goods_list(const QString& tail, const db::Values& values) {
-  shown_tail_ = tail;
-  shown_values_ = values;
-  return fill_list_from_query(connection(), goods::goods_list_sql(tail), state().goods_field_names, goods_list(), values);
+int GoodsPage::fill_goods_list(const goods::GoodsFilter& filter) {
+  shown_ = filter;
+  db::Connection* conn = connection();
+  return fill_list(goods_list(), conn ? goods::read_goods_list(*conn, filter, state().goods_field_names) : std::nullopt);
 }
 
 void GoodsPage::show_count(int count, bool filtered) {
@@ -155,7 +159,7 @@ void GoodsPage::show_count(int count, bool filtered) {
   ui->商品数量标签->setText(goods::goods_count_text(count, filtered));
 }
 
-void GoodsPage::refresh_goods_list() { show_count(fill_goods_list({}), false); }
+void GoodsPage::refresh_goods_list() { show_count(fill_goods_list(goods::GoodsFilter{}), false); }
 
 void GoodsPage::propose_code() { ui->商品_编码编辑框->setText(make_time_serial(program_now())); }
 
@@ -336,7 +340,7 @@ void GoodsPage::on_goods_row_selected(int row) {
 void GoodsPage::on_goods_category_selected(int row) {
   QTableView* types = ui->商品分类_列表框;
   if (row < 1 || row > list_row_count(types)) return;
-  show_count(fill_goods_list("where 商品类型=?", {list_cell(types, row, 2)}), true);
+  show_count(fill_goods_list({goods::GoodsListing::OfType, list_cell(types, row, 2)}), true);
 }
 
 void GoodsPage::on_goods_show_all_clicked() { refresh_goods_list(); }
@@ -351,7 +355,7 @@ void GoodsPage::on_goods_search_changed() {
     list_clear(goods_list());
     return ui->商品数量标签->setText(refusal);
   }
-  show_count(fill_goods_list("where 拼音 like ?", {db::Value::like("%", box->text(), "%")}), true);
+  show_count(fill_goods_list({goods::GoodsListing::Initials, box->text()}), true);
 }
 
 void GoodsPage::on_goods_search_entered() {
@@ -367,10 +371,10 @@ void GoodsPage::on_goods_price_entered() { ui->商品_价格编辑框->setText(g
 
 void GoodsPage::on_goods_sort_selected() {
   switch (ui->商品_升降组合框->currentData().toInt()) {
-    case 1: return show_count(fill_goods_list("order by 数量 asc"), false);
-    case 2: return show_count(fill_goods_list("order by 数量 desc"), false);
+    case 1: return show_count(fill_goods_list({goods::GoodsListing::StockAscending}), false);
+    case 2: return show_count(fill_goods_list({goods::GoodsListing::StockDescending}), false);
     case 3:
-      return show_count(fill_goods_list("where 数量 < ? order by 数量 asc", {goods::kLowStockThreshold}), true);
+      return show_count(fill_goods_list({goods::GoodsListing::LowStock}), true);
     default: return;
   }
 }

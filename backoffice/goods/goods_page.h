@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "backoffice/stores/goods_input.h"
+#include "backoffice/stores/goods_store.h"
 #include "core/database/db.h"
 #include "core/shell/main_window.h"
 
@@ -71,7 +72,7 @@ class GoodsPage : public QWidget {
   void show_empty_goods_picture();
   void propose_code();
   std::int64_t selected_goods_id() const;
-  int fill_goods_list(const QString& tail, const db::Values& values = {});
+  int fill_goods_list(const goods::GoodsFilter& filter);
   void show_count(int count, bool filtered);
   QTableView* goods_list() const;
 
@@ -81,8 +82,7 @@ class GoodsPage : public QWidget {
   QByteArray picture_;
   QString shown_quantity_;  // the quantity the last row click put into the form
   // What the goods list shows now: the query's tail and values, and whether it is narrowed.
-  QString shown_tail_;
-  db::Values shown_values_;
+  goods::GoodsFilter shown_;
   bool shown_filtered_ = false;
 };
 

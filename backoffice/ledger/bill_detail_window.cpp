@@ -3,6 +3,7 @@
 #include <QTableView>
 
 #include "backoffice/stores/back_office_state.h"
+#include "backoffice/stores/bill_reads.h"
 #include "core/kit/enter_key.h"
 #include "core/kit/list_view.h"
 #include "core/kit/skin_picture.h"
@@ -11,6 +12,7 @@
 #include "core/state/program_state.h"
 #include "frontdesk/order_window/order_window_values.h"
 #include "frontdesk/receipt/receipt_print.h"
+#include "frontdesk/stores/order_reads.h"
 #include "helpers.h"
 #include "money.h"
 #include "ui_BillDetailWindow.h"
@@ -52,38 +54,34 @@ bool BillDetailWindow::load_bill_detail() {
   b.detail_elder_price.clear();
   b.detail_adult_price.clear();
   b.detail_child_price.clear();
-  std::optional<db::Result> found;
   db::Connection* conn = state().db_connection.get();
-  if (conn) {
-    if (whole_number(bill_.id))
-      found = conn->query("select * from 账单 where id=? and 流水=?", {db::Value::integer(bill_.id.toLongLong()), bill_.serial});
-    else
-      found = conn->query("select * from 账单 where 流水=? order by id limit 1", {bill_.serial});
-  }
-  if (!found) {
+  const std::optional<long long> id = whole_number(bill_.id) ? std::optional(bill_.id.toLongLong()) : std::nullopt;
+  const auto found = conn ? read_bill_detail(*conn, id, bill_.serial) : db::Lookup<BillDetail>::failure();
+  if (found.failed) {
     show_message(with_reason(kBillReadFailed, failure_reason(conn)), MessageError, state().skin_picture);
     return false;
   }
-  const db::Result& bill = *found;
-  ui->后结算_流水标签->setText(bill.first("流水"));
-  for (auto [edit, count, column] : {std::tuple{ui->后结算_老人编辑框, ui->后结算_老人人数标签, "老人"},
-                                     std::tuple{ui->后结算_成人编辑框, ui->后结算_成人人数标签, "成人"},
-                                     std::tuple{ui->后结算_儿童编辑框, ui->后结算_儿童人数标签, "儿童"}}) {
-    edit->setText(bill.first(column));
-    count->setText(bill.first(column));
+  // A bill gone meanwhile shows empty.
+  const BillDetail bill = found.found.value_or(BillDetail{});
+  ui->后结算_流水标签->setText(bill.serial);
+  for (auto [edit, count, value] : {std::tuple{ui->后结算_老人编辑框, ui->后结算_老人人数标签, bill.elder},
+                                    std::tuple{ui->后结算_成人编辑框, ui->后结算_成人人数标签, bill.adult},
+                                    std::tuple{ui->后结算_儿童编辑框, ui->后结算_儿童人数标签, bill.child}}) {
+    edit->setText(value);
+    count->setText(value);
   }
-  ui->后结算_人员价格标签->setText(bill.first("成老童"));
-  ui->后结算_酒水锅底价格标签->setText(bill.first("酒水"));
-  ui->后结算_餐具合计标签->setText(bill.first("餐具"));
-  ui->后结算_合计标签->setText(bill.first("现金消费"));
-  ui->后结算_押金标签->setText(bill.first("押金"));
-  ui->锅底费用标签->setText(Money::from_text(bill.first("锅底")).to_text());
-  ui->备注标签->setText(bill.first("备注"));
-  ui->清台备注标签->setText(bill.first("清台备注"));
-  ui->操作员标签->setText("操作员：" + bill.first("操作员"));
-  const QString remark = state().settings_row.消费模式 == "先结算" ? bill.first("清台备注") : bill.first("备注");
+  ui->后结算_人员价格标签->setText(bill.party_amount);
+  ui->后结算_酒水锅底价格标签->setText(bill.drinks);
+  ui->后结算_餐具合计标签->setText(bill.tableware);
+  ui->后结算_合计标签->setText(bill.cash);
+  ui->后结算_押金标签->setText(bill.deposit);
+  ui->锅底费用标签->setText(Money::from_text(bill.potbase).to_text());
+  ui->备注标签->setText(bill.remark);
+  ui->清台备注标签->setText(bill.clear_remark);
+  ui->操作员标签->setText("操作员：" + bill.operator_name);
+  const QString remark = state().settings_row.消费模式 == "先结算" ? bill.clear_remark : bill.remark;
   ui->状态标签->setText(remark.isEmpty() ? "正在使用中" : "已经结算");
-  const QStringList prices = bill.first("时间段").split('-');
+  const QStringList prices = bill.prices.split('-');
   if (prices.size() > 2) {
     b.detail_elder_price = prices[0];
     b.detail_adult_price = prices[1];
@@ -97,15 +95,17 @@ bool BillDetailWindow::load_bill_detail() {
 
 bool BillDetailWindow::load_bill_items() {
   db::Connection* conn = state().db_connection.get();
-  auto items = conn ? conn->query_texts("select * from 酒水账单 where 流水=? order by id", {bill_.serial},
-                                        {"id", "名称", "数量", "单价"})
-                    : std::nullopt;
+  // The bill's lines as the order window reads them: id, 名称, 数量, 单价 and two columns not shown.
+  auto items = conn ? read_cart_lines(*conn, bill_.serial) : std::nullopt;
   if (!items) {
     list_clear(ui->临时商品列表框);
     show_message(with_reason(kBillReadFailed, failure_reason(conn)), MessageError, state().skin_picture);
     return false;
   }
-  for (QStringList& row : *items) row[3] = Money::from_text(row[3]).to_text();
+  for (QStringList& row : *items) {
+    row = row.mid(0, 4);
+    row[3] = Money::from_text(row[3]).to_text();
+  }
   list_set_rows(ui->临时商品列表框, std::move(*items));
   return true;
 }

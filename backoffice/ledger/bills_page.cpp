@@ -63,14 +63,20 @@ void BillsPage::load() {
   const QString today = ledger_today();
   ui->账单_开始编辑框->setText(today);
   ui->账单_结束编辑框->setText(today);
-  fill(kBillDayQuery, {today});
+  fill({today});
   list_exported_files();
 }
 
-bool BillsPage::fill(const QString& sql, const QStringList& dates) {
+bool BillsPage::fill(const QStringList& dates) {
   const ProgramState& s = state();
-  db::Values values(dates.begin(), dates.end());
-  const auto filled = fill_bill_list(s.db_connection.get(), sql, values, s.bill_field_names, list_);
+  db::Connection* conn = s.db_connection.get();
+  const QStringList columns = bill_list_columns(s.bill_field_names);
+  std::optional<db::TextTable> rows;
+  if (conn) {
+    rows = dates.size() == 1 ? read_bills_of_day(*conn, dates[0], columns)
+                             : read_bills_in_range(*conn, dates.value(0), dates.value(1), columns);
+  }
+  const auto filled = fill_bill_list(std::move(rows), list_);
   if (!filled) {
     show_message(with_reason(kListQueryFailed, failure_reason(s.db_connection.get())), MessageError,
                  s.skin_picture);
@@ -86,7 +92,7 @@ void BillsPage::on_bills_query_clicked() {
     show_message(range.error, MessageError, state().skin_picture);
     return;
   }
-  fill(kBillRangeQuery, {range.start, range.end});
+  fill({range.start, range.end});
 }
 
 void BillsPage::on_bills_cell_clicked(int row, int column) {

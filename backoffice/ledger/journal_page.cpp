@@ -36,13 +36,19 @@ void JournalPage::load() {
   const QString today = ledger_today();
   ui->日记账_开始编辑框->setText(today);
   ui->日记账_结束编辑框->setText(today);
-  fill(kJournalDayQuery, {today});
+  fill({today});
 }
 
-bool JournalPage::fill(const QString& sql, const QStringList& dates) {
+bool JournalPage::fill(const QStringList& dates) {
   const ProgramState& s = state();
-  const db::Values values(dates.begin(), dates.end());
-  const auto totals = fill_journal_list(s.db_connection.get(), sql, values, s.journal_field_names, list_);
+  db::Connection* conn = s.db_connection.get();
+  const QStringList& columns = s.journal_field_names;
+  std::optional<db::TextTable> rows;
+  if (conn) {
+    rows = dates.size() == 1 ? read_journal_day(*conn, dates[0], columns)
+                             : read_journal_range(*conn, dates.value(0), dates.value(1), columns);
+  }
+  const auto totals = fill_journal_list(std::move(rows), list_);
   if (!totals) {
     show_message(with_reason(kListQueryFailed, failure_reason(s.db_connection.get())), MessageError,
                  s.skin_picture);
@@ -58,7 +64,7 @@ void JournalPage::on_journal_query_clicked() {
     show_message(range.error, MessageError, state().skin_picture);
     return;
   }
-  fill(kJournalRangeQuery, {range.start, range.end});
+  fill({range.start, range.end});
 }
 
 void JournalPage::on_journal_add_entry_clicked() {
@@ -66,4 +72,4 @@ void JournalPage::on_journal_add_entry_clicked() {
   open_modal(entry);
 }
 
-void JournalPage::refresh_journal_today() { fill(kJournalDayQuery, {ledger_today()}); }
+void JournalPage::refresh_journal_today() { fill({ledger_today()}); }

@@ -26,7 +26,8 @@ class JournalPage : public QWidget {
   QTableView* list() const { return list_; }
 
  private:
-  bool fill(const QString& sql, const QStringList& dates);
+  // One date: that day's rows; two: the rows of that day range.
+  bool fill(const QStringList& dates);
   std::unique_ptr<Ui::JournalPage> ui;
   MainWindow& window_;
   QTableView* list_;

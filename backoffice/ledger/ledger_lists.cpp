@@ -5,41 +5,15 @@
 #include "core/kit/list_view.h"
 #include "helpers.h"
 
-namespace {
-
-std::optional<ListRows> read_rows(db::Connection* conn, const QString& sql, const db::Values& values,
-                                  const QStringList& columns) {
-  if (!conn) return std::nullopt;
-  return conn->query_texts(sql, values, columns);
-}
-
-std::optional<db::TextTable> read_table(db::Connection* conn, const QString& sql, const db::Values& values,
-                                        const QStringList& columns) {
-  if (!conn) return std::nullopt;
-  return conn->query_table(sql, values, columns);
-}
-
-std::optional<CashTotals> fill_cash_list(db::Connection* conn, const QString& sql, const db::Values& values,
-                                         const QStringList& field_names, QTableView* list,
-                                         CashTotals (*totals)(const ListRows&)) {
-  auto rows = read_rows(conn, sql, values, field_names);
+std::optional<CashTotals> fill_shift_list(std::optional<std::vector<QStringList>> rows, QTableView* list) {
   if (!rows) return std::nullopt;
-  const CashTotals sums = totals(*rows);
+  const CashTotals sums = shift_totals(*rows);
   list_set_rows(list, std::move(*rows));
   return sums;
 }
 
-}  // namespace
-
-std::optional<CashTotals> fill_shift_list(db::Connection* conn, const QString& sql, const db::Values& values,
-                                          const QStringList& field_names, QTableView* list) {
-  return fill_cash_list(conn, sql, values, field_names, list, shift_totals);
-}
-
-std::optional<CashTotals> fill_journal_list(db::Connection* conn, const QString& sql, const db::Values& values,
-                                            const QStringList& field_names, QTableView* list) {
+std::optional<CashTotals> fill_journal_list(std::optional<db::TextTable> rows, QTableView* list) {
   // Years of entries make long lists: the rows are held flat, as the bills list holds its rows.
-  auto rows = read_table(conn, sql, values, field_names);
   if (!rows) return std::nullopt;
   const CashTotals sums = journal_totals(*rows);
   list_set_table(list, std::move(*rows));
@@ -61,14 +35,16 @@ void mark_unsettled_bills(QTableView* list, const std::vector<int>& rows) {
 
 }  // namespace
 
-std::optional<BillListFill> fill_bill_list(db::Connection* conn, const QString& sql, const db::Values& values,
-                                           const QStringList& field_names, QTableView* list) {
+QStringList bill_list_columns(const QStringList& field_names) {
   QStringList columns = field_names.mid(0, kBillShownColumns);
   // A shorter list of names still keeps the settled flag and the id in their columns; the
   // columns it lacks stay empty (and out of the totals).
   while (columns.size() < kBillShownColumns) columns << QString();
   columns << "结算" << "id";
-  auto rows = read_table(conn, sql, values, columns);
+  return columns;
+}
+
+std::optional<BillListFill> fill_bill_list(std::optional<db::TextTable> rows, QTableView* list) {
   if (!rows) return std::nullopt;
   BillListFill fill;
   fill.totals = bill_totals(*rows);

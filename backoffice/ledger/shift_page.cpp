@@ -36,8 +36,9 @@ void ShiftPage::load() {
 
 bool ShiftPage::fill(bool quietly) {
   const ProgramState& s = state();
-  const auto totals = fill_shift_list(s.db_connection.get(), kOpenShiftQuery, {s.current_user_name},
-                                      s.shift_field_names, list_);
+  db::Connection* conn = s.db_connection.get();
+  const auto totals =
+      fill_shift_list(conn ? read_open_shift(*conn, s.current_user_name, s.shift_field_names) : std::nullopt, list_);
   if (!totals) {
     // An empty list the query did not read is not "nothing to hand over".
     shown_.reset();

@@ -114,11 +114,13 @@ void MembersPage::load_member_types() {
   ui->会员_会员类型->setCurrentIndex(ui->会员_会员类型->count() > 0 ? 0 : -1);
 }
 
-int MembersPage::fill_member_list(const QString& sql, const db::Values& values) {
-  return fill_list_from_query(state().db_connection.get(), sql, state().member_field_names, member_list(), values);
+int MembersPage::fill_member_list(members::MemberListing listing, const QString& card_number) {
+  db::Connection* conn = state().db_connection.get();
+  return fill_list(member_list(), conn ? members::read_member_list(*conn, listing, state().member_field_names, card_number)
+                                       : std::nullopt);
 }
 
-void MembersPage::refresh_member_list() { show_member_count(fill_member_list("select * from 会员")); }
+void MembersPage::refresh_member_list() { show_member_count(fill_member_list(members::MemberListing::All)); }
 
 void MembersPage::show_member_changed(std::int64_t id) {
   refresh_member_list();
@@ -308,13 +310,13 @@ void MembersPage::show_redemptions(bool own) {
   ui->会员_分组2->show();
   ui->会员_分组1->hide();
   const ProgramState& s = state();
+  db::Connection* conn = s.db_connection.get();
   if (own) {
-    fill_list_from_query(s.db_connection.get(), members::kCardRedemptionsQuery, s.redemption_field_names,
-                         redemptions, {ui->会员_卡号编辑框->text()});
+    fill_list(redemptions, conn ? members::read_card_redemptions(*conn, ui->会员_卡号编辑框->text(), s.redemption_field_names)
+                                : std::nullopt);
     list_set_column_width(redemptions, 2, 200);
   } else {
-    fill_list_from_query(s.db_connection.get(), members::kAllRedemptionsQuery, s.redemption_field_names,
-                         redemptions);
+    fill_list(redemptions, conn ? members::read_all_redemptions(*conn, s.redemption_field_names) : std::nullopt);
   }
 }
 
@@ -343,7 +345,7 @@ void MembersPage::on_members_row_selected(int row) {
 void MembersPage::on_members_search_clicked() {
   const QString refusal = search_refusal("查询的卡号", ui->会员_查询编辑框->text());
   if (!refusal.isEmpty()) return tell(refusal, MessageInformation);
-  fill_member_list("SELECT * FROM `会员` WHERE `卡号`=?", {ui->会员_查询编辑框->text()});
+  fill_member_list(members::MemberListing::OfCard, ui->会员_查询编辑框->text());
 }
 
 void MembersPage::on_members_search_entered() {
@@ -357,8 +359,8 @@ bool MembersPage::eventFilter(QObject* watched, QEvent* event) {
 
 void MembersPage::on_members_sort_selected() {
   const int value = ui->会员_升降组合框->currentData().toInt();
-  if (value == 1) show_member_count(fill_member_list("select * from 会员 order by 消费次数 desc"));
-  if (value == 2) show_member_count(fill_member_list("select * from 会员 order by 消费积分 desc"));
+  if (value == 1) show_member_count(fill_member_list(members::MemberListing::ByVisits));
+  if (value == 2) show_member_count(fill_member_list(members::MemberListing::ByPoints));
 }
 
 void MembersPage::on_members_no_card_toggled() {
@@ -372,7 +374,7 @@ void MembersPage::on_members_read_card_clicked() {
   if (r == CardResult::NoCard) return tell("请放卡", MessageInformation);
   if (r == CardResult::Failed) return show_card_failure(false, {});
   beep_member_card();
-  fill_member_list("select * from 会员 where 卡号=?", {number});
+  fill_member_list(members::MemberListing::OfCard, number);
   if (list_row_count(member_list()) > 0) member_list()->selectRow(0);
   on_members_row_selected(1);
 }

@@ -62,7 +62,7 @@ class MembersPage : public QWidget {
   members::MemberValues form_values() const;
   void propose_card_number();
   void show_member_count(int count);
-  int fill_member_list(const QString& sql, const db::Values& values = {});
+  int fill_member_list(members::MemberListing listing, const QString& card_number = {});
   QTableView* member_list() const;
 
   MainWindow& main_;

@@ -99,11 +99,11 @@ void SettingsCategoriesPage::load() {
 
 void SettingsCategoriesPage::load_class_toolbar() {
   ui->分类工具条->clear();
-  const auto classes = state().db_connection ? state().db_connection->query("select * from 大类   ") : std::nullopt;
+  const auto classes = state().db_connection ? read_category_classes(*state().db_connection) : std::nullopt;
   if (!classes) return;
   const QString picture = get_current_directory() + "/skin/gonghutiao_skin/开卡.png";
-  for (const db::Row& row : classes->rows)
-    toolbar_add_button(ui->分类工具条, row["类"], picture, true)->setData(toolbar_button_count(ui->分类工具条) + 1);
+  for (const QString& name : *classes)
+    toolbar_add_button(ui->分类工具条, name, picture, true)->setData(toolbar_button_count(ui->分类工具条) + 1);
 }
 
 void SettingsCategoriesPage::load_class_categories(int class_button) {
@@ -111,8 +111,8 @@ void SettingsCategoriesPage::load_class_categories(int class_button) {
   const QString category_class = button ? button->text() : QString();
   toolbar_select(ui->分类工具条, class_button);
   ui->大类_编辑框->setText(category_class);
-  fill_list_from_query(state().db_connection.get(), "select * from 分类 where 类型=?", {"id", "名称", "类型"},
-                       ui->设置_分类列表框, {category_class});
+  db::Connection* c = state().db_connection.get();
+  fill_list(ui->设置_分类列表框, c ? read_category_value_list(*c, category_class) : std::nullopt);
 }
 
 void SettingsCategoriesPage::on_settings_category_selected() {
@@ -136,8 +136,7 @@ void SettingsCategoriesPage::on_settings_category_toolbar_clicked(int button) {
         return b == 2 ? modify_category_value(*c, id, name, category_class) : delete_category_value(*c, id);
       },
       [&] {
-        fill_list_from_query(c, "select * from 分类 where 类型=?", {"id", "名称", "类型"}, ui->设置_分类列表框,
-                             {category_class});
+        fill_list(ui->设置_分类列表框, c ? read_category_value_list(*c, category_class) : std::nullopt);
         ui->大类_名称编辑框->clear();
         refresh_goods_type_and_unit_lists();
       });
@@ -163,7 +162,7 @@ SettingsHotpotPage::~SettingsHotpotPage() = default;
 void SettingsHotpotPage::fill_hotpot_list() {
   ProgramState& s = state();
   s.hotpot_field_names = QStringList{"id", "锅底", "价格"};
-  fill_list_from_query(s.db_connection.get(), "select * from 锅底", s.hotpot_field_names, ui->锅底_列表框);
+  fill_list(ui->锅底_列表框, s.db_connection ? read_hotpot_base_list(*s.db_connection) : std::nullopt);
 }
 
 void SettingsHotpotPage::on_settings_potbase_selected() {

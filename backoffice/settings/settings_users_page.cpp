@@ -13,6 +13,7 @@
 #include "core/shell/message_window.h"
 #include "core/state/program_state.h"
 #include "core/state/unknown_outcome.h"
+#include "frontdesk/stores/table_store.h"
 #include "helpers.h"
 #include "ui_SettingsAccountsPage.h"
 #include "core/state/failure_text.h"
@@ -67,17 +68,17 @@ void SettingsAccountsPage::fill_permission_items() {
 }
 
 void SettingsAccountsPage::fill_user_list() {
-  fill_list_from_query(state().db_connection.get(), "select * from 登录 ", {"id", "姓名", "密码", "类型", "权限", "座限"},
-                       ui->设置_权限超级列表);
+  db::Connection* c = state().db_connection.get();
+  fill_list(ui->设置_权限超级列表, c ? read_user_account_list(*c) : std::nullopt);
 }
 
 void SettingsAccountsPage::load_settings_area_combo() {
   QComboBox* areas = ui->设置_区组合框;
-  const auto rows = state().db_connection ? state().db_connection->query("select * from `桌台分类` ") : std::nullopt;
+  const auto rows = state().db_connection ? read_table_areas(*state().db_connection) : std::nullopt;
   areas->clear();
   if (!rows) return;
   int n = 0;
-  for (const db::Row& row : rows->rows) areas->addItem(row["分类"], ++n);
+  for (const QString& area : *rows) areas->addItem(area, ++n);
   areas->setCurrentIndex(0);
 }
 

@@ -92,6 +92,20 @@ QString goods_list_sql(const QString& tail) {
   return sql;
 }
 
+std::optional<db::TextTable> read_goods_list(db::Connection& conn, const GoodsFilter& filter, const QStringList& columns) {
+  switch (filter.listing) {
+    case GoodsListing::All: break;
+    case GoodsListing::OfType: return conn.query_table(goods_list_sql("where 商品类型=?"), {filter.text}, columns);
+    case GoodsListing::Initials:
+      return conn.query_table(goods_list_sql("where 拼音 like ?"), {db::Value::like("%", filter.text, "%")}, columns);
+    case GoodsListing::StockAscending: return conn.query_table(goods_list_sql("order by 数量 asc"), {}, columns);
+    case GoodsListing::StockDescending: return conn.query_table(goods_list_sql("order by 数量 desc"), {}, columns);
+    case GoodsListing::LowStock:
+      return conn.query_table(goods_list_sql("where 数量 < ? order by 数量 asc"), {kLowStockThreshold}, columns);
+  }
+  return conn.query_table(goods_list_sql(), {}, columns);
+}
+
 AddOutcome add_goods(db::Connection& conn, const GoodsValues& values, const QByteArray& picture) {
   AddOutcome out = add_goods_once(conn, values, picture);
   if (out.result != AddResult::Unknown) return out;

@@ -17,6 +17,22 @@ namespace goods {
 // pictures over the wire.
 QString goods_list_sql(const QString& tail = {});
 
+// Which goods the list shows, in which order.
+enum class GoodsListing {
+  All,              // as stored
+  OfType,           // of the goods type `text` (商品类型)
+  Initials,         // whose initials (拼音) contain the typed `text`
+  StockAscending,   // every goods, fewest in stock first
+  StockDescending,  // every goods, most in stock first
+  LowStock,         // below kLowStockThreshold in stock, fewest first
+};
+struct GoodsFilter {
+  GoodsListing listing = GoodsListing::All;
+  QString text;
+};
+// The goods list's rows in the named columns (of goods_list_sql's); nullopt when the read failed.
+std::optional<db::TextTable> read_goods_list(db::Connection& conn, const GoodsFilter& filter, const QStringList& columns);
+
 // Unknown: the connection died after the COMMIT was sent and reading the row back failed too.
 enum class AddResult { Added, NameTaken, CodeTaken, Failed, Unknown };
 struct AddOutcome {

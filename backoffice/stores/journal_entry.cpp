@@ -55,3 +55,12 @@ JournalAddResult add_journal_entry(db::Connection& conn, const JournalEntry& ent
                                     : with_reason(kJournalAddFailed, result.error);
   return result;
 }
+
+std::optional<db::TextTable> read_journal_day(db::Connection& conn, const QString& day, const QStringList& columns) {
+  return conn.query_table(kJournalDayQuery, {day}, columns);
+}
+
+std::optional<db::TextTable> read_journal_range(db::Connection& conn, const QString& start, const QString& end,
+                                                const QStringList& columns) {
+  return conn.query_table(kJournalRangeQuery, {start, end}, columns);
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -47,5 +48,10 @@ JournalAddResult add_journal_entry(db::Connection& conn, const JournalEntry& ent
 // 时间 in the order entries are booked. A condition on id beside the range would lead the server to
 // read every entry through the primary key instead.
 inline const QString kJournalRangeQuery =
-    QStringLiteral("select * from 日记账 where `时间`>=? and `时间`<=? order by `时间`, `id`");
-inline const QString kJournalDayQuery = QStringLiteral("select * from `日记账` where 时间=?");
+    QStringLiteral("select id,摘要,收入,支出,操作员,详细时间 from 日记账 where `时间`>=? and `时间`<=? order by `时间`, `id`");
+inline const QString kJournalDayQuery = QStringLiteral("select id,摘要,收入,支出,操作员,详细时间 from `日记账` where 时间=?");
+// The entries of a day and of a day range (dates as stored, "2014-03-01") in the named columns
+// (of the queries'); nullopt when the read failed.
+std::optional<db::TextTable> read_journal_day(db::Connection& conn, const QString& day, const QStringList& columns);
+std::optional<db::TextTable> read_journal_range(db::Connection& conn, const QString& start, const QString& end,
+                                                const QStringList& columns);

@@ -3,6 +3,7 @@
 #include "backoffice/stores/settings_values.h"
 #include "core/database/db.h"
 #include "core/database/row_witness.h"
+#include "frontdesk/stores/order_reads.h"
 #include "money.h"
 #include "stored_text.h"
 
@@ -106,4 +107,28 @@ std::optional<bool> any_table_open(db::Connection& c) {
   const auto open = c.query("select count(*) as n from `桌台` where `状态` in ('超时了','使用中')");
   if (!open) return std::nullopt;
   return open->first("n").toLongLong() > 0;
+}
+
+std::optional<QStringList> read_category_classes(db::Connection& connection) {
+  const auto rows = connection.query_texts("select 类 from 大类", {}, {"类"});
+  if (!rows) return std::nullopt;
+  QStringList classes;
+  for (const QStringList& row : *rows) classes << row.front();
+  return classes;
+}
+
+std::optional<db::TextTable> read_category_value_list(db::Connection& connection, const QString& category_class) {
+  return connection.query_table("select id,名称,类型 from 分类 where 类型=?", {category_class}, {"id", "名称", "类型"});
+}
+
+std::optional<db::TextTable> read_hotpot_base_list(db::Connection& connection) {
+  const auto bases = read_hotpot_bases(connection);
+  if (!bases) return std::nullopt;
+  db::TextTable table(3);
+  for (const HotpotBase& base : *bases) {
+    table.append(base.id);
+    table.append(base.name);
+    table.append(base.price);
+  }
+  return table;
 }

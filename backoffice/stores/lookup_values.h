@@ -1,12 +1,11 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
 
-namespace db {
-class Connection;
-}
+#include "core/database/db.h"
 
 // The two small lookup tables of the settings window: category values (分类: goods units, goods
 // types, member types ...) and hot-pot bases (锅底: a name and a price).
@@ -37,6 +36,13 @@ LookupChange delete_category_value(db::Connection& connection, std::int64_t id);
 LookupChange add_hotpot_base(db::Connection& connection, const QString& name, const QString& price);
 LookupChange modify_hotpot_base(db::Connection& connection, std::int64_t id, const QString& name, const QString& price);
 LookupChange delete_hotpot_base(db::Connection& connection, std::int64_t id);
+
+// The category classes (大类.类), in stored order; nullopt when the read failed.
+std::optional<QStringList> read_category_classes(db::Connection& connection);
+// The values of a class for the settings list: id, 名称, 类型; nullopt when the read failed.
+std::optional<db::TextTable> read_category_value_list(db::Connection& connection, const QString& category_class);
+// Every hot-pot base for the settings list: id, 锅底, 价格; nullopt when the read failed.
+std::optional<db::TextTable> read_hotpot_base_list(db::Connection& connection);
 
 // Whether any table is in use or overtime; nullopt when the query failed.
 std::optional<bool> any_table_open(db::Connection& connection);

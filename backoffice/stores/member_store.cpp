@@ -1,5 +1,6 @@
 #include "backoffice/stores/member_store.h"
 
+#include "core/database/list_read.h"
 #include "core/database/row_witness.h"
 #include "gbk.h"
 #include "stored_text.h"
@@ -124,6 +125,17 @@ WriteOutcome replace_member_card(db::Connection& conn, std::int64_t id, const QS
     return {WriteResult::Unstorable, refusal};
   return settled(conn, replace_member_card_once(conn, id, old_number, new_number),
                  db::row_holds("会员", "id", id, {{"卡号", new_number}}));
+}
+
+std::optional<db::TextTable> read_member_list(db::Connection& conn, MemberListing listing, const QStringList& columns,
+                                              const QString& card_number) {
+  switch (listing) {
+    case MemberListing::All: break;
+    case MemberListing::OfCard: return db::read_list(conn, "会员", columns, "where 卡号=?", {card_number});
+    case MemberListing::ByVisits: return db::read_list(conn, "会员", columns, "order by 消费次数 desc");
+    case MemberListing::ByPoints: return db::read_list(conn, "会员", columns, "order by 消费积分 desc");
+  }
+  return db::read_list(conn, "会员", columns);
 }
 
 std::optional<QStringList> member_type_names(db::Connection& conn) {

@@ -63,6 +63,17 @@ WriteOutcome delete_member(db::Connection& conn, std::int64_t id);
 WriteOutcome replace_member_card(db::Connection& conn, std::int64_t id, const QString& old_number,
                                  const QString& new_number);
 
+// Which members the list shows, in which order.
+enum class MemberListing {
+  All,       // as stored
+  OfCard,    // the member of the card number `card_number` (卡号)
+  ByVisits,  // most visits first
+  ByPoints,  // most points first
+};
+// The members list's rows in the named columns (of 会员); nullopt when the read failed.
+std::optional<db::TextTable> read_member_list(db::Connection& conn, MemberListing listing, const QStringList& columns,
+                                              const QString& card_number = {});
+
 // The names of the member types, in stored order; nullopt when the read failed.
 std::optional<QStringList> member_type_names(db::Connection& conn);
 

@@ -104,4 +104,13 @@ RedeemOutcome redeem_points(db::Connection& conn, const Redemption& r) {
   }
 }
 
+std::optional<db::TextTable> read_card_redemptions(db::Connection& conn, const QString& card_number,
+                                                   const QStringList& columns) {
+  return conn.query_table(kCardRedemptionsQuery, {card_number}, columns);
+}
+
+std::optional<db::TextTable> read_all_redemptions(db::Connection& conn, const QStringList& columns) {
+  return conn.query_table(kAllRedemptionsQuery, {}, columns);
+}
+
 }  // namespace members

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -59,7 +60,13 @@ struct RedeemOutcome {
 RedeemOutcome redeem_points(db::Connection& conn, const Redemption& redemption);
 
 // The redemptions of one card (read by the index on 卡号) and all of them.
-inline const QString kCardRedemptionsQuery = QStringLiteral("SELECT * FROM `兑换记录` WHERE `卡号` = ?");
-inline const QString kAllRedemptionsQuery = QStringLiteral("select * from 兑换记录");
+inline const QString kCardRedemptionsQuery =
+    QStringLiteral("SELECT id,卡号,姓名,消费积分,剩余积分,商品名称,兑换数量,详细时间 FROM `兑换记录` WHERE `卡号` = ?");
+inline const QString kAllRedemptionsQuery =
+    QStringLiteral("select id,卡号,姓名,消费积分,剩余积分,商品名称,兑换数量,详细时间 from 兑换记录");
+// Those in the named columns (of the queries'); nullopt when the read failed.
+std::optional<db::TextTable> read_card_redemptions(db::Connection& conn, const QString& card_number,
+                                                   const QStringList& columns);
+std::optional<db::TextTable> read_all_redemptions(db::Connection& conn, const QStringList& columns);
 
 }  // namespace members

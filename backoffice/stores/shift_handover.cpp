@@ -90,3 +90,8 @@ HandoverResult hand_over_shift(db::Connection& conn, const QString& operator_nam
   if (result.status != HandoverStatus::Done) result.error = conn.last_error();
   return result;
 }
+
+std::optional<std::vector<QStringList>> read_open_shift(db::Connection& conn, const QString& operator_name,
+                                                        const QStringList& columns) {
+  return conn.query_texts(kOpenShiftQuery, {operator_name}, columns);
+}

@@ -1,6 +1,10 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
 
 #include "backoffice/stores/ledger_totals.h"
 #include "core/database/db.h"
@@ -35,7 +39,11 @@ inline const QString kHandoverFailed = QStringLiteral("交班失败！");
 inline const QString kHandoverListUnread = QStringLiteral("没有读到交班列表：");
 
 // The operator's rows not handed over yet (the page's list).
-inline const QString kOpenShiftQuery = QStringLiteral("select * from `交班` where 交班状态='0' AND `操作员`=?");
+inline const QString kOpenShiftQuery = QStringLiteral(
+    "select 流水,桌号,消费类型,收入,支出,操作员,详细时间 from `交班` where 交班状态='0' AND `操作员`=?");
+// Those rows in the named columns (of the query's); nullopt when the read failed.
+std::optional<std::vector<QStringList>> read_open_shift(db::Connection& conn, const QString& operator_name,
+                                                        const QStringList& columns);
 
 // Hands over the shift of `operator_name` whose open rows the page showed as `shown`.
 HandoverResult hand_over_shift(db::Connection& conn, const QString& operator_name, const CashTotals& shown,

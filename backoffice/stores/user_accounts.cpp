@@ -126,3 +126,8 @@ AccountChange modify_user_account(db::Connection& c, std::int64_t id, const User
 AccountChange delete_user_account(db::Connection& c, std::int64_t id) {
   return db::settled(c, delete_once(c, id), db::row_gone("登录", "id", id));
 }
+
+std::optional<db::TextTable> read_user_account_list(db::Connection& connection) {
+  return connection.query_table("select id,姓名,密码,类型,权限,座限 from 登录", {},
+                                {"id", "姓名", "密码", "类型", "权限", "座限"});
+}

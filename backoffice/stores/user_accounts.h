@@ -4,10 +4,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
-namespace db {
-class Connection;
-}
+#include "core/database/db.h"
 
 // The captions of the nine permission flags, in the order of 登录.权限.
 const QStringList& permission_captions();
@@ -39,6 +38,9 @@ enum class AccountChange {
 
 // Why the account's texts cannot be stored ("用户名含有不能保存的字符：😀"), empty when they can.
 QString account_text_refusal(const UserAccount& account);
+
+// Every account for the settings list: id, 姓名, 密码, 类型, 权限, 座限; nullopt when the read failed.
+std::optional<db::TextTable> read_user_account_list(db::Connection& connection);
 
 // Each write checks in one transaction, against the rows as they are then; one whose answer was
 // lost is read back (the row by its id) before it is told.

@@ -337,8 +337,8 @@ int main(int argc, char** argv) {
     s.db_connection = db::Connection::open(params);
     auto floor_conn = db::Connection::open(params);
     if (!s.db_connection || !floor_conn) return 1;
-    if (auto admin = s.db_connection->query("select * from 登录 where 姓名='admin'"); admin && !admin->empty())
-      set_current_operator(admin->rows.front());
+    if (const auto admin = read_operator_account(*s.db_connection, "admin"); admin.found)
+      set_current_operator(*admin.found);
     Bench b(proxy, *direct, *floor_conn);
     clear_main_window_registrations();
     register_ledger_pages();

@@ -496,10 +496,7 @@ void list_show_rows_selected(QTableView* list, const std::vector<int>& rows) {
 
 bool list_row_shown_selected(QTableView* list, int row) { return list_model(list)->row_marked(row); }
 
-int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
-                         QTableView* list, const db::Values& values) {
-  std::optional<db::TextTable> rows;
-  if (conn) rows = conn->query_table(sql, values, field_names);
+int fill_list(QTableView* list, std::optional<db::TextTable> rows) {
   if (!rows) {
     list_clear(list);
     return 0;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -81,10 +82,9 @@ int list_select_row_holding(QTableView* list, int column, const QString& text);
 void list_show_rows_selected(QTableView* list, const std::vector<int>& rows);
 bool list_row_shown_selected(QTableView* list, int row);
 
-// Runs the query and fills the list with the named columns (NULL as empty text); returns the
-// number of rows. A failed query leaves the list empty and returns 0.
-int fill_list_from_query(db::Connection* conn, const QString& sql, const QStringList& field_names,
-                         QTableView* list, const db::Values& values = {});
+// Fills the list with rows a store read; returns the number of rows. A failed read (nullopt)
+// leaves the list empty and returns 0.
+int fill_list(QTableView* list, std::optional<db::TextTable> rows);
 // One column per caption, each 80 wide, except the first, which ends 0 wide: hidden, yet it
 // still holds its values (a row's id).
 void list_add_columns(QTableView* list, const QStringList& captions);

@@ -19,6 +19,7 @@
 #include "core/state/permissions.h"
 #include "core/state/program_end.h"
 #include "core/state/program_state.h"
+#include "core/state/settings_store.h"
 #include "gbk.h"
 #include "helpers.h"
 #include "ini_file.h"
@@ -133,20 +134,19 @@ void LoginWindow::on_login_clicked() {
   const QString password = ui->口令编辑框->text();
   // A server that cannot answer is no "no such account": say so and count no failure.
   if (!program_connection_open()) connect_and_upgrade_db();
-  std::optional<db::Result> result;
+  auto result = db::Lookup<OperatorAccount>::failure();
   // A name with characters outside GBK is no account's: the server could not even compare it.
-  if (!gbk::holds(account)) result = db::Result{};
-  else if (db::Connection* c = s.db_connection.get()) result = c->query("select * from 登录 where 姓名=?", {account});
-  if (!result) {
+  if (!gbk::holds(account)) result = {};
+  else if (db::Connection* c = s.db_connection.get()) result = read_operator_account(*c, account);
+  if (result.failed) {
     const QString why = s.db_connection ? s.db_connection->last_error() : QStringLiteral("no connection");
     show_message(with_reason("数据库连接失败！", why), MessageError, s.skin_picture);
     return;
   }
-  std::optional<db::Row> found;
-  if (!result->empty()) found = result->rows.front();
+  const std::optional<OperatorAccount>& found = result.found;
   // The server compares without regard to case; the login does not.
-  const bool name_matches = found && (*found)["姓名"] == account;
-  if (name_matches && (*found)["密码"] == password) {
+  const bool name_matches = found && found->name == account;
+  if (name_matches && found->password == password) {
     logged_in_ = true;
     // The operator is known only now: a failed attempt leaves nobody's name or rights behind.
     set_current_operator(*found);

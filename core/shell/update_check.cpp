@@ -12,6 +12,7 @@
 #include "core/shell/message_window.h"
 #include "core/state/owned_worker.h"
 #include "core/state/program_state.h"
+#include "core/state/settings_store.h"
 #include "gbk.h"
 #include "helpers.h"
 #include "http_session.h"
@@ -95,12 +96,6 @@ void finish_check(LoginWindow& login, const std::optional<QByteArray>& remote) {
 }
 
 }  // namespace
-
-std::optional<QString> read_update_hint(db::Connection& conn) {
-  const auto settings = conn.query("SELECT * FROM `设置` ");
-  if (!settings) return std::nullopt;
-  return settings->empty() ? QString() : settings->rows.front()["新版提示"];
-}
 
 void check_for_update(LoginWindow* login, std::optional<QString> hint_read) {
   ProgramState& s = state();

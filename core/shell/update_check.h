@@ -14,10 +14,9 @@ class Connection;
 // to the updater and closes the login window. The network part runs on a worker; the login
 // goes on meanwhile, and an answer that comes after someone logged in is dropped. The login
 // window owns the worker: its end, or the program's, stops the request under way.
-// `hint_read`: 新版提示 as read already (read_update_hint); without it, it is read here.
+// `hint_read`: 新版提示 as read already (read_update_hint, core/state/settings_store.h); without
+// it, it is read here.
 void check_for_update(LoginWindow* login, std::optional<QString> hint_read = std::nullopt);
-// 新版提示 of the settings row (empty without a row); nullopt when it cannot be read.
-std::optional<QString> read_update_hint(db::Connection& conn);
 
 // How a check ended, reported on the window thread (tests watch it).
 enum class UpdateCheckEnd {

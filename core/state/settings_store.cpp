@@ -42,3 +42,9 @@ QStringList hotpot_setting_fields(const QString& stored) {
   for (qsizetype i = fields.size(); i < defaults.size(); ++i) fields << defaults[i];
   return fields;
 }
+
+std::optional<QString> read_update_hint(db::Connection& connection) {
+  const auto rows = connection.query_texts("select 新版提示 from `设置` limit 1", {}, {"新版提示"});
+  if (!rows) return std::nullopt;
+  return rows->empty() ? QString() : rows->front().front();
+}

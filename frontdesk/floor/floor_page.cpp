@@ -25,6 +25,7 @@
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "frontdesk/stores/order_items.h"
+#include "frontdesk/stores/order_reads.h"
 #include "frontdesk/stores/state_panel.h"
 #include "frontdesk/stores/table_states.h"
 #include "frontdesk/stores/table_store.h"
@@ -180,8 +181,8 @@ void FloorPage::show_table_drinks(const QString& serial) {
     list_clear(drinks_);
     return;
   }
-  fill_list_from_query(connection(), "select id,名称,单价,数量 from `酒水账单` where 流水=?",
-                       {"id", "名称", "单价", "数量"}, drinks_, {serial});
+  db::Connection* conn = connection();
+  fill_list(drinks_, conn ? read_drink_lines(*conn, serial) : std::nullopt);
 }
 
 void FloorPage::on_floor_table_double_clicked(int position) {

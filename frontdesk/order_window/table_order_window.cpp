@@ -28,6 +28,7 @@
 #include "frontdesk/order_window/order_window_support.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "frontdesk/stores/order_items.h"
+#include "frontdesk/stores/order_reads.h"
 #include "frontdesk/stores/paid_bill.h"
 #include "helpers.h"
 #include "ini_file.h"
@@ -441,12 +442,11 @@ void TableOrderWindow::set_up_lists() {
 void TableOrderWindow::load_goods_categories() {
   category_ids_.clear();
   std::vector<QStringList> rows;
-  if (db::Connection* conn = connection()) {
-    if (const auto r = conn->query("SELECT * FROM `分类` where 类型='商品类型'")) {
-      for (const db::Row& row : r->rows) {
-        category_ids_.push_back(row["id"].toLongLong());
-        rows.push_back({row["名称"]});
-      }
+  db::Connection* conn = connection();
+  if (const auto categories = conn ? read_goods_categories(*conn) : std::nullopt) {
+    for (const GoodsCategory& category : *categories) {
+      category_ids_.push_back(category.id);
+      rows.push_back({category.name});
     }
   }
   list_set_rows(ui->分类列表框, std::move(rows));
@@ -454,35 +454,36 @@ void TableOrderWindow::load_goods_categories() {
 
 void TableOrderWindow::load_potbase_list() {
   std::vector<QStringList> rows;
-  if (db::Connection* conn = connection()) {
-    if (const auto r = conn->query("SELECT * FROM `锅底`"))
-      for (const db::Row& row : r->rows) rows.push_back({row["id"], row["锅底"], two_decimals(row["价格"]), "+"});
-  }
+  db::Connection* conn = connection();
+  if (const auto bases = conn ? read_hotpot_bases(*conn) : std::nullopt)
+    for (const HotpotBase& base : *bases) rows.push_back({base.id, base.name, two_decimals(base.price), "+"});
   list_set_rows(ui->后结算_锅底列表框, std::move(rows));
 }
 
 void TableOrderWindow::fill_order_cart() {
-  std::vector<QStringList> rows;
-  if (db::Connection* conn = connection()) {
-    if (const auto r = conn->query("select * from 酒水账单 where 流水=?", {serial()}))
-      for (const db::Row& row : r->rows)
-        rows.push_back(
-            {row["id"], row["名称"], row["数量"], two_decimals(row["单价"]), row["商品编号"], row["锅底编号"], "-"});
-  }
-  list_set_rows(ui->临时商品列表框, std::move(rows));
+  db::Connection* conn = connection();
+  std::vector<QStringList> cart;
+  if (auto lines = conn ? read_cart_lines(*conn, serial()) : std::nullopt) cart = std::move(*lines);
+  show_cart_lines(cart);
 }
 
 void TableOrderWindow::fill_second_consumption() {
-  fill_list_from_query(connection(), "select * from 二消表 where 自动编号=?", {"名称", "数量", "单价", "编号", "锅底编号"},
-                       ui->二次消费列表框, {serial()});
+  db::Connection* conn = connection();
+  std::vector<QStringList> pending;
+  if (auto lines = conn ? read_pending_lines(*conn, serial()) : std::nullopt) pending = std::move(*lines);
+  list_set_rows(ui->二次消费列表框, std::move(pending));
+}
+
+void TableOrderWindow::show_cart_lines(const std::vector<QStringList>& lines) {
+  std::vector<QStringList> cart;
+  cart.reserve(lines.size());
+  for (const QStringList& line : lines)
+    cart.push_back({line[0], line[1], line[2], two_decimals(line[3]), line[4], line[5], "-"});
+  list_set_rows(ui->临时商品列表框, std::move(cart));
 }
 
 void TableOrderWindow::show_bill_lines(const BillLines& lines) {
-  std::vector<QStringList> cart;
-  cart.reserve(lines.cart.size());
-  for (const QStringList& line : lines.cart)
-    cart.push_back({line[0], line[1], line[2], two_decimals(line[3]), line[4], line[5], "-"});
-  list_set_rows(ui->临时商品列表框, std::move(cart));
+  show_cart_lines(lines.cart);
   list_set_rows(ui->二次消费列表框, std::vector<QStringList>(lines.pending));
 }
 

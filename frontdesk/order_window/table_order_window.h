@@ -57,6 +57,7 @@ class TableOrderWindow : public QDialog {
   void fill_second_consumption();
   // Shows the bill's lines as a write read them in its transaction: the cart and the pending lines.
   void show_bill_lines(const BillLines& lines);
+  void show_cart_lines(const std::vector<QStringList>& lines);
   // Fills 商品列表框 from a goods query (rows of 商品); a failed query leaves it empty.
   void fill_order_goods(std::optional<std::vector<QStringList>> goods);
   // Recalculates the bill and writes what changed. Paying first on an open table it reads the

@@ -27,17 +27,13 @@ std::optional<PaymentMember> find_member_by_card(const QString& card_number) {
     return std::nullopt;
   }
   db::Connection* conn = state().db_connection.get();
-  const auto result = conn ? conn->query("select * from 会员 where 卡号=?", {card_number}) : std::nullopt;
-  if (!result) {
+  const auto member = conn ? find_payment_member(*conn, card_number) : db::Lookup<PaymentMember>::failure();
+  if (member.failed) {
     error(with_reason("查询会员失败", failure_reason(conn)));
     return std::nullopt;
   }
-  if (result->empty()) {
-    error("抱歉没有找到该会员！");
-    return std::nullopt;
-  }
-  const db::Row& row = result->rows.front();
-  return PaymentMember{row["id"], row["姓名"], row["消费积分"], row["消费次数"]};
+  if (!member.found) error("抱歉没有找到该会员！");
+  return member.found;
 }
 
 std::optional<PaymentMember> read_member_card(QLineEdit* box) {

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "frontdesk/stores/member_lookup.h"
+
 class QLabel;
 class QLineEdit;
 
@@ -13,13 +15,6 @@ class QLineEdit;
 void show_card_hint(QLineEdit* box);
 // Empties the box and turns it black when it still shows the hint (the cashier entered it).
 void clear_card_hint(QLineEdit* box);
-
-struct PaymentMember {
-  QString id;      // 会员.id
-  QString name;    // 姓名
-  QString points;  // 消费积分
-  QString visits;  // 消费次数
-};
 
 // The member of a card number; nullopt after a message: "抱歉没有找到该会员！" or the failed
 // query (a failed query is never taken for "no such member").

@@ -185,7 +185,7 @@ TEST_F(LedgerWindows, BillListMarksUnsettledBillsAndKeepsIdsAndTotals) {
   const QStringList fields = {"流水", "桌号", "人次", "老人", "成人", "儿童", "押金",
                               "餐具", "酒水", "成老童", "现金消费", "操作员", "详细时间"};
   list_set_columns(&list, QStringList(fields) << "详情补打");
-  auto fill = fill_bill_list(&conn(), kBillDayQuery, {"2014-05-24"}, fields, &list);
+  auto fill = fill_bill_list(read_bills_of_day(conn(), "2014-05-24", bill_list_columns(fields)), &list);
   ASSERT_TRUE(fill);
   ASSERT_EQ(list_row_count(&list), 3);
   EXPECT_EQ(bill_totals_text(fill->totals),
@@ -198,10 +198,10 @@ TEST_F(LedgerWindows, BillListMarksUnsettledBillsAndKeepsIdsAndTotals) {
     EXPECT_EQ(value("select 流水 from 账单 where id=" + bill_list_id(&list, r)), list_cell(&list, r, 1)) << "row " << r;
 
   // A range query with the typed dates bound; a failing query leaves the list as it was.
-  auto range = fill_bill_list(&conn(), kBillRangeQuery, {"2014-05-23", "2014-05-23"}, fields, &list);
+  auto range = fill_bill_list(read_bills_in_range(conn(), "2014-05-23", "2014-05-23", bill_list_columns(fields)), &list);
   ASSERT_TRUE(range);
   EXPECT_EQ(list_row_count(&list), 1);
-  EXPECT_FALSE(fill_bill_list(&conn(), "select * from 没有这张表", {}, fields, &list));
+  EXPECT_FALSE(fill_bill_list(db::read_list(conn(), "没有这张表", bill_list_columns(fields)), &list));
   EXPECT_EQ(list_row_count(&list), 1);
   EXPECT_EQ(list_cell(&list, 1, 2), "B01");
 }

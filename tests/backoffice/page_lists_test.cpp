@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/program_hooks.h"
+#include "core/database/list_read.h"
 #include "core/kit/list_view.h"
 #include "core/kit/toolbar.h"
 #include "core/shell/main_pages.h"
@@ -88,8 +89,8 @@ TEST_F(PageListsTest, PageListsHaveTheirColumnsInOrderWithWidths) {
   QTableView* categories = w.findChild<QTableView*>("商品分类_列表框");
   auto c = database->connect();
   ASSERT_TRUE(c->run("insert into 分类 (名称, 类型) values ('饮料', '商品类型')"));
-  const int rows = fill_list_from_query(state().db_connection.get(), "select * from 分类 where 名称='饮料'",
-                                        state().category_field_names, categories);
+  const int rows = fill_list(categories, db::read_list(*state().db_connection, "分类", state().category_field_names,
+                                                        "where 名称='饮料'"));
   ASSERT_EQ(rows, 1);
   EXPECT_EQ(list_cell(categories, 1, 1), QString::number(c->insert_id()));
   EXPECT_EQ(list_cell(categories, 1, 2), "饮料");

@@ -78,9 +78,9 @@ class ServerStall : public ::testing::Test {
     answers = std::make_unique<ModalAnswers>();
     connect_and_upgrade_db();
     ASSERT_TRUE(program_connection_open());
-    const auto account = state().db_connection->query("select * from 登录 where 姓名='admin'");
-    ASSERT_TRUE(account && !account->empty());
-    set_current_operator(account->rows.front());
+    const auto account = read_operator_account(*state().db_connection, "admin");
+    ASSERT_TRUE(account.found);
+    set_current_operator(*account.found);
     register_pages();
     main_window_hooks().refill_floor = [this, floor = main_window_hooks().refill_floor](MainWindow& w) {
       ++redraws;

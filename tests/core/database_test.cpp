@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QTableView>
 
+#include "core/database/list_read.h"
 #include "core/database/schema_upgrade.h"
 #include "core/database/second_consumption_template.h"
 #include "core/state/program_connection.h"
@@ -114,7 +115,8 @@ TEST_F(Connecting, WrongHostLeavesNoConnectionAndEmptyLists) {
   QTableView list;
   list_set_columns(&list, {"姓名"});
   list_append_row(&list);
-  EXPECT_EQ(fill_list_from_query(state().db_connection.get(), "select * from 登录", {"姓名"}, &list), 0);
+  // What a window does without a connection: no read, an empty list.
+  EXPECT_EQ(fill_list(&list, std::nullopt), 0);
   EXPECT_EQ(list_row_count(&list), 0);
 }
 
@@ -165,14 +167,14 @@ TEST_F(Connecting, FillListTakesColumnsInTheGivenOrderWithNullsEmpty) {
   QTableView list;
   list_set_columns(&list, {"手机", "卡号", "不存在"});
   list_append_row(&list);  // old rows go
-  const int n = fill_list_from_query(&c, "select * from 会员 order by 卡号", {"手机", "姓名", "卡号"}, &list);
+  const int n = fill_list(&list, db::read_list(c, "会员", {"手机", "姓名", "卡号"}, "order by 卡号"));
   ASSERT_EQ(n, 2);
   ASSERT_EQ(list_row_count(&list), 2);
   EXPECT_EQ(list_cell(&list, 1, 1), "");
   EXPECT_EQ(list_cell(&list, 1, 2), "张三");
   EXPECT_EQ(list_cell(&list, 1, 3), "001");
   EXPECT_EQ(list_cell(&list, 2, 1), "138");
-  EXPECT_EQ(fill_list_from_query(&c, "select * from 没有", {"x"}, &list), 0);
+  EXPECT_EQ(fill_list(&list, db::read_list(c, "没有", {"x"})), 0);
   EXPECT_EQ(list_row_count(&list), 0);
 }
 

@@ -1,5 +1,6 @@
-# The layer check on a small tree: the tree as it is passes; each wrong include added to it fails
-# the check with the file, the line and the rule it breaks.
+# The layer check on a small tree: the tree as it is passes; each wrong include, and each
+# statement text or statement run added to a window file, fails the check with the file, the
+# line and the rule it breaks.
 #   cmake -DCHECKER=check_layers.cmake -DTREE=tree -DWORK=scratch -P layer_check_test.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(COPY "${TREE}/" DESTINATION "${WORK}")
@@ -16,8 +17,10 @@ if(NOT code EQUAL 0 OR NOT EXISTS "${WORK}/checked")
   message(FATAL_ERROR "the sound tree was refused:\n${text}")
 endif()
 
+set(windows_hold "buffetpos_frontdesk holds windows, which reach the database only through the stores")
+set(backoffice_holds "buffetpos_backoffice holds windows, which reach the database only through the stores")
 set(stores_see "buffetpos_frontdesk_stores sees only buffetpos_frontdesk_stores, buffetpos_data, buffetpos_shared, buffetpos_platform")
-# file | the include, written on its second line | the fault reported
+# file | the line written as its second line (no ";": the cases are a list) | the fault reported
 set(cases
   "frontdesk/stores/upward.cpp" "#include \"backoffice/stores/member_store.h\""
     "frontdesk/stores/upward.cpp:2: backoffice/stores/member_store.h belongs to buffetpos_backoffice_stores, and ${stores_see}"
@@ -39,6 +42,17 @@ set(cases
     "core/kit/sideways.cpp:2: frontdesk/stores/order_store.h belongs to buffetpos_frontdesk_stores, and buffetpos_kit sees only buffetpos_kit, buffetpos_data, buffetpos_shared, buffetpos_platform"
   "frontdesk/floor/typo.cpp" "#include \"frontdesk/floor/missing.h\""
     "frontdesk/floor/typo.cpp:2: frontdesk/floor/missing.h is no file of the sources"
+  # A window file holds no statement text and runs none.
+  "frontdesk/floor/reads.cpp" "  const auto rows = list_rows(QStringLiteral(\"SELECT id,名称 FROM `桌台` where 区位=?\"))"
+    "frontdesk/floor/reads.cpp:2: \"SELECT id,名称 FROM `桌台` where 区位=?\" is a statement, and ${windows_hold}"
+  "backoffice/settings/save.cpp" "  ok = write(\"update 设置 set 店名=? where id=1\", {name}) && ok"
+    "backoffice/settings/save.cpp:2: \"update 设置 set 店名=? where id=1\" is a statement, and ${backoffice_holds}"
+  "core/shell/login.cpp" "  result = c->query(account_sql, {name})"
+    "core/shell/login.cpp:2: ->query( runs SQL text, and buffetpos_shell holds windows, which reach the database only through the stores"
+  "core/kit/list.cpp" "  rows = db::read_list(conn, \"会员\", columns, tail)"
+    "core/kit/list.cpp:2: read_list( runs SQL text, and buffetpos_kit holds windows, which reach the database only through the stores"
+  "frontdesk/payment/member.cpp" "  const QString sql = \"delete from 会员\""
+    "frontdesk/payment/member.cpp:2: \"delete from 会员\" is a statement, and ${windows_hold}"
 )
 # Writes the fault into the file after a first line and runs the check, which must fail saying
 # `expected`; a failure of this test is added to `failures` otherwise.

@@ -24,8 +24,8 @@ void StoreTest::connect_program() {
 
 void StoreTest::login_as(const QString& account) {
   if (!state().db_connection) connect_program();
-  auto row = state().db_connection->query("select * from 登录 where 姓名=?", {account});
-  ASSERT_TRUE(row && !row->empty()) << "no account " << account.toStdString();
-  set_current_operator(row->rows.front());
+  const auto read = read_operator_account(*state().db_connection, account);
+  ASSERT_TRUE(read.found) << "no account " << account.toStdString();
+  set_current_operator(*read.found);
 }
 
