@@ -8,17 +8,6 @@
 
 namespace load {
 
-std::vector<QString> fault_plan(int kills, int stalls, int lost, int held) {
-  std::vector<QString> plan;
-  for (int turn = 0; turn < std::max({kills, stalls, lost, held}); ++turn) {
-    if (turn < kills) plan.push_back("kill");
-    if (turn < stalls) plan.push_back("stall");
-    if (turn < lost) plan.push_back(turn % 2 == 0 ? kLostAnswerFault : kLostCommitFault);
-    if (turn < held) plan.push_back(kHeldCommitFault);
-  }
-  return plan;
-}
-
 bool lose_a_commit(CommitForwarder& forwarder, const QString& turn, int hold_ms) {
   const int before = forwarder.losses();
   forwarder.arm(turn == kLostAnswerFault   ? CommitForwarder::Loss::AnswerAfterServer

@@ -12,8 +12,6 @@ class CommitForwarder;
 // terminals were told is the one the database holds.
 namespace load {
 
-// The faults in the order they come: kills, stalls, lost COMMITs and held COMMITs taking turns.
-std::vector<QString> fault_plan(int kills, int stalls, int lost, int held = 0);
 inline const QString kLostCommitFault = QStringLiteral("lost COMMIT");
 inline const QString kLostAnswerFault = QStringLiteral("lost answer");
 inline const QString kHeldCommitFault = QStringLiteral("held COMMIT");
