@@ -1,6 +1,5 @@
 // The main window after a login, as the cashier waits for it: its first opening in a process,
-// created, shown and painted with the shop's 40 tables on the floor (the clock's first tick, which
-// brings the floor's first redraw, made at once instead of a second later), against its floor:
+// created and shown until it has painted the shop's 40 tables on the floor, against its floor:
 // the same pixels painted the bare way, Ui::MainWindow with the floor's page form in its group,
 // the skin stretched over the frame, the toolbar's pictures and titles, the logo, the area and
 // mode buttons, and the 40 tables with their state pictures in a bare model, plus the statements
@@ -17,11 +16,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
 #include <QProcess>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolBar>
@@ -102,6 +103,25 @@ void fault(const QString& what) {
   if (++g_faults <= 5) std::fprintf(stderr, "%s\n", qPrintable(what));
 }
 
+// Tells when a floor view has painted every table: a view lays its items out after a short delay
+// once its model is set or reset, and only a paint after that shows them.
+class TablesPainted : public QObject {
+ public:
+  explicit TablesPainted(QListView* view) : view_(view) { view->viewport()->installEventFilter(this); }
+  bool done() const { return painted_; }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !painted_) {
+      const QAbstractItemModel* m = view_->model();
+      painted_ = m && m->rowCount() == kTables && view_->visualRect(m->index(kTables - 1, 0)).isValid();
+    }
+    return false;
+  }
+
+ private:
+  QListView* view_;
+  bool painted_ = false;
+};
+
 // The names of the tables a floor view shows, in its order.
 QStringList grid_texts(const QAbstractItemModel* model) {
   QStringList texts;
@@ -115,18 +135,15 @@ void expect_every_table(const QAbstractItemModel* model, const char* side) {
     fault(QString("%1 shows %2 of the %3 tables").arg(side).arg(shown.size()).arg(kTables));
 }
 
-// The window as after a login, until the floor shows the tables: its clock's first tick polls the
-// change counter, whose first answer redraws the floor.
+// The window as after a login, until its floor has painted the tables.
 void open_window() {
-  // As in a process just started: the floor's first poll redraws it.
-  state().refresh_marker_seen.clear();
   auto* w = new MainWindow;
   shown_window().reset(w);
+  FloorPage* page = FloorPage::of(*w);
+  if (!page) return fault("the window has no floor page");
+  const TablesPainted painted(page->form()->图标列表框EX1);
   w->show();
-  const std::uint64_t ticket = w->poll_refresh_marker();
-  if (!wait_for([&] { return w->polls_answered() >= ticket; })) fault("the window's first poll never answered");
-  w->repaint();
-  QApplication::processEvents();
+  if (!wait_for([&] { return painted.done(); })) fault("the window's floor never painted the tables");
 }
 
 void check_window_shows_tables() {
@@ -223,6 +240,14 @@ void open_painted_floor(db::Connection& bare, const QStringList& statements) {
   form.消费模式工具条_分类->addAction("F1 先结算模式")->setCheckable(true);
   form.消费模式工具条_分类->addAction("F2 后结算模式")->setCheckable(true);
   for (const char* area : {"一区", "二区", "三区"}) floor.区工具条_分类->addAction(area)->setCheckable(true);
+  // The bill's items list beside the panel, with its captions: the first column hidden, the
+  // others 80 wide.
+  auto* items = new QStandardItemModel(0, 4, form.酒水详情超级列表框);
+  items->setHorizontalHeaderLabels({"id", "商品名称", "价格", "数量"});
+  form.酒水详情超级列表框->setModel(items);
+  form.酒水详情超级列表框->horizontalHeader()->setMinimumSectionSize(0);
+  form.酒水详情超级列表框->setColumnWidth(0, 0);
+  for (int c = 1; c < 4; ++c) form.酒水详情超级列表框->setColumnWidth(c, 80);
   // The tables with their state's picture.
   std::array<QIcon, 5> pictures;
   for (int n = 1; n <= 5; ++n) pictures[n - 1] = QIcon(run_file_path(QString("skin/zhuohao_skin/%1.png").arg(n)));
@@ -238,7 +263,9 @@ void open_painted_floor(db::Connection& bare, const QStringList& statements) {
     }
   });
   floor.图标列表框EX1->setModel(model);
-  show_painted(w);
+  const TablesPainted painted(floor.图标列表框EX1);
+  w->show();
+  if (!wait_for([&] { return painted.done(); })) fault("the floor never painted the tables");
 }
 
 void check_floor_shows_tables() {
@@ -348,9 +375,7 @@ int main(int argc, char** argv) {
   QStringList statements;
   for (const QStringList& row : logged.value_or(std::vector<QStringList>{}))
     if (!row.value(0).startsWith("select connection_id")) statements << row.value(0);
-  // The first redraw's read of the change counter, made on the poll's connection of its own.
-  statements << "select * from 刷新 where id=1";
-  if (statements.size() < 2) {
+  if (statements.isEmpty()) {
     std::fprintf(stderr, "the server's log gave none of the window's statements\n");
     return 1;
   }
