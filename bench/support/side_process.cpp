@@ -163,6 +163,13 @@ int serve_flat_lists(const QStringList& arguments) {
                                                QSize(size.value(0).toInt(), size.value(1).toInt())));
     sides.emplace(arguments[i], lists.back()->side());
   }
+  // Each list opened and emptied once, untimed, as the page beside it was shown once before.
+  for (const auto& [name, side] : sides) {
+    side.open();
+    finish_painting(side.view);
+    side.clear();
+  }
+  QApplication::processEvents();
   return serve_openings(sides);
 }
 
