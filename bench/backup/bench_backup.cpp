@@ -118,14 +118,14 @@ int main(int argc, char** argv) {
         if ((which == 0) == (round % 2 == 0)) {
           t.restart();
           const MaintenanceResult r = run_mysqldump(p, folder.path());
-          ours.push_back(t.nsecsElapsed() / 1e9);
+          ours.push_back(t.nsecsElapsed() / 1e6);
           if (!r.ok) return void(fail(r.message));
           size = QFileInfo(r.file).size();
           QFile::remove(r.file);
         } else {
           const auto s = bare_dump_seconds(p, folder.filePath("bare.sql"));
           if (!s) return;
-          bare.push_back(*s);
+          bare.push_back(*s * 1000);
           bare_size = QFileInfo(folder.filePath("bare.sql")).size();
         }
       }
@@ -133,9 +133,10 @@ int main(int argc, char** argv) {
       if (std::abs(size - bare_size) > bare_size / 100 || size == 0)
         return void(fail(QString("the backup holds %1 bytes, the bare dump %2").arg(size).arg(bare_size)));
     }
-    const double o = bench::median(ours), b = bench::median(bare);
-    std::printf("dump of %.1f MiB, median of %d rounds\n", size / 1048576.0, rounds);
-    std::printf("  backup path      %8.3f s\n  bare mariadb-dump %7.3f s\n  ratio            %8.2fx\n", o, b, o / b);
+    std::printf("dump of %.1f MiB, %d rounds, sides alternating\n", size / 1048576.0, rounds);
+    bench::print_side("backup path:", ours);
+    bench::print_side("bare mariadb-dump:", bare);
+    bench::print_ratio("ratio backup / bare:", ours, bare, 1.5);
     status = 0;
   }();
   server->run("drop database if exists `" + p.database + "`");
