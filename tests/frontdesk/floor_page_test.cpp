@@ -181,13 +181,13 @@ TEST_F(FloorTest, FewerThanThreeAreasAndNoneAtAll) {
 // the shop's time limit, not by a limit not read yet.
 TEST_F(FloorTest, TheOpeningShowsTheFirstAreasTablesAtOnce) {
   add_table("B1", "二区");
-  add_table("A2", "一区", "使用中", opened_ago(10 * 60), "s2");
+  const long long in_use = add_table("A2", "一区", "使用中", opened_ago(10 * 60), "s2");
   add_table("A1", "一区");
   const QString before = counter();
   open_main_window();
   EXPECT_EQ(captions(), QStringList({"A1", "A2"}));
   EXPECT_EQ(pictures(), std::vector<int>({1, 2}));
-  EXPECT_EQ(table_state(position_of("A2") ? page().grid()->table_id(position_of("A2")) : 0), "使用中");
+  EXPECT_EQ(table_state(in_use), "使用中");
   EXPECT_EQ(counter(), before) << "nothing was overtime";
 }
 
