@@ -1,6 +1,7 @@
 // Times the backup button's path (option file, part file, completeness check, rename) against a
 // bare mariadb-dump with the same options on the same database, side by side, and prints the
-// ratio. A private server is started unless BUFFETPOS_DB_PORT names one.
+// ratio. Either side failing, or the backup's file not the size of the bare dump (every row in
+// it), fails the run. A private server is started unless BUFFETPOS_DB_PORT names one.
 //
 //   bench_backup [bills (3000)] [rounds (5)]
 
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -59,8 +62,9 @@ bool seed(db::Connection& conn, int bills) {
   return true;
 }
 
-// Seconds of a bare mariadb-dump with the same options, the password on its command line.
-double bare_dump_seconds(const db::ConnectParams& p, const QString& file) {
+// Seconds of a bare mariadb-dump with the same options, the password on its command line;
+// nullopt when it failed.
+std::optional<double> bare_dump_seconds(const db::ConnectParams& p, const QString& file) {
   QElapsedTimer t;
   t.start();
   QProcess process;
@@ -70,7 +74,10 @@ double bare_dump_seconds(const db::ConnectParams& p, const QString& file) {
                  "--default-character-set=utf8mb4", "--result-file=" + file, p.database});
   process.waitForFinished(-1);
   const double s = t.nsecsElapsed() / 1e9;
-  if (process.exitCode() != 0) fail("bare mariadb-dump failed: " + QString::fromLocal8Bit(process.readAllStandardError()));
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    fail("bare mariadb-dump failed: " + QString::fromLocal8Bit(process.readAllStandardError()));
+    return std::nullopt;
+  }
   return s;
 }
 
@@ -104,25 +111,32 @@ int main(int argc, char** argv) {
 
     QTemporaryDir folder;
     std::vector<double> ours, bare;
-    qint64 size = 0;
+    qint64 size = 0, bare_size = 0;
     for (int round = 0; round < rounds; ++round) {
       // Alternate which goes first, so caches favour neither.
       for (int which = 0; which < 2; ++which) {
         if ((which == 0) == (round % 2 == 0)) {
           t.restart();
           const MaintenanceResult r = run_mysqldump(p, folder.path());
-          ours.push_back(t.nsecsElapsed() / 1e9);
+          ours.push_back(t.nsecsElapsed() / 1e6);
           if (!r.ok) return void(fail(r.message));
           size = QFileInfo(r.file).size();
           QFile::remove(r.file);
         } else {
-          bare.push_back(bare_dump_seconds(p, folder.filePath("bare.sql")));
+          const auto s = bare_dump_seconds(p, folder.filePath("bare.sql"));
+          if (!s) return;
+          bare.push_back(*s * 1000);
+          bare_size = QFileInfo(folder.filePath("bare.sql")).size();
         }
       }
+      // The same rows in both: the files differ only in the dump's time stamp.
+      if (std::abs(size - bare_size) > bare_size / 100 || size == 0)
+        return void(fail(QString("the backup holds %1 bytes, the bare dump %2").arg(size).arg(bare_size)));
     }
-    const double o = bench::median(ours), b = bench::median(bare);
-    std::printf("dump of %.1f MiB, median of %d rounds\n", size / 1048576.0, rounds);
-    std::printf("  backup path      %8.3f s\n  bare mariadb-dump %7.3f s\n  ratio            %8.2fx\n", o, b, o / b);
+    std::printf("dump of %.1f MiB, %d rounds, sides alternating\n", size / 1048576.0, rounds);
+    bench::print_side("backup path:", ours);
+    bench::print_side("bare mariadb-dump:", bare);
+    bench::print_ratio("ratio backup / bare:", ours, bare, 1.5);
     status = 0;
   }();
   server->run("drop database if exists `" + p.database + "`");

@@ -1,9 +1,11 @@
-// Opening the bills page on a day of many bills, ten times in one process: the page's button as
-// the cashier clicks it, the list painted; against its floor, the bare query of the listed
-// columns into a flat minimal model (one text per cell) in a bare view, painted, the two taking
-// turns opening by opening. Times of the
-// first, median and last opening, and the heap the rows hold and the resident memory on each
-// side. A private server is started unless BUFFETPOS_DB_PORT names one.
+// Opening the bills page on a day of many bills, ten times: the page's button as the cashier
+// clicks it, the list painted; against its floor, the bare query of the listed columns into a flat
+// minimal model (one text per cell) in a bare view, painted. Each side runs in a process of its
+// own (this program started again), so that what one side's rows hold cannot slow the other's
+// openings; the two take turns opening by opening. Times of the first, median and last opening,
+// and the heap the rows hold and the resident memory on each side. Every opening of either side
+// must list every bill of the day, or the run fails. A private server is started unless
+// BUFFETPOS_DB_PORT names one.
 //   build/bench/bench_bills [bills=100000] [openings=10]
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -21,10 +23,12 @@
 #include "backoffice/ledger/ledger_pages.h"
 #include "bench_support.h"
 #include "core/kit/list_view.h"
+#include "core/shell/main_lists.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"
 #include "ini_file.h"
 #include "run_folder.h"
+#include "side_process.h"
 #include "test_db.h"
 #include "ui_MainWindow.h"
 
@@ -54,12 +58,38 @@ bool seed(db::Connection& c, int bills, const QString& day) {
   return true;
 }
 
+// The page's process: the bills page on the main window, as the cashier opens it again and again.
+int page_child() {
+  bench::ProgramOnDatabase program(bench::ProgramOnDatabase::Parents);
+  if (!program.connection()) return 1;
+  state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
+  register_ledger_pages();
+  auto* main = new MainWindow;
+  main->show();
+  QApplication::processEvents();
+  // A page is built when first shown; left, it lets its rows go: the openings timed start from
+  // the page built and empty, the rows of its first showing gone.
+  main->open_page(MainPage::Bills);
+  main->open_page(MainPage::Floor);
+  QTableView* list = main->findChild<BillsPage*>()->list();
+  const int status = bench::serve_openings({{"list",
+                                             {list,
+                                              [&] {
+                                                main->open_page(MainPage::Bills);
+                                                return true;
+                                              },
+                                              [&] { list_set_rows(list, {}); }}}});
+  main->close();
+  return status;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc > 2 && QString(argv[1]) == "child")
+    return QString(argv[2]) == "page" ? page_child() : bench::serve_flat_lists(app.arguments().mid(3));
   const int bills = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 100000;
   const int openings = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 10;
   bench::ServerForRun server;
@@ -72,51 +102,47 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "set-up failed: %s\n", conn ? qPrintable(conn->last_error()) : "no connection");
     return 1;
   }
+  init_field_name_arrays();  // the lists' columns, as the main window has them
   std::printf("seeded %d bills of %s in %.1f s\n", bills, qPrintable(day), t.nsecsElapsed() / 1e9);
-  state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
-  register_ledger_pages();
-  auto* main = new MainWindow;
-  main->show();
-  app.processEvents();
-  // A page is built when first shown; left, it lets its rows go: the openings timed start from
-  // the page built and empty, the rows of its first showing gone.
-  main->open_page(MainPage::Bills);
-  main->open_page(MainPage::Floor);
-  QTableView* list = main->findChild<BillsPage*>()->list();
-  const QStringList shown = state().bill_field_names.mid(0, 13);
+  std::fflush(stdout);
 
-  // The page, as the cashier opens it again and again, and its floor in a view of the same size,
-  // the day bound into the same query, reading what the page reads: the shown columns, the
-  // settled flag and the id. The sides take turns.
-  bench::FlatList bare(*conn, conn->format(kBillDayQuery, {day}).value_or(QString()),
-                       shown + QStringList{"结算", "id"}, list->size());
-  bench::warm_list_painting();
-  const auto figures = bench::time_openings_alternating(openings, {{list,
-                                                                    [&] {
-                                                                      main->open_page(MainPage::Bills);
-                                                                      // Every bill of the day listed.
-                                                                      return list_row_count(list) == bills;
-                                                                    },
-                                                                    [&] { list_set_rows(list, {}); }},
-                                                                   bare.side()});
-  if (!figures) {
-    std::fprintf(stderr, "an opening did not list the day's %d bills\n", bills);
+  // The floor in a view of the page's list's size, the day bound into the same query, reading
+  // what the page reads: the shown columns, the settled flag and the id.
+  bench::SideProcess page({"page"});
+  const auto size = page.ready() ? page.size() : std::nullopt;
+  if (!size) {
+    std::fprintf(stderr, "the page's process did not come up\n");
     return 1;
   }
-  main->open_page(MainPage::Bills);
-  const int page_rows = list_row_count(list);
-  const bench::OpeningFigures *page = &(*figures)[0], *floor = &(*figures)[1];
+  bench::SideProcess floor(QStringList{"floor"} + bench::flat_list_arguments(
+      "list", conn->format(kBillDayQuery, {day}).value_or(QString()),
+      state().bill_field_names.mid(0, 13) + QStringList{"结算", "id"}, *size));
+  const auto figures = floor.ready() ? bench::time_child_openings(openings, {&page, &floor}) : std::nullopt;
+  if (!figures) {
+    std::fprintf(stderr, "a side's process failed\n");
+    return 1;
+  }
+  const bench::ChildFigures &page_side = (*figures)[0], &floor_side = (*figures)[1];
+  const bench::OpeningFigures *listed = &page_side.figures, *bare = &floor_side.figures;
 
-  std::printf("bills %d (%d rows listed), %d openings in one process, sides alternating\n", bills, page_rows,
-              openings);
-  page->print("bills page, painted:");
-  floor->print("bare query + flat model:");
-  std::printf("ratio first opening page / floor   %6.2f  (goal 1.5)\n", page->ms.front() / floor->ms.front());
-  std::printf("ratio last / first opening (page)  %6.2f  (goal 1.1)\n", page->ms.back() / page->ms.front());
-  std::printf("ratio last / first opening (floor) %6.2f\n", floor->ms.back() / floor->ms.front());
-  std::printf("ratio median opening page / floor  %6.2f\n", bench::median(page->ms) / bench::median(floor->ms));
-  std::printf("ratio rows' heap page / floor      %6.2f  (goal 1.3)\n", page->heap_mib / floor->heap_mib);
-  std::printf("resident memory at the peak        %6.1f MiB\n", bench::status_kib("VmHWM:") / 1024.0);
-  main->close();
+  std::printf("bills %d, %d openings, each side in a process of its own, sides alternating\n", bills, openings);
+  listed->print("bills page, painted:");
+  bare->print("bare query + flat model:");
+  std::printf("ratio first opening page / floor   %6.2f  (goal 1.5)\n", listed->ms.front() / bare->ms.front());
+  std::printf("ratio last / first opening (page)  %6.2f  (goal 1.1)\n", listed->ms.back() / listed->ms.front());
+  std::printf("ratio last / first opening (floor) %6.2f\n", bare->ms.back() / bare->ms.front());
+  std::printf("ratio median opening page / floor  %6.2f\n", bench::median(listed->ms) / bench::median(bare->ms));
+  std::printf("ratio rows' heap page / floor      %6.2f  (goal 1.3)\n", listed->heap_mib / bare->heap_mib);
+  std::printf("resident memory at the peak        page %.1f MiB, floor %.1f MiB\n", page_side.peak_mib,
+              floor_side.peak_mib);
+  // A side that listed other rows than the day's bills timed other work.
+  int wrong = 0;
+  for (const auto* side : {&page_side, &floor_side})
+    for (const int rows : side->rows)
+      if (rows != bills) ++wrong;
+  if (wrong > 0) {
+    std::fprintf(stderr, "%d openings did not list the day's %d bills\n", wrong, bills);
+    return 1;
+  }
   return 0;
 }

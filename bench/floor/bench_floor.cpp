@@ -7,7 +7,9 @@
 // the last opening, refilled, against a kept bare form refilled; and one keystroke of the initials
 // search against its bare query into a bare model. In every comparison the sides take turns round
 // by round. A private server is started unless BUFFETPOS_DB_PORT names one.
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_floor [tables] [rounds] [goods]
+// Every timed redraw must show every table of the area with its state's picture, and every opening
+// and keystroke list what the window lists, or the run fails. Without a display it runs offscreen.
+//   build/bench/bench_floor [tables] [rounds] [goods]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +27,7 @@
 #include "core/kit/modal.h"
 #include "core/state/program_state.h"
 #include "frontdesk/floor/floor_page.h"
+#include "frontdesk/floor/table_grid_model.h"
 #include "frontdesk/order_window/table_order_window.h"
 #include "frontdesk/stores/front_desk_state.h"
 #include "helpers.h"
@@ -54,6 +57,7 @@ bool prepare(db::Connection& c, int tables) {
 // A side that listed other rows than the opening lists did other work than it: counted, and the
 // run then fails.
 int g_wrong_listings = 0;
+int g_wrong_redraws = 0;
 int rows_of(QTableView* list) { return list->model() ? list->model()->rowCount() : -1; }
 void expect_rows(QTableView* list, int rows) {
   if (rows_of(list) != rows) ++g_wrong_listings;
@@ -67,6 +71,7 @@ void expect_opening_listed(Ui::TableOrderWindow* form, int goods) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::fall_back_to_offscreen();
   QApplication app(argc, argv);
   const int tables = argc > 1 ? QString(argv[1]).toInt() : 500;
   const int rounds = argc > 2 ? QString(argv[2]).toInt() : 50;
@@ -131,7 +136,31 @@ int main(int argc, char** argv) {
     bare.repaint();
   };
   const auto paint = [&] { icons->repaint(); };
-  const auto redraw = bench::alternate_ms(rounds, {grid_painted, bare_painted, grid, query, paint});
+  // What every redraw must show: each table of the area, in order, with its state's picture (the
+  // states as the first redraw settled them).
+  std::vector<std::pair<QString, int>> expected;
+  for (const QStringList& row : conn.query_texts(kQuery, {QString("一区")}, columns).value_or(std::vector<QStringList>{}))
+    for (int n = 0; n < 5; ++n)
+      if (row[2] == kStates[n]) expected.emplace_back(row[1], n + 1);
+  TableGridModel* shown = page.grid();
+  const auto expect_every_table = [&] {
+    bool same = shown->rowCount() == static_cast<int>(expected.size()) && static_cast<int>(expected.size()) == tables;
+    for (int i = 1; same && i <= shown->rowCount(); ++i)
+      same = shown->caption(i) == expected[static_cast<size_t>(i - 1)].first &&
+             shown->picture(i) == expected[static_cast<size_t>(i - 1)].second;
+    if (!same) ++g_wrong_redraws;
+  };
+  // After each side: the redraws are checked, and both views emptied before the next round, so
+  // that a redraw that set nothing cannot pass on what the one before it showed.
+  int side = 0;
+  const auto redraw = bench::alternate_ms(rounds, {grid_painted, bare_painted, grid, query, paint}, [&] {
+    if (side == 0 || side == 2) expect_every_table();
+    if (side == 4) {
+      shown->set_tables({});
+      model.clear();
+    }
+    side = (side + 1) % 5;
+  });
 
   // The order window of table 桌001 (in use, serial "1") with 50 ordered lines of 20 goods, among
   // `goods` goods on sale, each with a picture of 30 KB.
@@ -277,6 +306,11 @@ int main(int argc, char** argv) {
   free_statics();
   if (order.empty()) {
     std::fprintf(stderr, "the order window's set-up failed: %s\n", qPrintable(conn.last_error()));
+    return 1;
+  }
+  if (g_wrong_redraws > 0) {
+    std::fprintf(stderr, "%d of %d redraws did not show the area's %d tables with their states\n", g_wrong_redraws,
+                 2 * rounds, tables);
     return 1;
   }
   if (g_wrong_listings > 0) {

@@ -1,8 +1,10 @@
-// The goods page listing every goods item, each with a picture, ten times in one process (the
-// page's "all" button, the list painted), against its floor: the bare query of the listed
-// columns into a flat minimal model (one text per cell) in a bare view, painted. Times of the
-// first, median and last listing, the heap the rows hold and the resident memory on each side.
-// A private server is started unless BUFFETPOS_DB_PORT names one.
+// The goods page listing every goods item, each with a picture, ten times (the page's "all"
+// button, the list painted), against its floor: the bare query of the listed columns into a flat
+// minimal model (one text per cell) in a bare view, painted. Each side runs in a process of its
+// own (this program started again), the two taking turns listing by listing. Times of the first,
+// median and last listing, the heap the rows hold and the resident memory on each side. Every
+// listing of either side must show every goods item, or the run fails. A private server is
+// started unless BUFFETPOS_DB_PORT names one.
 //   build/bench/bench_goods [goods=20000] [picture kilobytes=30] [listings=10]
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -20,10 +22,12 @@
 #include "bench_support.h"
 #include "core/kit/list_view.h"
 #include "core/shell/main_pages.h"
+#include "core/shell/main_lists.h"
 #include "core/shell/main_window.h"
 #include "core/state/program_state.h"
 #include "ini_file.h"
 #include "run_folder.h"
+#include "side_process.h"
 #include "test_db.h"
 #include "ui_GoodsPage.h"
 
@@ -51,11 +55,38 @@ bool fill_goods(db::Connection& c, int count, int picture_kib) {
 
 double ms_since(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
+// The page's process: the goods page on the main window, every goods item listed again and again.
+int page_child() {
+  bench::ProgramOnDatabase program(bench::ProgramOnDatabase::Parents);
+  if (!program.connection()) return 1;
+  state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
+  register_goods_page();
+  auto* main = new MainWindow;
+  main->show();
+  main->open_page(MainPage::Goods);
+  QApplication::processEvents();
+  GoodsPage* page = GoodsPage::of(*main);
+  QTableView* list = page->form()->商品_列表框;
+  list_set_rows(list, {});
+  QApplication::processEvents();
+  const int status = bench::serve_openings({{"list",
+                                             {list,
+                                              [&] {
+                                                page->on_goods_show_all_clicked();
+                                                return true;
+                                              },
+                                              [&] { list_set_rows(list, {}); }}}});
+  main->close();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc > 2 && QString(argv[1]) == "child")
+    return QString(argv[2]) == "page" ? page_child() : bench::serve_flat_lists(app.arguments().mid(3));
   const int count = argc > 1 ? QString(argv[1]).toInt() : 20000;
   const int picture_kib = argc > 2 ? QString(argv[2]).toInt() : 30;
   const int listings = argc > 3 ? std::max(1, QString(argv[3]).toInt()) : 10;
@@ -66,52 +97,47 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "set-up failed: %s\n", conn ? qPrintable(conn->last_error()) : "no connection");
     return 1;
   }
-  state().user_permissions = QString("1|1|1|1|1|1|1|1|1|").split('|');
-  register_goods_page();
-  auto* main = new MainWindow;
-  main->show();
-  main->open_page(MainPage::Goods);
-  app.processEvents();
-  GoodsPage* page = GoodsPage::of(*main);
-  QTableView* list = page->form()->商品_列表框;
-  const QStringList columns = state().goods_field_names.mid(0, 13);
-
-  list_set_rows(list, {});
-  app.processEvents();
-  const QString bare_sql = "select id,名称,价格,数量,拼音,单位,提供商姓名,提供商电话,商品类型,库存报警,积分,状态,商品编码 from 商品";
-  bench::FlatList bare(*conn, bare_sql, columns, list->size());
-  bench::warm_list_painting();
-  const auto figures = bench::time_openings_alternating(
-      listings, {{list,
-                  [&] {
-                    page->on_goods_show_all_clicked();
-                    return list_row_count(list) == count;
-                  },
-                  [&] { list_set_rows(list, {}); }},
-                 bare.side()});
-  if (!figures) {
-    std::fprintf(stderr, "a listing did not show the %d goods\n", count);
+  init_field_name_arrays();  // the lists' columns, as the main window has them
+  bench::SideProcess page({"page"});
+  const auto size = page.ready() ? page.size() : std::nullopt;
+  if (!size) {
+    std::fprintf(stderr, "the page's process did not come up\n");
     return 1;
   }
-  page->on_goods_show_all_clicked();
-  const int page_rows = list_row_count(list);
-  const bench::OpeningFigures *product = &(*figures)[0], *floor = &(*figures)[1];
+  const QString bare_sql = "select id,名称,价格,数量,拼音,单位,提供商姓名,提供商电话,商品类型,库存报警,积分,状态,商品编码 from 商品";
+  bench::SideProcess floor(QStringList{"floor"} + bench::flat_list_arguments("list", bare_sql, state().goods_field_names.mid(0, 13), *size));
+  const auto figures = floor.ready() ? bench::time_child_openings(listings, {&page, &floor}) : std::nullopt;
+  if (!figures) {
+    std::fprintf(stderr, "a side's process failed\n");
+    return 1;
+  }
+  const bench::OpeningFigures *product = &(*figures)[0].figures, *bare = &(*figures)[1].figures;
   QElapsedTimer t;
   // For comparison: the same list read with every column, pictures included.
   t.restart();
-  const auto with_pictures = conn->query_texts("select * from 商品", {}, columns);
+  const auto with_pictures = conn->query_texts("select * from 商品", {}, state().goods_field_names.mid(0, 13));
   const double with_pictures_ms = ms_since(t);
 
-  std::printf("goods %d (%d listed), pictures %d KiB each, %d listings in one process, sides alternating\n", count, page_rows,
-              picture_kib, listings);
+  std::printf("goods %d, pictures %d KiB each, %d listings, each side in a process of its own, sides alternating\n",
+              count, picture_kib, listings);
   product->print("goods page, painted:");
-  floor->print("bare query + flat model:");
-  std::printf("ratio first listing page / floor   %6.2f\n", product->ms.front() / floor->ms.front());
-  std::printf("ratio median listing page / floor  %6.2f\n", bench::median(product->ms) / bench::median(floor->ms));
+  bare->print("bare query + flat model:");
+  std::printf("ratio first listing page / floor   %6.2f  (goal 1.5)\n", product->ms.front() / bare->ms.front());
+  std::printf("ratio median listing page / floor  %6.2f\n", bench::median(product->ms) / bench::median(bare->ms));
   std::printf("ratio last / first listing (page)  %6.2f\n", product->ms.back() / product->ms.front());
-  std::printf("ratio rows' heap page / floor      %6.2f\n", product->heap_mib / floor->heap_mib);
+  std::printf("ratio rows' heap page / floor      %6.2f\n", product->heap_mib / bare->heap_mib);
+  std::printf("resident memory at the peak        page %.1f MiB, floor %.1f MiB\n", (*figures)[0].peak_mib,
+              (*figures)[1].peak_mib);
   std::printf("select * with pictures, once       %6.1f ms (%zu rows)\n", with_pictures_ms,
               with_pictures ? with_pictures->size() : 0);
-  main->close();
+  // A side that listed other rows than every goods item timed other work.
+  int wrong = 0;
+  for (const bench::ChildFigures& side : *figures)
+    for (const int rows : side.rows)
+      if (rows != count) ++wrong;
+  if (wrong > 0) {
+    std::fprintf(stderr, "%d listings did not show the %d goods\n", wrong, count);
+    return 1;
+  }
   return 0;
 }

@@ -4,8 +4,10 @@
 // answer; beside it its floor, the fewest statements the click needs as bare queries, one round
 // trip each, through the same proxy. Program and floor alternate click by click, round by round.
 // A private server is started unless BUFFETPOS_DB_PORT names one.
-// The hand-over is clicked on the shift page of the real main window.
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_slowlink [rounds]
+// The hand-over is clicked on the shift page of the real main window. Each click is checked
+// against the window or the database afterwards: a click that did not do its work fails the run.
+// Without a display it runs offscreen.
+//   build/bench/bench_slowlink [rounds]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,6 +63,19 @@ const char* const kActions[] = {"floor click, in-use table", "order window opene
                                 "change table",              "panel again",          "checkout (after the meal)",
                                 "second-consumption line",   "清台 unpaid second consumption",
                                 "hand-over (交班)"};
+
+// The floor's panel forgotten before a click that must show it again: a click that read nothing
+// would otherwise pass with what the click before it showed.
+void forget_floor_panel() {
+  front_desk_state().selected_table_id.clear();
+  front_desk_state().floor_panel = {};
+}
+// The panel shows the table with its open bill.
+bool panel_shows(const QString& table, const QString& serial) {
+  const FrontDeskState& fd = front_desk_state();
+  return fd.selected_table_id == table && fd.floor_panel.id == table && !serial.isEmpty() &&
+         fd.floor_panel.serial == serial;
+}
 
 void click_named(QWidget* w, const QString& name) {
   if (auto* b = w->findChild<QPushButton*>(name)) b->click();
@@ -151,7 +166,10 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
     auto w = std::make_unique<TableOrderWindow>();
     w->show();
     QApplication::processEvents();
+    const QString adults = w->form()->后结算_成人编辑框->text();
     b.program("party + on a free table", [&] { w->form()->成人加按钮->click(); });
+    if (w->form()->后结算_成人编辑框->text().toInt() != adults.toInt() + 1)
+      broken(QString("round %1: party + left %2 adults at %3").arg(n).arg(w->form()->后结算_成人编辑框->text(), adults));
     b.program("开台", [&] { w->form()->后结算_开台按钮->click(); });
   }
   if (first_value(direct, "select 状态 from 桌台 where 编号=?", {table.toLongLong()}) != "使用中")
@@ -161,19 +179,25 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
                    {"insert into 账单 (流水,桌号,人次,成人,押金,现金消费,结算) values (?,'FLOOR','1','1','20.00','60.00','0')",
                     {floor_serial}},
                    {kBump, {}}});
+  const QString open_serial = first_value(direct, "select 流水 from 桌台 where 编号=?", {table.toLongLong()});
+  forget_floor_panel();
   b.program("floor click, in-use table", [&] { select_floor_table(table); });
+  if (!panel_shows(table, open_serial)) broken(QString("round %1: the floor click did not show the table").arg(n));
   b.floor("floor click, in-use table", {{look, floor_key}});
   std::unique_ptr<TableOrderWindow> w;
   b.program("order window opened", [&] {
     w = std::make_unique<TableOrderWindow>();
     w->show();
   });
+  // The window lists the 20 goods on sale, and the table's bill is its own.
+  if (!w->isVisible() || w->form()->商品列表框->model() == nullptr || w->form()->商品列表框->model()->rowCount() != 20 ||
+      front_desk_state().floor_panel.serial != open_serial)
+    broken(QString("round %1: the order window did not open on the table's bill with the goods on sale").arg(n));
   b.floor("order window opened", {{look, floor_key},
                                   {"select id,名称,数量,单价,商品编号 from 酒水账单 where 流水=?", {floor_serial}},
                                   {"select id,名称,数量,价格 from 商品 where 状态='0'", {}},
                                   {"select 名称 from 分类 where 类型='商品类型'", {}},
                                   {"select id,锅底,价格 from 锅底", {}}});
-  const QString open_serial = first_value(direct, "select 流水 from 桌台 where 编号=?", {table.toLongLong()});
   // The quantity of the bill's ordered lines, all of them.
   const auto ordered = [&] {
     return first_value(direct, "select coalesce(sum(数量),0) from 酒水账单 where 流水=?", {open_serial}).toDouble();
@@ -204,7 +228,9 @@ void round(Bench& b, db::Connection& direct, ShiftPage& shift, int n) {
       first_value(direct, "select 桌号 from 账单 where 流水=?", {open_serial}) !=
           first_value(direct, "select 桌号 from 桌台 where 编号=?", {moved_to.toLongLong()}))
     broken(QString("round %1: the table was not changed").arg(n));
+  forget_floor_panel();
   b.program("panel again", [&] { select_floor_table(moved_to); });
+  if (!panel_shows(moved_to, open_serial)) broken(QString("round %1: the panel did not show the moved table").arg(n));
   b.floor("panel again", {{look, floor_key}});
   w = std::make_unique<TableOrderWindow>();
   w->show();
@@ -298,6 +324,7 @@ void print(const char* link, std::map<QString, Figures>& figures, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::fall_back_to_offscreen();
   QApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 5;
   QDir::setCurrent(BUFFETPOS_RUN_DIR);

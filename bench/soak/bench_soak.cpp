@@ -2,9 +2,12 @@
 // order window of a table with 30 lines as the floor opens it, takes parties through from an
 // opened bill to the checkout (the bill written, its order window opened, the collect), switches
 // pages (floor, members, goods, tables, hand-over, bills, journal, prize draw) and the clock
-// ticks. Prints the resident memory, the heap and the time per operation at 10%, 50% and 100% of
-// the day: a day that does not grow is flat from 10% on. A private server is started unless BUFFETPOS_DB_PORT
-// names one.
+// ticks. Prints the resident memory (before and after the hourly trim), the heap and the time per
+// operation at 10%, 50% and 100% of the day: a day that does not grow is flat from 10% on. Fails
+// when from 10% to 100% the heap grew by more than kHeapBound a operation (beyond a MiB of
+// noise) or the time per operation by more than kTimeBound, or when the day's visits did not
+// leave their bills settled and their tables free. A private server is started unless
+// BUFFETPOS_DB_PORT names one.
 //   build/bench/bench_soak [operations (2000)] [kinds (ovpc)]
 // kinds picks the operations taken by turns: o order window, v visit, p page switch, c clock tick.
 #include <QApplication>
@@ -12,6 +15,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -31,6 +35,9 @@ namespace {
 
 constexpr int kLines = 30;
 constexpr int kVisitTables = 50;  // a visit takes the next of these, round the day
+constexpr double kHeapBoundKib = 0.5;  // heap growth a operation from 10% to 100% of the day
+constexpr double kHeapNoiseMib = 4.0;  // growth below this passes whatever the day's length
+constexpr double kTimeBound = 1.3;     // time a operation at 100% against 10%
 
 // What the program's event loop does between two clicks. processEvents() alone, called outside
 // exec(), never runs deleteLater(): everything Qt hands to it (e.g. the main window's finished
@@ -69,7 +76,7 @@ bool open_order_window(QWidget* main, int table_id) {
 
 struct Mark {
   int done = 0;
-  double rss_mib = 0, heap_mib = 0, us_per_op = 0;
+  double rss_before_trim_mib = 0, rss_mib = 0, heap_mib = 0, us_per_op = 0;
 };
 
 }  // namespace
@@ -149,8 +156,10 @@ int main(int argc, char** argv) {
     }
     ++since;
     if (n + 1 == marks_at[marks.size()]) {
+      const double us_per_op = t.nsecsElapsed() / 1e3 / since;
+      const double before_trim = bench::rss_mib();
       malloc_trim(0);  // what the program itself does hourly
-      marks.push_back({n + 1, bench::rss_mib(), bench::heap_mib(), t.nsecsElapsed() / 1e3 / since});
+      marks.push_back({n + 1, before_trim, bench::rss_mib(), bench::heap_mib(), us_per_op});
       t.restart();
       since = 0;
     }
@@ -158,16 +167,41 @@ int main(int argc, char** argv) {
   std::printf("a day of %d operations (%s by turns: o order window of a %d-line table, v visit through the "
               "checkout, p page switch, c clock tick)\n",
               operations, qPrintable(kinds), kLines);
-  std::printf("%6s %10s %12s %10s %16s\n", "at", "done", "resident MiB", "heap MiB", "us per operation");
+  std::printf("%6s %10s %19s %18s %10s %16s\n", "at", "done", "resident MiB before", "after the trim", "heap MiB",
+              "us per operation");
   const char* names[] = {"10%", "50%", "100%"};
   for (size_t i = 0; i < marks.size(); ++i)
-    std::printf("%6s %10d %12.1f %10.1f %16.0f\n", names[i], marks[i].done, marks[i].rss_mib, marks[i].heap_mib,
-                marks[i].us_per_op);
+    std::printf("%6s %10d %19.1f %18.1f %10.1f %16.0f\n", names[i], marks[i].done, marks[i].rss_before_trim_mib,
+                marks[i].rss_mib, marks[i].heap_mib, marks[i].us_per_op);
   const Mark& first = marks.front();
   const Mark& last = marks.back();
   std::printf("from 10%% to 100%%: resident %+.1f MiB, heap %+.2f MiB (%+.2f KiB per operation), time per operation x%.2f\n",
               last.rss_mib - first.rss_mib, last.heap_mib - first.heap_mib,
               (last.heap_mib - first.heap_mib) * 1024.0 / (last.done - first.done), last.us_per_op / first.us_per_op);
+  int status = 0;
+  const double heap_growth = last.heap_mib - first.heap_mib;
+  if (heap_growth > std::max(kHeapNoiseMib, kHeapBoundKib * (last.done - first.done) / 1024.0)) {
+    std::fprintf(stderr, "the heap grew by %.2f MiB from 10%% to 100%% of the day: over %.1f KiB a operation\n",
+                 heap_growth, kHeapBoundKib);
+    status = 1;
+  }
+  if (last.us_per_op > kTimeBound * first.us_per_op) {
+    std::fprintf(stderr, "an operation took %.2f times as long at 100%% of the day as at 10%%: over %.1f\n",
+                 last.us_per_op / first.us_per_op, kTimeBound);
+    status = 1;
+  }
+  // The day's visits are on the books: each bill settled, every table it took free again.
+  const auto count = [&](const QString& sql) {
+    const auto r = conn->query(sql);
+    return r ? r->first("n") : QString("?");
+  };
+  const QString settled = count("select count(*) as n from 账单 where 结算='1'");
+  const QString open_tables = count("select count(*) as n from 桌台 where 编号>1 and 状态<>'虚席以待'");
+  if (settled.toInt() != visit || open_tables != "0") {
+    std::fprintf(stderr, "%d visits left %s bills settled and %s tables not free\n", visit, qPrintable(settled),
+                 qPrintable(open_tables));
+    status = 1;
+  }
   main->close();
-  return 0;
+  return status;
 }

@@ -20,6 +20,12 @@
 
 namespace bench {
 
+void fall_back_to_offscreen() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 ServerForRun::ServerForRun() {
   // Built outside the run folder, the benchmark finds the device module there.
   set_device_module_folder(BUFFETPOS_RUN_DIR);
@@ -46,8 +52,9 @@ std::size_t heap_in_use() {
   return m.uordblks + m.hblkhd;
 }
 
-ProgramOnDatabase::ProgramOnDatabase()
-    : database_(std::make_unique<TestDatabase>()), run_folder_(std::make_unique<TempRunFolder>()) {
+ProgramOnDatabase::ProgramOnDatabase(Database which)
+    : database_(which == Fresh ? std::make_unique<TestDatabase>() : nullptr),
+      run_folder_(std::make_unique<TempRunFolder>()) {
   write_ini_value("配置", "ip", "127.0.0.1", run_folder_->file("ip.ini"));
   init_statics();
   connect_and_upgrade_db();
@@ -178,6 +185,7 @@ ListSide FlatList::side() {
           [this] {
             auto rows = conn_.query_texts(sql_, {}, columns_);
             if (rows) model_->fill(std::move(*rows));
+            else std::fprintf(stderr, "the floor's query failed: %s\n", qPrintable(conn_.last_error()));
             return rows.has_value();
           },
           [this] { model_->fill({}); }};

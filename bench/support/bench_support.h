@@ -25,6 +25,10 @@ class Connection;
 // and the process's memory.
 namespace bench {
 
+// Qt's offscreen platform when no display is named (and no platform chosen): a benchmark then
+// runs on a machine without one. Call before the QApplication is made.
+void fall_back_to_offscreen();
+
 // Starts a private MariaDB server for the run when BUFFETPOS_DB_PORT is not set, and points
 // BUFFETPOS_DB_PORT at it; the server stops when this goes. Throws when it cannot start.
 class ServerForRun {
@@ -55,12 +59,15 @@ inline double heap_mib() { return heap_in_use() / 1048576.0; }
 
 // The program as started on a fresh database of the run's server (loaded from the shipped
 // schema): its state made, connected and upgraded as at start-up. Needs the server first.
+// In a side's process of its own, the program starts on the database its parent made instead
+// (named in BUFFETPOS_DB_NAME).
 class ProgramOnDatabase {
  public:
-  ProgramOnDatabase();
+  enum Database { Fresh, Parents };
+  explicit ProgramOnDatabase(Database which = Fresh);
   ~ProgramOnDatabase();
   db::Connection* connection() const;
-  TestDatabase& database() { return *database_; }
+  TestDatabase& database() { return *database_; }  // a fresh one only
 
  private:
   std::unique_ptr<TestDatabase> database_;
@@ -91,11 +98,12 @@ struct OpeningFigures {
 };
 
 // A list as a benchmark opens it: open() fills it (false when that failed) and the view is then
-// painted; clear() empties it.
+// painted; clear() empties it; before_first() (when given) puts it on screen once, untimed.
 struct ListSide {
   QTableView* view;
   std::function<bool()> open;
   std::function<void()> clear;
+  std::function<void()> before_first = {};
 };
 // Times `openings` openings of each side in one process, the sides taking turns (A B A B ...).
 // The rows' heap of each side is taken afterwards, one side at a time: what its opening adds to

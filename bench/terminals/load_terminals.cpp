@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -16,6 +16,7 @@
 #include "backoffice/stores/shift_handover.h"
 #include "commit_forwarder.h"
 #include "core/database/schema_upgrade.h"
+#include "fault_plan.h"
 #include "frontdesk/stores/change_table.h"
 #include "frontdesk/stores/checkout_collect.h"
 #include "frontdesk/stores/clear_table.h"
@@ -23,10 +24,10 @@
 #include "frontdesk/stores/order_store.h"
 #include "frontdesk/stores/second_pay.h"
 #include "latency_proxy.h"
-#include "latency_proxy.h"
 #include "load_locks.h"
 #include "lost_answers.h"
 #include "paid_bill_load.h"
+#include "pause_gate.h"
 #include "private_server.h"
 #include "stock_switches.h"
 #include "test_db.h"
@@ -57,40 +58,6 @@ QString failure_cause(unsigned code, const QString& text) {
   }
 }
 
-// Holds the terminals between operations while the invariants are checked.
-class PauseGate {
- public:
-  void at_operation() {
-    std::unique_lock lock(m_);
-    if (!paused_) return;
-    ++parked_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return !paused_; });
-    --parked_;
-  }
-  void leave() {
-    std::lock_guard lock(m_);
-    ++gone_;
-    changed_.notify_all();
-  }
-  void pause(int terminals) {
-    std::unique_lock lock(m_);
-    paused_ = true;
-    changed_.wait(lock, [&] { return parked_ + gone_ == terminals; });
-  }
-  void resume() {
-    std::lock_guard lock(m_);
-    paused_ = false;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable changed_;
-  bool paused_ = false;
-  int parked_ = 0, gone_ = 0;
-};
-
 struct Shared {
   const Shop& shop;
   PrivateServer& server;
@@ -109,14 +76,17 @@ struct Shared {
   DoneCounts counts;
   std::map<QString, std::int64_t> refusals, failures, done, unknown;
   std::int64_t recovered_lines = 0;  // given back by the recoveries during the run
-  std::vector<std::atomic<std::int64_t>> last_done_ms;  // per terminal, since the run began
+  // Per terminal, since the run began; -1 before its first.
+  std::vector<std::atomic<std::int64_t>> last_done_ms;
   Clock::time_point begun = Clock::now();
   QHash<std::int64_t, QString> table_names;
   unsigned proxy_port = 0;  // the terminals' way to the server when latency is simulated
   // The stock setting as the terminals' windows last read it; the server's row is switched first.
   std::atomic<bool> keep_stock{true};
   explicit Shared(const Shop& s, PrivateServer& srv, int terminals)
-      : shop(s), server(srv), last_done_ms(static_cast<size_t>(terminals)) {}
+      : shop(s), server(srv), last_done_ms(static_cast<size_t>(terminals)) {
+    for (auto& t : last_done_ms) t = -1;
+  }
 };
 
 enum class Kind { Open, Settle, Second, Clear, Redeem, Handover, Other };
@@ -134,7 +104,7 @@ class Terminal {
     connect(params);
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < operations_; ++i) {
-      s_.gate.at_operation();
+      s_.gate.at_operation(s_.progress.load(), s_.last_done_ms[static_cast<size_t>(index_)].load());
       const Clock::time_point t = Clock::now();
       if (!conn_) connect(params);
       if (!conn_) {
@@ -686,45 +656,72 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
       running.fetch_sub(1);
     });
 
-  // Faults spread evenly over the run, kills, stalls, lost and held COMMITs taking turns.
-  const std::vector<QString> plan = with_dropped_paths(
-      with_stock_switches(fault_plan(options.kills, options.stalls, options.lost_commits, options.held_commits),
-                          options.stock_switches),
-      options.dropped_paths);
   // Held past the terminals' read time-out, and handed on while the terminal reads its outcome back.
   const int hold_ms = static_cast<int>(1000 * server.params(database).read_timeout) + 2000;
   int held = 0;
+  const auto lose_commit = [&](const QString& turn, FaultFigures&) -> QString {
+    if (!lose_a_commit(*forwarder, turn, hold_ms)) return "no COMMIT came";
+    if (turn == kHeldCommitFault) ++held;
+    return {};
+  };
+  // The kinds of fault asked for and how each is made; the plan spreads them evenly over the run,
+  // the kinds taking turns. A new kind is one more line here.
+  const std::vector<FaultKind> kinds = {
+      {{"kill"}, options.kills,
+       [&](const QString&, FaultFigures& figures) {
+         // A restart while a terminal holds a serial it has not opened yet, when one comes soon.
+         for (int wait = 0; wait < 1000 && s.holding.load() == 0 && running.load() > 0; ++wait)
+           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         figures.serials_held = s.holding.load();
+         server.kill();
+         server.start();
+         return QString();
+       }},
+      {{"stall"}, options.stalls,
+       [&](const QString&, FaultFigures&) {
+         server.pause();
+         // Longer than the connections' read time-out: statements in flight must give up.
+         std::this_thread::sleep_for(std::chrono::milliseconds(1000 * server.params().read_timeout + 1000));
+         server.resume();
+         return QString();
+       }},
+      {{kLostAnswerFault, kLostCommitFault}, options.lost_commits, lose_commit},
+      {{kHeldCommitFault}, options.held_commits, lose_commit},
+      {{kDroppedPathFault}, options.dropped_paths, lose_commit},
+      {{kStockSwitchFault}, options.stock_switches,
+       [&](const QString&, FaultFigures&) {
+         // As the settings window saves it: the windows open meanwhile go on with what they read.
+         const bool keep = !s.keep_stock.load();
+         auto conn = db::Connection::open(server.params(database));
+         if (!conn) return QString("no connection");
+         if (!conn->run("update 设置 set 无限库存=? where id=1", {keep ? "否" : ""})) return conn->last_error();
+         s.keep_stock = keep;
+         return QString();
+       }},
+  };
+  const std::vector<PlannedFault> plan = fault_plan(kinds);
   const int faults = static_cast<int>(plan.size());
   const std::int64_t total = static_cast<std::int64_t>(each) * options.terminals;
+  const auto due_at = [&](int f) {
+    return f < faults ? total * (f + 1) / (faults + 1) : std::numeric_limits<std::int64_t>::max();
+  };
+  // The terminals wait at the first fault's point until it is made, and so on.
+  s.gate.fault_begun(-1, due_at(0));
   for (int f = 0; f < faults; ++f) {
-    const std::int64_t at = total * (f + 1) / (faults + 1);
-    while (s.progress.load() < at && running.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (running.load() == 0) break;
+    const PlannedFault& planned = plan[static_cast<size_t>(f)];
+    while (s.progress.load() < due_at(f) && running.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (running.load() == 0) {
+      report.faults_not_made << QString("%1 %2: the terminals had finished").arg(planned.name).arg(f + 1);
+      continue;
+    }
     FaultFigures figures;
-    figures.kind = plan[static_cast<size_t>(f)];
+    figures.kind = planned.name;
     const Clock::time_point fault_at = Clock::now();
-    if (figures.kind == "kill") {
-      // A restart while a terminal holds a serial it has not opened yet, when one comes soon.
-      for (int wait = 0; wait < 1000 && s.holding.load() == 0 && running.load() > 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      figures.serials_held = s.holding.load();
-      server.kill();
-      server.start();
-    } else if (figures.kind == kStockSwitchFault) {
-      // As the settings window saves it: the windows open meanwhile go on with what they read.
-      const bool keep = !s.keep_stock.load();
-      auto conn = db::Connection::open(server.params(database));
-      if (!conn || !conn->run("update 设置 set 无限库存=? where id=1", {keep ? "否" : ""}))
-        report.pause_faults << figures.kind + ": " + (conn ? conn->last_error() : QString("no connection"));
-      s.keep_stock = keep;
-    } else if (figures.kind != "stall") {
-      if (!lose_a_commit(*forwarder, figures.kind, hold_ms)) report.pause_faults << figures.kind + ": no COMMIT came";
-      else if (figures.kind == kHeldCommitFault) ++held;
-    } else {
-      server.pause();
-      // Longer than the connections' read time-out: statements in flight must give up.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000 * server.params().read_timeout + 1000));
-      server.resume();
+    s.gate.fault_begun(static_cast<std::int64_t>(std::chrono::duration<double, std::milli>(fault_at - s.begun).count()),
+                       due_at(f + 1));
+    if (const QString not_made = planned.kind->make(planned.name, figures); !not_made.isEmpty()) {
+      report.faults_not_made << QString("%1 %2: %3").arg(planned.name).arg(f + 1).arg(not_made);
+      continue;
     }
     figures.server_back_ms = ms_since(fault_at);
     figures.recovered_ms = wait_for_recovery(s, fault_at, running);
@@ -750,6 +747,7 @@ LoadReport run_load(PrivateServer& server, const QString& database, const Shop& 
     s.gate.resume();
     report.faults.push_back(figures);
   }
+  s.gate.fault_begun(-1);
   for (std::thread& t : threads) t.join();
   report.seconds = ms_since(run_start) / 1000.0;
   if (watch) {
@@ -808,6 +806,11 @@ QString LoadReport::text() const {
            (faults[f].kind == "kill" ? QString("  (%1 terminals holding a serial not opened)\n").arg(faults[f].serials_held)
                                      : QString());
   for (const QString& p : pause_faults) out += "  " + p + "\n";
+  if (!faults_not_made.isEmpty())
+    out += QString("FAULTS NOT MADE (%1 of %2 asked for):\n  %3\n")
+               .arg(faults_not_made.size())
+               .arg(faults_not_made.size() + static_cast<qsizetype>(faults.size()))
+               .arg(faults_not_made.join("\n  "));
   out += QString("abandoned order lines: %1 given back during the run, %2 left at the end, %3 given back at the end\n")
              .arg(recovered_during_run)
              .arg(abandoned_at_end)

@@ -57,6 +57,7 @@ struct LoadReport {
   std::vector<InvariantResult> invariants;   // at the end
   std::vector<InvariantResult> outcome_checks;  // at the end: outcomes told against the books
   QStringList pause_faults;                  // invariants broken at a pause
+  QStringList faults_not_made;               // asked for, and why each was not made
   std::int64_t recovered_during_run = 0;     // abandoned lines given back after hand-overs
   std::int64_t abandoned_at_end = 0;         // abandoned lines when the terminals had gone
   std::int64_t recovered_at_end = 0;         // of those, given back as the next start does
@@ -65,6 +66,7 @@ struct LoadReport {
   // All operations of the terminals per second of the run.
   double operations_per_second() const;
   bool all_held() const;
+  bool every_fault_made() const { return faults_not_made.isEmpty(); }
   QString text() const;
 };
 

@@ -8,27 +8,6 @@
 
 namespace load {
 
-std::vector<QString> fault_plan(int kills, int stalls, int lost, int held) {
-  std::vector<QString> plan;
-  for (int turn = 0; turn < std::max({kills, stalls, lost, held}); ++turn) {
-    if (turn < kills) plan.push_back("kill");
-    if (turn < stalls) plan.push_back("stall");
-    if (turn < lost) plan.push_back(turn % 2 == 0 ? kLostAnswerFault : kLostCommitFault);
-    if (turn < held) plan.push_back(kHeldCommitFault);
-  }
-  return plan;
-}
-
-std::vector<QString> with_dropped_paths(std::vector<QString> plan, int dropped) {
-  std::vector<QString> out;
-  const size_t turns = std::max(plan.size(), static_cast<size_t>(std::max(dropped, 0)));
-  for (size_t turn = 0; turn < turns; ++turn) {
-    if (turn < plan.size()) out.push_back(plan[turn]);
-    if (static_cast<int>(turn) < dropped) out.push_back(kDroppedPathFault);
-  }
-  return out;
-}
-
 namespace {
 
 // An order line is written only inside the order's transaction, after its stock (and table)

@@ -12,17 +12,12 @@ class CommitForwarder;
 // terminals were told is the one the database holds.
 namespace load {
 
-// The faults in the order they come: kills, stalls, lost COMMITs and held COMMITs taking turns.
-std::vector<QString> fault_plan(int kills, int stalls, int lost, int held = 0);
 inline const QString kLostCommitFault = QStringLiteral("lost COMMIT");
 inline const QString kLostAnswerFault = QStringLiteral("lost answer");
 inline const QString kHeldCommitFault = QStringLiteral("held COMMIT");
 // A terminal's path dies in the middle of an order (its packets swallowed both ways, nothing
 // closed), and comes back after the server's idle time-out has ended the transaction it left.
 inline const QString kDroppedPathFault = QStringLiteral("dropped path");
-
-// The plan with `dropped` path drops among its faults, taking turns with them.
-std::vector<QString> with_dropped_paths(std::vector<QString> plan, int dropped);
 
 // Loses the next COMMIT a terminal sends (turn "lost COMMIT") or the server's answer to it
 // (turn "lost answer"), or holds it `hold_ms` and hands it on late (turn "held COMMIT"), or

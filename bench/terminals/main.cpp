@@ -10,7 +10,8 @@
 //   bench_terminals scan [operations per run (4000)] [tables (12)]
 //     K = 1, 2, 4, 8 without faults: all terminals' operations per second beside the floor, K
 //     connections each running bare transactions of four statements.
-// Either exits with 2 when an invariant did not hold in any run.
+// Either exits with 2 when an invariant did not hold in any run, and with 3 when a fault asked for
+// was not made (the run then tested less than it was asked to).
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
                 options.held_commits, options.latency_ms, options.stock_switches, options.dropped_paths, server.port());
     const load::LoadReport report = load::run_load(server, "buffetpos_load", shop, options);
     std::printf("%s", report.text().toUtf8().constData());
-    return report.all_held() ? 0 : 2;
+    return !report.all_held() ? 2 : !report.every_fault_made() ? 3 : 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -159,7 +159,13 @@ void MainWindow::on_main_created() {
                [this, &hooks] {
                  if (hooks.load_floor_areas) hooks.load_floor_areas(*this);
                },
-               [this] { load_settings(); }, [this] { load_main_images(); }});
+               [this] { load_settings(); },
+               // The floor shows its tables in the window's first paint, not only after the
+               // clock's first poll a second later; it needs the settings' time limit.
+               [this, &hooks] {
+                 if (hooks.refill_floor) hooks.refill_floor(*this);
+               },
+               [this] { load_main_images(); }});
   run_loaders({[this] { compute_period_prices(); }, [this] { load_skin_list(); },
                [this] { apply_permissions_to_toolbar(); }});
   if (s.settings_row.帮助提示 == "是")

@@ -89,7 +89,8 @@ class ServerStall : public ::testing::Test {
     window = std::make_unique<MainWindow>();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return redraws > 0; }, 10000)) << "the first poll redraws";
+    // The opening draws the floor, and the first poll draws it again.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return redraws > 1; }, 10000)) << "the first poll redraws";
   }
   void TearDown() override {
     server.resume();

@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include <thread>
+#include <utility>
 
 #include "core/shell/main_pages.h"
 #include "core/shell/main_window.h"
@@ -27,17 +28,20 @@ class RefreshCounter : public ProgramTest {
   void set_counter(const QString& v) {
     ASSERT_TRUE(terminal->run("update 刷新 set 刷新=? where id=1", {v}));
   }
-  // The program's main window with its clock stopped, counting the floor redraws.
+  // The program's main window with its clock stopped, counting the floor redraws the polls bring
+  // (the opening draws the floor once itself).
   std::unique_ptr<MainWindow> open_window() {
     connect_program();
     main_window_hooks().refill_floor = [this](MainWindow&) { ++redraws; };
     auto w = std::make_unique<MainWindow>();
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->clock()->stop();
+    opening_redraws = std::exchange(redraws, 0);
     return w;
   }
   std::unique_ptr<db::Connection> terminal;  // another terminal
   int redraws = 0;
+  int opening_redraws = 0;
 };
 
 }  // namespace
@@ -81,6 +85,7 @@ TEST_F(RefreshCounter, WithoutItsRowBumpsChangeNothing) {
 TEST_F(RefreshCounter, PollRedrawsTheFloorOnceForEachChangeOfAnotherTerminal) {
   auto window = open_window();
   MainWindow& w = *window;
+  EXPECT_EQ(opening_redraws, 1);
   // The first poll always redraws.
   poll_and_wait(w);
   EXPECT_EQ(redraws, 1);

@@ -183,6 +183,20 @@ TEST_F(FloorTest, FewerThanThreeAreasAndNoneAtAll) {
   EXPECT_EQ(captions(), QStringList({"X1"}));
 }
 
+// The window's opening draws the floor of the first area before any poll, counting overtime by
+// the shop's time limit, not by a limit not read yet.
+TEST_F(FloorTest, TheOpeningShowsTheFirstAreasTablesAtOnce) {
+  add_table("B1", "二区");
+  const long long in_use = add_table("A2", "一区", "使用中", opened_ago(10 * 60), "s2");
+  add_table("A1", "一区");
+  const QString before = counter();
+  open_main_window();
+  EXPECT_EQ(captions(), QStringList({"A1", "A2"}));
+  EXPECT_EQ(pictures(), std::vector<int>({1, 2}));
+  EXPECT_EQ(table_state(in_use), "使用中");
+  EXPECT_EQ(counter(), before) << "nothing was overtime";
+}
+
 TEST_F(FloorTest, EachStateHasItsPictureAndOtherTextsNoIcon) {
   add_table("T1", "一区", "虚席以待");
   add_table("T2", "一区", "使用中", opened_ago(60), "s2");
@@ -215,9 +229,8 @@ TEST_F(FloorTest, OvertimeIsMarkedAfterTheLimitAndShownAtTheNextRedraw) {
   const long long stays = add_table("A1", "一区", "使用中", opened_ago(30 * 60 + 59), "s1");
   const long long over = add_table("A2", "一区", "使用中", opened_ago(31 * 60), "s2");
   const long long unreadable = add_table("A3", "一区", "使用中", "昨天", "s3");
-  MainWindow& w = open_main_window();
   const QString before = counter();
-  poll_and_wait(w);
+  MainWindow& w = open_main_window();  // its first redraw
   EXPECT_EQ(table_state(stays), "使用中");
   EXPECT_EQ(table_state(over), "超时了");
   EXPECT_EQ(table_state(unreadable), "使用中");

@@ -105,4 +105,29 @@ TEST_F(TerminalsLoadTest, CommitsHeldByAHopAreToldAsTheBooksEndUp) {
   EXPECT_TRUE(report.unknown.empty()) << report.text().toStdString();
 }
 
+// Every kind of fault asked for in a run too short for them to come one after another by
+// themselves: the terminals wait at each fault's point until it is made, and none is left out.
+TEST_F(TerminalsLoadTest, EveryFaultAskedForIsMadeEvenInAShortRun) {
+  load::LoadOptions options;
+  options.terminals = 4;
+  options.operations = 200;
+  options.kills = 1;
+  options.stalls = 1;
+  options.lost_commits = 2;
+  options.held_commits = 1;
+  options.stock_switches = 2;
+  const load::LoadReport report = load::run_load(server, "shop", shop, options);
+  EXPECT_TRUE(report.every_fault_made()) << report.text().toStdString();
+  EXPECT_TRUE(report.all_held()) << report.text().toStdString();
+  ASSERT_EQ(report.faults.size(), 7u) << report.text().toStdString();
+  std::map<QString, int> kinds;
+  for (const load::FaultFigures& f : report.faults) ++kinds[f.kind];
+  EXPECT_EQ(kinds, (std::map<QString, int>{{"kill", 1},
+                                           {"stall", 1},
+                                           {load::kLostAnswerFault, 1},
+                                           {load::kLostCommitFault, 1},
+                                           {load::kHeldCommitFault, 1},
+                                           {load::kStockSwitchFault, 2}}));
+}
+
 }  // namespace
