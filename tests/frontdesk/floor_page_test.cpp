@@ -278,6 +278,8 @@ TEST_F(FloorTest, RowsAnotherTillHoldsNeitherStallTheFloorNorFlagTheServer) {
   MainWindow& w = open_main_window();
   QLabel* notice = w.findChild<QLabel*>("数据库状态标签");
   ASSERT_TRUE(notice);
+  // The opening's own redraw has marked it: in use again, so that the redraw below has a mark to make.
+  ASSERT_TRUE(terminal->run("update 桌台 set 状态='使用中' where 编号=?", {QString::number(id)}));
   // Held for longer than the test takes: the server's idle time-out would end the transaction.
   db::ConnectParams held = database->params();
   held.idle_transaction_timeout = 0;
