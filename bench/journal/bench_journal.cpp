@@ -1,9 +1,11 @@
 // The reads of years of rows by index: the journal page's day (1,000 of its 100,000 entries) and
 // a range of two days, and the members page's redemptions of one card (100 of 100,000), each as
 // the user opens it, the list painted; against its floor, the bare indexed query of the listed
-// columns into a flat minimal model in a bare view of the same size, painted. Each side runs in a
-// process of its own (this program started again); the sides take turns in every round. Every
-// timed listing of either side must list the rows the database holds for it, or the run fails.
+// columns into a flat minimal model in a bare view of the same size, painted over the skin the
+// main window paints behind its pages (a page's list painted again paints the skin beneath it
+// too: the pixels the user waits for). Each side runs in a process of its own (this program
+// started again); the sides take turns in every round. Every timed listing of either side must
+// list the rows the database holds for it, or the run fails.
 // Prints the index each of the program's statements reads by (EXPLAIN). A private server is
 // started unless BUFFETPOS_DB_PORT names one.
 //   build/bench/bench_journal [rows=100000] [rounds=11]
@@ -121,7 +123,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   if (argc > 2 && QString(argv[1]) == "child")
-    return QString(argv[2]) == "pages" ? pages_child() : bench::serve_flat_lists(app.arguments().mid(3));
+    return QString(argv[2]) == "pages" ? pages_child()
+                                       : bench::serve_flat_lists(app.arguments().mid(3), bench::Backdrop::Skin);
   const int rows = argc > 1 ? std::max(kDays, QString(argv[1]).toInt()) : 100000;
   const int rounds = argc > 2 ? std::max(5, QString(argv[2]).toInt()) : 11;
   bench::ServerForRun server;
@@ -149,8 +152,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the pages' process did not come up\n");
     return 1;
   }
-  // The floors: the bare indexed query of the listed columns, the range in the page's order. The
-  // card's view takes the list's size once the list is laid out on screen.
+  // The floors: the bare indexed query of the listed columns, the range in the page's order, each
+  // view over the skin. The card's view takes the list's size once its first opening laid it out.
   const QString card_sql = "select id,卡号,姓名,消费积分,剩余积分,商品名称,兑换数量,详细时间 from 兑换记录 where 卡号=?";
   bench::SideProcess floors(
       QStringList{"floor"} +
@@ -188,9 +191,12 @@ int main(int argc, char** argv) {
     timed(pages, "range", ms[2]);
     timed(floors, "range", ms[3]);
   }
+  // The card's list is laid out by its first opening (before it, it has a new widget's size): the
+  // floor's view takes the size it then has.
+  timed(pages, "card", ms[4]);
   const auto card_size = pages.size("card");
   if (!card_size || !floors.resize("card", *card_size)) return 1;
-  timed(pages, "card", ms[4]), timed(floors, "card", ms[5]);
+  timed(floors, "card", ms[5]);
   ms[4].clear(), ms[5].clear();
   for (int r = 0; r < rounds; ++r) {
     timed(pages, "card", ms[4]);

@@ -36,6 +36,7 @@
 
 #include "app/program_hooks.h"
 #include "bench_support.h"
+#include "skin_backdrop.h"
 #include "core/database/schema_upgrade.h"
 #include "core/kit/skin_picture.h"
 #include "core/shell/main_window.h"
@@ -43,7 +44,6 @@
 #include "frontdesk/floor/floor_page.h"
 #include "frontdesk/floor/table_grid_model.h"
 #include "helpers.h"
-#include "ini_file.h"
 #include "test_db.h"
 #include "ui_FloorPage.h"
 #include "ui_MainWindow.h"
@@ -162,30 +162,8 @@ void replay(db::Connection& bare, const QStringList& statements,
   }
 }
 
-// The pictures the bare side loads as the window does: from the build's run folder.
-QString run_file_path(const QString& relative) { return QStringLiteral(BUFFETPOS_RUN_DIR "/") + relative; }
-
-// The chosen skin's picture (the bytes the login window decodes).
-QByteArray chosen_skin_bytes() {
-  const QString number = read_ini_value("皮肤", "皮肤", skin_ini_file(BUFFETPOS_RUN_DIR));
-  QFile f(run_file_path("skin/change_skin/" + QString::number(number.toInt()) + ".png"));
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The skin the bare side decoded before its main window, kept for the process's life.
-QPixmap& kept_skin() {
-  static QPixmap kept;
-  return kept;
-}
-
-// The kept skin stretched over the frame, behind everything.
-void put_kept_skin(QWidget* frame) {
-  auto* skin = new QLabel(frame);
-  skin->setPixmap(kept_skin());
-  skin->setScaledContents(true);
-  skin->setGeometry(frame->rect());
-  skin->lower();
-}
+using bench::put_kept_skin;
+using bench::run_file_path;
 
 // A new bare main window, shown last: Ui::MainWindow with the floor's page form set up in its group.
 QMainWindow* new_bare_window(Ui::MainWindow& form, Ui::FloorPage& floor) {
@@ -284,7 +262,7 @@ void show_login_stand_in(bool program) {
   if (program) {
     apply_chosen_skin(&w);
   } else {
-    if (!kept_skin().loadFromData(chosen_skin_bytes(), "PNG")) {
+    if (!bench::keep_chosen_skin()) {
       std::fprintf(stderr, "the chosen skin's picture is missing\n");
       std::exit(1);  // a stand-in without the skin would be less work than the program's
     }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTableView>
 
 #include <malloc.h>
@@ -16,6 +17,7 @@
 #include "ini_file.h"
 #include "private_server.h"
 #include "run_folder.h"
+#include "skin_backdrop.h"
 #include "test_db.h"
 
 namespace bench {
@@ -169,12 +171,44 @@ void warm_list_painting() {
   QApplication::processEvents();
 }
 
-FlatList::FlatList(db::Connection& conn, QString sql, QStringList columns, QSize size)
+namespace {
+// A frame, and the skin stretched over it, given the size of the view lying on it. (A window not
+// yet shown does not tell its new size by its rect().)
+void fit_frame(QWidget* frame, QSize size) {
+  frame->resize(size);
+  for (QLabel* skin : frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) skin->setGeometry(QRect({}, size));
+}
+
+// Keeps a frame the size of the view lying on it.
+class FrameFollowsView : public QObject {
+ public:
+  FrameFollowsView(QWidget* frame, QTableView* view) : frame_(frame) { view->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Resize) fit_frame(frame_, static_cast<QWidget*>(watched)->size());
+    return false;
+  }
+
+ private:
+  QWidget* frame_;
+};
+}  // namespace
+
+FlatList::FlatList(db::Connection& conn, QString sql, QStringList columns, QSize size, Backdrop backdrop)
     : conn_(conn), sql_(std::move(sql)), columns_(std::move(columns)),
       model_(std::make_unique<FlatModel>(static_cast<int>(columns_.size()))), view_(std::make_unique<QTableView>()) {
-  view_->resize(size);
   view_->setModel(model_.get());
-  view_->show();
+  if (backdrop == Backdrop::Skin) {
+    backdrop_ = std::make_unique<QWidget>();
+    put_kept_skin(backdrop_.get());
+    view_->setParent(backdrop_.get());
+    view_->resize(size);
+    fit_frame(backdrop_.get(), size);
+    follower_ = std::make_unique<FrameFollowsView>(backdrop_.get(), view_.get());
+    backdrop_->show();
+  } else {
+    view_->resize(size);
+    view_->show();
+  }
   QApplication::processEvents();
 }
 

@@ -17,6 +17,7 @@ class PrivateServer;
 class TestDatabase;
 class TempRunFolder;
 class QTableView;
+class QWidget;
 namespace db {
 class Connection;
 }
@@ -114,9 +115,13 @@ std::optional<std::vector<OpeningFigures>> time_openings_alternating(int opening
 void warm_list_painting();
 
 // A bare view of the given size over a FlatModel that the bare query refills: a list's floor.
+// Over the skin, the view lies on a frame of its size that shows the kept skin (skin_backdrop.h)
+// stretched behind it, as a page's list lies on the main window's skin: painting the view then
+// paints the skin beneath it too.
+enum class Backdrop { None, Skin };
 class FlatList {
  public:
-  FlatList(db::Connection& conn, QString sql, QStringList columns, QSize size);
+  FlatList(db::Connection& conn, QString sql, QStringList columns, QSize size, Backdrop backdrop = Backdrop::None);
   ~FlatList();
   ListSide side();
   int rows() const;
@@ -125,8 +130,10 @@ class FlatList {
   db::Connection& conn_;
   QString sql_;
   QStringList columns_;
+  std::unique_ptr<QWidget> backdrop_;  // goes after the view on it
   std::unique_ptr<FlatModel> model_;
   std::unique_ptr<QTableView> view_;
+  std::unique_ptr<QObject> follower_;
 };
 
 // Milliseconds of each side over the rounds, the sides taking turns in every round (A B A B ...),

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "skin_backdrop.h"
 #include "test_db.h"
 
 namespace bench {
@@ -147,7 +148,11 @@ QStringList flat_list_arguments(const QString& name, const QString& sql, const Q
   return {name, sql, columns.join(QChar(0x1f)), QString("%1x%2").arg(size.width()).arg(size.height())};
 }
 
-int serve_flat_lists(const QStringList& arguments) {
+int serve_flat_lists(const QStringList& arguments, Backdrop backdrop) {
+  if (backdrop == Backdrop::Skin && !keep_chosen_skin()) {
+    std::fprintf(stderr, "the chosen skin's picture is missing\n");
+    return 1;  // a floor without the skin would paint less than the page
+  }
   db::ConnectParams params = test_server_params();
   params.database = qEnvironmentVariable("BUFFETPOS_DB_NAME");
   auto conn = db::Connection::open(params);
@@ -160,7 +165,7 @@ int serve_flat_lists(const QStringList& arguments) {
   for (qsizetype i = 0; i + 3 < arguments.size(); i += 4) {
     const QStringList size = arguments[i + 3].split('x');
     lists.push_back(std::make_unique<FlatList>(*conn, arguments[i + 1], arguments[i + 2].split(QChar(0x1f)),
-                                               QSize(size.value(0).toInt(), size.value(1).toInt())));
+                                               QSize(size.value(0).toInt(), size.value(1).toInt()), backdrop));
     sides.emplace(arguments[i], lists.back()->side());
   }
   // Each list opened and emptied once, untimed, as the page beside it was shown once before.

@@ -55,8 +55,9 @@ int serve_openings(const std::map<QString, ListSide>& lists);
 // `size` over a flat model that the bare query `sql` (values bound) fills with `columns`.
 QStringList flat_list_arguments(const QString& name, const QString& sql, const QStringList& columns, QSize size);
 // The floor child's end: serves the flat lists its arguments (after "child floor") name, on a bare
-// connection to the parent's database (named in BUFFETPOS_DB_NAME).
-int serve_flat_lists(const QStringList& arguments);
+// connection to the parent's database (named in BUFFETPOS_DB_NAME). Over the skin, the process
+// first decodes the chosen skin and keeps it, and each view lies on it.
+int serve_flat_lists(const QStringList& arguments, Backdrop backdrop = Backdrop::None);
 
 // Every opening of a side in a process of its own, as time_openings_alternating gives them.
 struct ChildFigures {
