@@ -183,7 +183,13 @@ TEST(DroppedTill, ItsReconnectEndsTheSessionItLeftInsideATransaction) {
     // KILL returns before the session has rolled back and gone.
     for (int waited = 0; waited < 3000 && first_value(*t.other, sessions, {left}) != "0"; waited += 10)
       QThread::msleep(10);
-    EXPECT_EQ(first_value(*t.other, sessions, {left}), "0");
+    EXPECT_EQ(first_value(*t.other, sessions, {left}), "0")
+        << "the session left " << left << " is still "
+        << first_value(*t.other, "select concat_ws('|',COMMAND,STATE,TIME,INFO) from information_schema.PROCESSLIST where ID=?",
+                       {left})
+               .toStdString()
+        << "; the till's session is now " << t.dropped->session_id() << ", its last error \""
+        << t.dropped->last_error().toStdString() << "\"";
     const Clock::time_point attempt = Clock::now();
     EXPECT_EQ(order_goods(*t.other, Tills::beer()).outcome, db::Outcome::Done);
     EXPECT_LT(seconds_since(attempt), 1.0) << "the rows were free at once";
