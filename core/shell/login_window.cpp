@@ -139,7 +139,10 @@ void LoginWindow::on_login_clicked() {
   if (!gbk::holds(account)) result = {};
   else if (db::Connection* c = s.db_connection.get()) result = read_operator_account(*c, account);
   if (result.failed) {
-    const QString why = s.db_connection ? s.db_connection->last_error() : QStringLiteral("no connection");
+    // The connector's own words after a failed connect are English: the cashier is told the cause.
+    const db::Connection* c = s.db_connection.get();
+    const QString why = c && db::is_connection_error(c->last_errno()) ? QString::fromUtf8(db::kServerNotAnsweringError)
+                                                                     : failure_reason(c);
     show_message(with_reason("数据库连接失败！", why), MessageError, s.skin_picture);
     return;
   }

@@ -104,7 +104,8 @@ class LoginAcrossRestarts : public Reconnect {
 TEST_F(LoginAcrossRestarts, ARestartedServerLogsInAndADownOneCountsNoFailure) {
   LoginWindow w;
   server.kill();
-  answers->expect_message_starting("数据库连接失败！");
+  // In the cashier's words, not the connector's English.
+  answers->expect_message("数据库连接失败！\n数据库服务器没有回应");
   attempt(w, "admin", "123456");
   EXPECT_EQ(state().failed_login_count, 0) << "a server that cannot answer is no wrong password";
   EXPECT_TRUE(state().current_user_name.isEmpty());
