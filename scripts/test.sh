@@ -53,6 +53,8 @@ if ctest --output-on-failure -j "$(nproc)" "$@"; then exit 0; fi
 # whole suite, and a test that passes then is named as flaky (a fault to find, not to forget) and
 # does not fail the run.
 if kill -0 "$server_pid" 2>/dev/null; then
+  # A race that showed once is a race: the sanitizer's run is never passed by a second try.
+  [ "$tsan" = 1 ] && exit 1
   failed=$(cat Testing/Temporary/LastTestsFailed.log 2>/dev/null || true)
   if ctest --output-on-failure -j 1 --rerun-failed; then
     echo "FLAKY: these tests failed in the full run and passed when run again alone:"
