@@ -45,8 +45,7 @@ std::optional<Sample> run_child(const QString& program, const QStringList& args)
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::fall_back_to_offscreen();
   bench::ServerForRun server;
   // A database of the bench's own, loaded from the shipped schema.
   auto c = db::Connection::open(test_server_params());
